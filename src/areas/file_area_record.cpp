@@ -1,0 +1,45 @@
+#include "areas/file_area_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "util/path_checks.h"
+#include "util/text.h"
+
+std::string FromNulField(const char* field) {
+  const char* end = static_cast<const char*>(std::memchr(field, '\0', kRecordFieldWidth));
+  return std::string(field, end ? static_cast<size_t>(end - field) : kRecordFieldWidth);
+}
+
+bool ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area) {
+  // Area numbers below 1 name no record.
+  if (areaNumber < 1 || static_cast<uint64_t>(areaNumber) > RecordCount(records)) return false;
+  FileAreaRecord record{};
+  if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) return false;
+  area.Name = FromNulField(record.data() + kRecordNameOffset);
+  area.ListPath = FromNulField(record.data() + kRecordListPathOffset);
+  area.FilePath = FromNulField(record.data() + kRecordFilePathOffset);
+  area.IsCdRom = static_cast<uint8_t>(record[kRecordKindOffset]) == kRecordKindCdRom;
+  if (area.Name.empty()) return false;
+
+  PathCheck directory = CheckDirectory(fs, area.FilePath);
+  area.FilePath = CutText(directory.path, kNameCapacity);
+  // An empty listing path would stand for standard input: not an area.
+  bool hasListPath = !area.ListPath.empty();
+  PathCheck listing = CheckFile(fs, area.ListPath);
+  area.ListPath = CutText(listing.path, kNameCapacity);
+  return directory.Present && listing.Present && hasListPath;
+}
+
+FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,
+                                    std::string_view filePath, uint8_t kind) {
+  FileAreaRecord record{};
+  auto put = [&](size_t offset, std::string_view text) {
+    std::memcpy(record.data() + offset, text.data(), std::min(text.size(), kRecordFieldWidth));
+  };
+  put(kRecordNameOffset, name);
+  put(kRecordListPathOffset, listPath);
+  put(kRecordFilePathOffset, filePath);
+  record[kRecordKindOffset] = static_cast<char>(kind);
+  return record;
+}

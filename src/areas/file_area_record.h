@@ -1,0 +1,33 @@
+#pragma once
+// ProBoard's FILECFG.PRO: one 266-byte record per file area, record n
+// being area n, with no header.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "areas/file_area.h"
+#include "platform/file_system.h"
+#include "platform/record_file.h"
+
+constexpr uint32_t kFileAreaRecordSize = 266;
+constexpr size_t kRecordNameOffset = 0;
+constexpr size_t kRecordListPathOffset = 80;
+constexpr size_t kRecordFilePathOffset = 160;
+constexpr size_t kRecordFieldWidth = 80;
+constexpr size_t kRecordKindOffset = 246;
+constexpr uint8_t kRecordKindCdRom = 1;
+
+using FileAreaRecord = std::array<char, kFileAreaRecordSize>;
+
+// The characters of an 80-byte field up to its first NUL.
+std::string FromNulField(const char* field);
+
+// Reads the record of areaNumber and decides whether the area can be
+// listed: it exists, has a name, a download directory and a listing file.
+bool ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area);
+
+// A record as ProBoard writes it, for tools and tests that build boards.
+FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,
+                                    std::string_view filePath, uint8_t kind);

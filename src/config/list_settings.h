@@ -1,0 +1,25 @@
+#pragma once
+// The configuration of one run: what TFILE.CFG and the command line say,
+// and the switches derived from them.
+
+#include <cstdint>
+#include <string>
+
+struct ListSettings {
+  std::string ConfigFileName = "TFILE.CFG";  // capacity 255
+  bool Quiet = false;
+  std::string FileCfgPath;   // capacity 80: the full path of FILECFG.PRO
+  std::string AllFilesName;  // capacity 80
+  std::string NewFilesName;  // capacity 80
+  std::string HeaderName;    // capacity 80
+  std::string FooterName;    // capacity 80
+  bool CdRomRaCompatible = false;
+  bool StripLeadingSpaces = false;
+  uint8_t NewDays = 0;
+  uint8_t CounterLength = 0;
+  bool MakeNewFiles = false;
+  bool UseHeader = false;
+  bool UseFooter = false;
+  uint8_t DescriptionWidth = 52;
+  uint32_t NewerThan = 0;  // DosStamp; compared unsigned
+};

@@ -1,0 +1,110 @@
+#include "listing/file_entry.h"
+
+#include "listing/description_wrap.h"
+#include "listing/listing_documents.h"
+#include "platform/file_system.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr size_t kNameCapacity12 = 12;
+
+struct EntryColumn {
+  std::string text;
+  bool found = false;
+  uint64_t size = 0;
+  uint32_t stamp = 0;
+};
+
+// A name with a separator or a drive would read a file outside the area.
+bool StaysInDirectory(std::string_view name) {
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+EntryColumn LookUp(Run& run, std::string_view filePath, std::string_view name) {
+  EntryColumn column;
+  column.text = kOfflineColumn;
+  if (!StaysInDirectory(name)) return column;
+  std::string pattern(filePath);
+  pattern += name;
+  FoundEntry found;
+  // Every result but success (missing, no path, no access) is offline.
+  if (FindFirst(run.fs, pattern, kAttributeAll, found) != kDosOk) return column;
+  column.found = true;
+  column.size = found.size;
+  column.stamp = found.stamp;
+  column.text = FoundSizeColumn(found.size, found.stamp);
+  return column;
+}
+
+void WriteEntryLine(Run& run, bool isNew, const std::string& line) {
+  std::string text = CutText(line, kTextCapacity);
+  WriteOutputLine(run.outputs.AllFiles, text);
+  if (isNew) WriteToNewFiles(run.outputs, text);
+}
+
+}  // namespace
+
+void SplitField(std::string_view text, std::string& field, std::string& rest) {
+  size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) {
+    field = TrimSpaces(text);
+    rest.clear();
+    return;
+  }
+  field = TrimSpaces(text.substr(0, blank));
+  rest = TrimSpaces(text.substr(blank));
+}
+
+std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
+  uint16_t date = static_cast<uint16_t>(stamp >> 16);
+  uint16_t day = date & 31, month = (date >> 5) & 15, year = static_cast<uint16_t>(1980 + (date >> 9));
+  return PadLeft(std::to_string(size / 1024), 5) + "K " + TwoDigits(day) + "-" +
+         TwoDigits(month) + "-" + TwoDigits(static_cast<uint16_t>(year % 100)) + " ";
+}
+
+void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, bool isCdRom,
+                    int16_t areaNumber, std::string_view areaName, AreaTally& tally) {
+  const ListSettings& settings = run.settings;
+  std::string name, description;
+  SplitField(line, name, description);
+  name = CutText(name, kNameCapacity12);
+
+  std::string column;
+  bool isNew = false;
+  if (!isCdRom || settings.CdRomRaCompatible) {
+    EntryColumn found = LookUp(run, filePath, name);
+    column = found.text;
+    if (found.found) {
+      isNew = !isCdRom && found.stamp > settings.NewerThan;
+      if (isNew) {
+        tally.NewBytes += static_cast<int64_t>(found.size);
+        if (settings.MakeNewFiles && !tally.NewHeaderWritten) {
+          WriteAreaHeader(run.outputs.NewFiles, areaNumber, areaName);
+          tally.NewHeaderWritten = true;
+        }
+      }
+      tally.AreaBytes += static_cast<int64_t>(found.size);
+    }
+  } else {
+    std::string sizeField, dateField, rest;
+    SplitField(description, sizeField, rest);
+    tally.AreaBytes += ParseNumber(sizeField);
+    SplitField(rest, dateField, description);
+    column = PadLeft(sizeField, 10) + "  " + dateField + "  ";
+  }
+  tally.AreaFiles += 1;
+  if (isNew) tally.NewFiles += 1;
+  tally.LastEntryNew = isNew;
+  isNew = isNew && settings.MakeNewFiles;
+
+  std::string first = PadRight(name, kNameCapacity12) + column;
+  if (description.size() > settings.DescriptionWidth) {
+    std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
+    WriteEntryLine(run, isNew, first + lines[0]);
+    std::string indent(static_cast<uint8_t>(settings.CounterLength + 28), ' ');
+    for (size_t i = 1; i < lines.size(); ++i) WriteEntryLine(run, isNew, indent + lines[i]);
+  } else {
+    WriteEntryLine(run, isNew, first + description);
+  }
+}

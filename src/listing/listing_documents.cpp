@@ -1,0 +1,93 @@
+#include "listing/listing_documents.h"
+
+#include "platform/text_reader.h"
+#include "run/console_display.h"
+#include "util/text.h"
+
+namespace {
+
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+const char* const kMonthNames[12] = {"January", "February", "March", "April",
+                                     "May", "June", "July", "August",
+                                     "September", "October", "November", "December"};
+
+constexpr size_t kDateTextCapacity = 37;
+constexpr int kBoxWidth = 76;
+constexpr int kNameWidth = 54;
+
+// CP437 box drawing: double lines and the "identical to" sign.
+constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
+               kBottomRight = '\xBC', kHorizontal = '\xCD', kVertical = '\xBA';
+const char* const kNamePrefix = "\xBA -==\xF0\xF0\xF0==- ";
+const char* const kNameSuffix = "-==\xF0\xF0\xF0==- \xBA";
+
+void CopyTextFile(Run& run, const std::string& name) {
+  TextReader reader;
+  OpenTextReader(run.fs, name, reader);
+  while (!TextAtEnd(reader)) WriteToListings(run.outputs, ReadTextLine(reader));
+  CloseTextReader(reader);
+}
+
+uint16_t Field(int value) { return static_cast<uint16_t>(value); }
+
+}  // namespace
+
+std::string DateText(const ClockReading& now) {
+  std::string text = kDayNames[(now.dayOfWeek % 7 + 7) % 7];
+  text += " ";
+  text += kMonthNames[(now.month - 1 + 12) % 12];
+  text += " " + TwoDigits(Field(now.day)) + ", " + std::to_string(now.year);
+  text = CutText(text, kDateTextCapacity);
+  text += " at " + TwoDigits(Field(now.hour)) + ":" + TwoDigits(Field(now.minute));
+  return CutText(text, kDateTextCapacity);
+}
+
+void WriteListingPreamble(Run& run) {
+  WriteToListings(run.outputs, "Created by Tivok File 1.13 on " + DateText(run.now));
+  WriteToNewFiles(run.outputs,
+                  "Newfiles listing for the last " + std::to_string(run.settings.NewDays) + " days.");
+  WriteToListings(run.outputs, "");
+  if (run.settings.UseHeader) {
+    CopyTextFile(run, run.settings.HeaderName);
+    WriteToListings(run.outputs, "");
+  }
+}
+
+void WriteAreaHeader(OutputFile& listing, int16_t areaNumber, std::string_view name) {
+  WriteOutputLine(listing, "");
+  WriteOutputLine(listing, kTopLeft + std::string(kBoxWidth, kHorizontal) + kTopRight);
+  WriteOutputLine(listing, kNamePrefix + CenterText(name, kNameWidth) + kNameSuffix);
+  WriteOutputLine(listing, kBottomLeft + std::string(kBoxWidth, kHorizontal) + kBottomRight);
+  WriteOutputLine(listing, "Areanumber: " + CutText(std::to_string(areaNumber), 5));
+  WriteOutputLine(listing, "");
+}
+
+void WriteAreaTotals(OutputFile& listing, ListingKind kind, int64_t bytes, int64_t files) {
+  std::string kilobytes = std::to_string(bytes / 1024);
+  WriteOutputLine(listing, "");
+  if (kind == ListingKind::AllFiles) {
+    WriteOutputLine(listing, "Totals for this area: " + kilobytes + " KBytes in " +
+                                 std::to_string(files) + " files.");
+  } else {
+    WriteOutputLine(listing, "Totals for this area: " + kilobytes + " Kbytes in " +
+                                 std::to_string(files) + " new files.");
+  }
+}
+
+void WriteListingSummary(Run& run) {
+  ClearProgressRows(run.console);
+  WriteToListings(run.outputs, "");
+  std::string all = "This list contains " + std::to_string(run.totals.TotalFiles) +
+                    " files. They total to " + std::to_string(run.totals.TotalKBytes) + " Kbytes.";
+  WriteOutputLine(run.outputs.AllFiles, all);
+  ShowSummaryLine(run.console, 8, all);
+  if (run.settings.MakeNewFiles) {
+    std::string fresh = "This list contains " + std::to_string(run.totals.TotalNewFiles) +
+                        " new files. They total to " +
+                        std::to_string(run.totals.TotalNewKBytes) + " Kbytes.";
+    WriteToNewFiles(run.outputs, fresh);
+    ShowSummaryLine(run.console, 9, fresh);
+  }
+  if (run.settings.UseFooter) CopyTextFile(run, run.settings.FooterName);
+}

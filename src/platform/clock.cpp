@@ -1,0 +1,45 @@
+#include "platform/clock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/environment.h"
+
+ClockReading ClockFromTime(time_t moment) {
+  struct tm local {};
+  localtime_r(&moment, &local);
+  ClockReading reading;
+  reading.year = local.tm_year + 1900;
+  reading.month = local.tm_mon + 1;
+  reading.day = local.tm_mday;
+  reading.dayOfWeek = local.tm_wday;
+  reading.hour = local.tm_hour;
+  reading.minute = local.tm_min;
+  reading.second = local.tm_sec;
+  return reading;
+}
+
+ClockReading ReadClock() {
+  std::string epoch = GetEnvironment("SOURCE_DATE_EPOCH");
+  if (!epoch.empty() && epoch.find_first_not_of("0123456789") == std::string::npos) {
+    errno = 0;
+    char* end = nullptr;
+    long long seconds = std::strtoll(epoch.c_str(), &end, 10);
+    if (errno == 0 && *end == '\0') return ClockFromTime(static_cast<time_t>(seconds));
+  }
+  return ClockFromTime(std::time(nullptr));
+}
+
+uint32_t PackDosStamp(int year, int month, int day, int hour, int minute, int second) {
+  uint16_t date = static_cast<uint16_t>((year - 1980) * 512 + month * 32 + day);
+  uint16_t time = static_cast<uint16_t>(hour * 2048 + minute * 32 + second / 2);
+  return (static_cast<uint32_t>(date) << 16) | time;
+}
+
+uint32_t DosStampFromTime(time_t moment) {
+  ClockReading t = ClockFromTime(moment);
+  if (t.year < 1980) return PackDosStamp(1980, 1, 1, 0, 0, 0);
+  if (t.year > 2107) return PackDosStamp(2107, 12, 31, 23, 59, 58);
+  return PackDosStamp(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}

@@ -1,0 +1,118 @@
+#include "platform/dir_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/environment.h"
+
+namespace {
+
+std::string FoldName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return folded;
+}
+
+void CloseDirectory(CachedDirectory& directory) {
+  if (directory.fd >= 0) close(directory.fd);
+  directory.fd = -1;
+}
+
+std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int& code) {
+  int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    code = (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) ? 3 : 5;
+    return nullptr;
+  }
+  int listFd = dup(fd);
+  DIR* stream = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (!stream) {
+    if (listFd >= 0) close(listFd);
+    close(fd);
+    code = 5;
+    return nullptr;
+  }
+  auto directory = std::make_unique<CachedDirectory>();
+  directory->hostPath = hostPath;
+  directory->fd = fd;
+  while (dirent* entry = readdir(stream)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    DirEntry item;
+    item.name = entry->d_name;
+    item.folded = FoldName(item.name);
+    directory->entries.push_back(std::move(item));
+  }
+  closedir(stream);
+
+  // Chain the names that fold alike, ordered by their host spelling, so
+  // that no answer depends on the order the host lists them in.
+  std::vector<DirEntry>& entries = directory->entries;
+  directory->firstByFold.reserve(entries.size());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    auto [slot, inserted] = directory->firstByFold.try_emplace(entries[i].folded, i);
+    if (inserted) continue;
+    uint32_t* link = &slot->second;
+    while (*link != kNoEntry && entries[*link].name < entries[i].name) link = &entries[*link].nextSameFold;
+    entries[i].nextSameFold = *link;
+    *link = i;
+  }
+  code = 0;
+  return directory;
+}
+
+}  // namespace
+
+CachedDirectory::~CachedDirectory() { CloseDirectory(*this); }
+
+DirectoryCache MakeDirectoryCache() {
+  DirectoryCache cache;
+  cache.enabled = GetEnvironment("TFILE_DIRECTORY_CACHE") != "off";
+  return cache;
+}
+
+CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code) {
+  if (!cache.enabled) ReleaseAllDirectories(cache);
+  auto found = cache.directories.find(hostPath);
+  if (found != cache.directories.end()) {
+    code = 0;
+    return found->second.get();
+  }
+  std::unique_ptr<CachedDirectory> directory = ReadDirectory(hostPath, code);
+  if (!directory) return nullptr;
+  ++cache.directoryReads;
+  CachedDirectory* result = directory.get();
+  cache.directories.emplace(hostPath, std::move(directory));
+  return result;
+}
+
+const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
+  auto found = directory.firstByFold.find(FoldName(name));
+  if (found == directory.firstByFold.end()) return nullptr;
+  for (uint32_t i = found->second; i != kNoEntry; i = directory.entries[i].nextSameFold)
+    if (directory.entries[i].name == name) return &directory.entries[i];
+  return &directory.entries[found->second];
+}
+
+void ReleaseAreaDirectories(DirectoryCache& cache) {
+  cache.lastParent = nullptr;
+  for (auto it = cache.directories.begin(); it != cache.directories.end();) {
+    if (it->second->keep) {
+      ++it;
+      continue;
+    }
+    CloseDirectory(*it->second);
+    it = cache.directories.erase(it);
+  }
+}
+
+void ReleaseAllDirectories(DirectoryCache& cache) {
+  cache.lastParent = nullptr;
+  for (auto& [path, directory] : cache.directories) CloseDirectory(*directory);
+  cache.directories.clear();
+}

@@ -1,0 +1,42 @@
+#include "platform/dos_path.h"
+
+#include "platform/environment.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::string DriveMapping(char letter) {
+  char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+  char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper + 32) : upper;
+  std::string name = "TFILE_DRIVE_";
+  std::string value = GetEnvironment((name + upper).c_str());
+  if (value.empty()) value = GetEnvironment((name + lower).c_str());
+  return value;
+}
+
+HostName SplitDosName(std::string_view dosName) {
+  HostName result;
+  std::string_view rest = dosName;
+  if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
+    result.start = DriveMapping(rest[0]);
+    result.driveMapped = !result.start.empty();
+    rest.remove_prefix(2);  // "C:NAME" counts from the drive's root too
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    result.start = "/";
+  } else {
+    result.start = ".";
+  }
+  size_t begin = 0;
+  while (begin <= rest.size()) {
+    size_t end = begin;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > begin) result.components.emplace_back(rest.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return result;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Puts DOS names onto the host. "\" and "/" both separate components; a
+// leading drive "X:" is mapped through the variable TFILE_DRIVE_X; a name
+// that begins with a separator is absolute on the host; any other name is
+// relative to the current directory.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct HostName {
+  bool driveMapped = true;  // false: a drive with no mapping holds nothing
+  std::string start;        // host directory the components start from
+  std::vector<std::string> components;  // empty components dropped
+};
+
+HostName SplitDosName(std::string_view dosName);
+
+// The host directory a drive letter maps to, or "" when none is set.
+std::string DriveMapping(char letter);

@@ -1,0 +1,155 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/dos_path.h"
+#include "platform/wildcard.h"
+
+namespace {
+
+std::string JoinHost(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// Host path of a directory component: ".." and "." keep their meaning.
+int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& component) {
+  std::string next;
+  if (component == "." || component == "..") {
+    next = JoinHost(directory->hostPath, component);
+  } else {
+    const DirEntry* entry = LookupEntry(*directory, component);
+    if (!entry) return kDosPathNotFound;
+    next = JoinHost(directory->hostPath, entry->name);
+  }
+  directory->keep = true;
+  int code = 0;
+  CachedDirectory* child = GetDirectory(fs.cache, next, code);
+  if (!child) return code;
+  directory = child;
+  return kDosOk;
+}
+
+bool Describe(const CachedDirectory& directory, const DirEntry& entry, uint8_t attributes,
+              FoundEntry& found) {
+  struct stat info {};
+  if (fstatat(directory.fd, entry.name.c_str(), &info, 0) != 0) return false;
+  bool isDirectory = S_ISDIR(info.st_mode);
+  if (isDirectory && !(attributes & kAttributeDirectory)) return false;
+  found.name = entry.name;
+  found.isDirectory = isDirectory;
+  found.size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+  found.stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  return true;
+}
+
+// Candidates in the order of their upper-cased names; an exact spelling first.
+bool Precedes(const DirEntry& a, const DirEntry& b, std::string_view pattern) {
+  bool aExact = a.name == pattern, bExact = b.name == pattern;
+  if (aExact != bExact) return aExact;
+  if (a.folded != b.folded) return a.folded < b.folded;
+  return a.name < b.name;
+}
+
+int SearchWildcard(const CachedDirectory& directory, std::string_view pattern,
+                   uint8_t attributes, FoundEntry& found) {
+  const DirEntry* best = nullptr;
+  FoundEntry bestFound;
+  for (const DirEntry& entry : directory.entries) {
+    if (!MatchDosWildcard(pattern, entry.name)) continue;
+    if (best && !Precedes(entry, *best, pattern)) continue;
+    FoundEntry candidate;
+    if (!Describe(directory, entry, attributes, candidate)) continue;
+    best = &entry;
+    bestFound = candidate;
+  }
+  if (!best) return kDosNoMoreFiles;
+  found = bestFound;
+  return kDosOk;
+}
+
+// Length of the text up to and including the last separator when a name
+// follows it, else 0. That text alone decides the parent directory.
+size_t ParentNameLength(std::string_view dosName) {
+  size_t separator = dosName.find_last_of("\\/");
+  if (separator == std::string_view::npos || separator + 1 == dosName.size()) return 0;
+  return separator + 1;
+}
+
+}  // namespace
+
+int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& parent,
+                  std::string& last) {
+  DirectoryCache& cache = fs.cache;
+  size_t parentLength = ParentNameLength(dosName);
+  std::string_view parentName = dosName.substr(0, parentLength);
+  if (cache.enabled && cache.lastParent && parentLength > 0 && parentName == cache.lastParentName) {
+    parent = cache.lastParent;
+    last.assign(dosName.substr(parentLength));
+    return kDosOk;
+  }
+  HostName host = SplitDosName(dosName);
+  if (!host.driveMapped) return kDosPathNotFound;
+  int code = 0;
+  parent = GetDirectory(fs.cache, host.start, code);
+  if (!parent) return code;
+  last.clear();
+  if (host.components.empty()) return kDosOk;
+  for (size_t i = 0; i + 1 < host.components.size(); ++i) {
+    code = Descend(fs, parent, host.components[i]);
+    if (code != kDosOk) return code;
+  }
+  last = host.components.back();
+  if (cache.enabled && parentLength > 0) {
+    cache.lastParentName.assign(parentName);
+    cache.lastParent = parent;
+  }
+  return kDosOk;
+}
+
+int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, FoundEntry& found) {
+  if (dosName.empty()) return kDosPathNotFound;
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  int code = ResolveParent(fs, dosName, parent, last);
+  if (code != kDosOk) return code;
+  if (last.empty()) {  // a bare root: the directory itself
+    found = FoundEntry{};
+    found.isDirectory = true;
+    return kDosOk;
+  }
+  if (HasWildcard(last)) return SearchWildcard(*parent, last, attributes, found);
+  const DirEntry* entry = LookupEntry(*parent, last);
+  if (!entry) return kDosNoMoreFiles;
+  // A broken link or an entry that vanished counts as no entry at all.
+  if (!Describe(*parent, *entry, attributes, found)) return kDosNoMoreFiles;
+  return kDosOk;
+}
+
+int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
+  fd = -1;
+  if (dosName.empty()) return kDosOk;
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  int code = ResolveParent(fs, dosName, parent, last);
+  if (code != kDosOk) return code;
+  if (last.empty()) return kDosAccessDenied;
+  const DirEntry* entry = LookupEntry(*parent, last);
+  if (!entry) return kDosFileNotFound;
+  // Non-blocking, so that opening a FIFO cannot wait for a writer.
+  int opened = openat(parent->fd, entry->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+  struct stat info {};
+  if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(opened);
+    return kDosAccessDenied;
+  }
+  fcntl(opened, F_SETFL, 0);
+  fd = opened;
+  return kDosOk;
+}

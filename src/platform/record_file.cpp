@@ -1,0 +1,41 @@
+#include "platform/record_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize,
+                   RecordFile& file) {
+  file = RecordFile{};
+  file.recordSize = recordSize;
+  int code = OpenForReading(fs, dosName, file.fd);
+  struct stat info {};
+  if (file.fd >= 0 && fstat(file.fd, &info) == 0) file.size = static_cast<uint64_t>(info.st_size);
+  return code;
+}
+
+uint64_t RecordCount(const RecordFile& file) {
+  if (file.fd < 0 || file.recordSize == 0) return 0;
+  return file.size / file.recordSize;
+}
+
+bool ReadRecord(const RecordFile& file, uint64_t index, void* out) {
+  if (index >= RecordCount(file)) return false;
+  char* target = static_cast<char*>(out);
+  size_t done = 0;
+  off_t offset = static_cast<off_t>(index * file.recordSize);
+  while (done < file.recordSize) {
+    ssize_t got = pread(file.fd, target + done, file.recordSize - done,
+                        offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void CloseRecordFile(RecordFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file = RecordFile{};
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Text files read line by line: a line ends at CR, at CR LF or at a lone LF;
+// the character 26 ends the file; a line keeps at most 255 characters and
+// the rest of a longer one is dropped. A file that cannot be opened or read
+// reads as ended, so that every reading loop ends.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+struct TextReader {
+  int fd = -1;
+  std::vector<char> buffer;
+  size_t position = 0;
+  size_t length = 0;
+  bool ended = false;       // end of file, ^Z, or a failed read
+  bool readFailed = false;
+  int errorNumber = 0;
+};
+
+// Opens a text file for reading; the DOS code of the open. On failure the
+// reader is at its end.
+int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader);
+// Reads from an open descriptor, which the reader then owns.
+void AttachTextReader(TextReader& reader, int fd, size_t bufferSize = 64 * 1024);
+bool TextAtEnd(TextReader& reader);
+std::string ReadTextLine(TextReader& reader);
+void CloseTextReader(TextReader& reader);

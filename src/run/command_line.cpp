@@ -1,0 +1,27 @@
+#include "run/command_line.h"
+
+#include "util/path_checks.h"
+#include "util/text.h"
+
+void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
+                      int16_t& startupError) {
+  ListSettings& settings = run.settings;
+  settings.ConfigFileName = "TFILE.CFG";
+  settings.Quiet = false;
+  for (const std::string& argument : arguments) {
+    // An argument of one character has no option letter: it is ignored.
+    if (argument.size() < 2) continue;
+    char letter = UpperText(argument.substr(1, 1))[0];
+    if (letter == 'C') {
+      PathCheck check = CheckFile(run.fs, argument.substr(2));
+      settings.ConfigFileName = check.Present ? CutText(check.path, kTextCapacity) : "TFILE.CFG";
+    } else if (letter == 'Q') {
+      settings.Quiet = true;
+    }
+  }
+  if (FileExists(run.fs, settings.ConfigFileName)) {
+    run.totals = RunTotals{};
+  } else {
+    startupError = 1;
+  }
+}

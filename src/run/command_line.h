@@ -1,0 +1,12 @@
+#pragma once
+// The command line: /C<file> names the configuration file, /Q is quiet.
+// The option letter is an argument's second character, in either case.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+
+void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
+                      int16_t& startupError);

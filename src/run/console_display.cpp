@@ -1,0 +1,133 @@
+#include "run/console_display.h"
+
+#include <string>
+
+#include "util/text.h"
+
+namespace {
+
+// Banner rows 1 to 3: a bar, an 11-character label and a 67-character text.
+struct BannerRow {
+  uint8_t labelFg, labelBg;
+  std::string_view label;
+  uint8_t textFg;
+  std::string_view text;
+};
+
+constexpr BannerRow kBanner[] = {
+    {14, 4, "  Product  ", 12,
+     "     Tivok File 1.13                 Portable build for POSIX hosts"},
+    {0, 7, "  Purpose  ", 15,
+     " Writes the file listings of the file areas of a ProBoard board    "},
+    {11, 1, "  Output   ", 3,
+     " ALLFILES.TXT with every file, and a listing of the new files      "},
+};
+
+constexpr bool BannerWidthsRight() {
+  for (const BannerRow& row : kBanner)
+    if (row.label.size() != 11 || row.text.size() != 67) return false;
+  return true;
+}
+static_assert(BannerWidthsRight(), "banner rows are 79 columns wide");
+
+constexpr uint8_t kBannerBar = 179;
+constexpr char kSpinner[] = "|/-\\";
+
+void WriteInColours(Console& console, uint8_t fg, uint8_t bg, std::string_view text) {
+  ConsoleSetForeground(console, fg);
+  ConsoleSetBackground(console, bg);
+  ConsoleWrite(console, text);
+}
+
+void WriteBar(Console& console) {
+  const char bar = static_cast<char>(kBannerBar);
+  WriteInColours(console, 15, 0, std::string_view(&bar, 1));
+}
+
+void WriteAt(Console& console, int column, int row, std::string_view text) {
+  ConsoleGotoXY(console, column, row);
+  ConsoleWrite(console, text);
+}
+
+std::string SizeText(int64_t kilobytes) {
+  if (kilobytes <= 10000) return PadLeft(std::to_string(kilobytes), 5) + " KBytes";
+  return PadLeft(std::to_string(kilobytes / 1024), 5) + " MBytes";
+}
+
+}  // namespace
+
+void HideCursor(Console& console) { ConsoleHideCursor(console); }
+
+void RestoreCursor(Console& console) { ConsoleShowCursor(console); }
+
+void ShowBanner(Console& console) {
+  ConsoleClearScreen(console);
+  for (const BannerRow& row : kBanner) {
+    WriteBar(console);
+    WriteInColours(console, row.labelFg, row.labelBg, row.label);
+    WriteInColours(console, row.textFg, 0, row.text);
+    ConsoleLineEnd(console);
+  }
+  WriteBar(console);
+  ConsoleLineEnd(console);
+  ConsoleLineEnd(console);
+  ConsoleSetForeground(console, 7);
+  ConsoleFlush(console);
+}
+
+void ShowQuietIndicator(Console& console) {
+  WriteAt(console, 1, 8, "Working");
+  ConsoleFlush(console);
+}
+
+void ShowProgressLabels(Console& console, bool quiet) {
+  if (quiet) return;
+  WriteAt(console, 20, 6, "Total files: ");
+  WriteAt(console, 53, 6, "Total size: ");
+  ConsoleFlush(console);
+}
+
+void ShowAreaProgress(Console& console, bool quiet, const RunTotals& totals,
+                      uint8_t& spinnerPosition, int16_t areaNumber, const FileArea& area) {
+  if (quiet) {
+    ConsoleGotoXY(console, 10, 8);
+    if (++spinnerPosition > 4) spinnerPosition = 1;
+    // The backspace puts the spinner in column 9, one blank after "Working".
+    ConsoleWrite(console, std::string{'\b', kSpinner[spinnerPosition - 1]});
+    ConsoleFlush(console);
+    return;
+  }
+  WriteAt(console, 32, 6, PadLeft(std::to_string(totals.TotalFiles), 6));
+  WriteAt(console, 65, 6, SizeText(totals.TotalKBytes));
+  std::string line = CutText(
+      "Processing area: " + area.Name + " (" + std::to_string(areaNumber) + ")", kTextCapacity);
+  // Padded to the full row so that no rest of a longer name stays behind.
+  WriteAt(console, 1, 8, PadRight(line, kScreenColumns));
+  ConsoleFlush(console);
+}
+
+void EndProgressDisplay(Console& console) {
+  ConsoleLineEnd(console);
+  ConsoleFlush(console);
+}
+
+void ClearProgressRows(Console& console) {
+  const std::string blanks(kScreenColumns, ' ');
+  for (int row : {6, 8}) {
+    WriteAt(console, 1, row, blanks);
+    ConsoleLineEnd(console);
+  }
+  ConsoleFlush(console);
+}
+
+void ShowSummaryLine(Console& console, int row, std::string_view line) {
+  WriteAt(console, 1, row, line);
+  ConsoleLineEnd(console);
+  ConsoleFlush(console);
+}
+
+void ShowFinishMessage(Console& console) {
+  WriteAt(console, 1, 13, "Tivok File finished!");
+  for (int i = 0; i < 4; ++i) ConsoleLineEnd(console);
+  ConsoleFlush(console);
+}

@@ -1,0 +1,18 @@
+// tfile: writes the file listings of a ProBoard board.
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+#include "run/run_sequence.h"
+
+int main(int argc, char** argv) {
+  // Over a file-size limit, a write must fail with an error we can report
+  // rather than kill the run and leave a half-made file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  auto run = std::make_unique<Run>();
+  return RunProgram(*run, arguments);
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Texts of --help and --version.
+
+#include <string>
+
+std::string UsageText();
+std::string VersionText();

@@ -1,0 +1,35 @@
+#include "util/path_checks.h"
+
+#include <unistd.h>
+
+#include "util/text.h"
+
+PathCheck CheckDirectory(FileSystem& fs, std::string_view path) {
+  std::string withSeparator(path);
+  if (withSeparator.empty() || withSeparator.back() != '\\') withSeparator += '\\';
+  std::string_view searched(withSeparator.data(), withSeparator.size() - 1);
+  FoundEntry found;
+  int code = FindFirst(fs, searched, kAttributeDirectory, found);
+  PathCheck check;
+  check.Present = code != kDosPathNotFound && code != kDosNoMoreFiles;
+  check.path = UpperText(withSeparator);
+  return check;
+}
+
+PathCheck CheckFile(FileSystem& fs, std::string_view name) {
+  int fd = -1;
+  int code = OpenForReading(fs, name, fd);
+  if (fd >= 0) close(fd);
+  PathCheck check;
+  check.Present = code != kDosFileNotFound && code != kDosPathNotFound;
+  check.path = UpperText(name);
+  return check;
+}
+
+bool FileExists(FileSystem& fs, std::string_view name) {
+  if (name.empty()) return false;
+  int fd = -1;
+  int code = OpenForReading(fs, name, fd);
+  if (fd < 0) return false;
+  return close(fd) == 0 && code == kDosOk;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Presence checks for directories and files. Every check opens read-only:
+// the program never writes its inputs, so a read-only file is present.
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+struct PathCheck {
+  std::string path;  // the name as the caller keeps it from now on
+  bool Present = false;
+};
+
+// The path upper-cased and ending in "\"; present unless the search for it
+// ends with "path not found" or "no more files".
+PathCheck CheckDirectory(FileSystem& fs, std::string_view path);
+// The name upper-cased; present unless its open fails with "file not found"
+// or "path not found" (the empty name is present: it is standard input).
+PathCheck CheckFile(FileSystem& fs, std::string_view name);
+// The file can be opened for reading and closed, and the name is not empty.
+bool FileExists(FileSystem& fs, std::string_view name);

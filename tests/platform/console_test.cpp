@@ -1,0 +1,337 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ScreenCell& Cell(const Console& console, int column, int row) {
+  return console.cells[row - 1][column - 1];
+}
+
+std::unique_ptr<Console> MemoryConsole() {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Memory, -1, false, true);
+  return console;
+}
+
+struct ModelCase {
+  const char* name;
+  std::function<void(Console&)> act;
+  int column, row;                             // cursor afterwards
+  std::vector<std::pair<int, std::string>> rows;  // expected row texts
+};
+
+TEST(ConsoleModel, CursorMovesWrapsAndScrolls) {
+  const ModelCase cases[] = {
+      {"wraps after column 80",
+       [](Console& c) { ConsoleGotoXY(c, 79, 1); ConsoleWrite(c, "abc"); },
+       2, 2, {{1, std::string(78, ' ') + "ab"}, {2, "c"}}},
+      {"line end goes to column 1 of the next row",
+       [](Console& c) { ConsoleGotoXY(c, 5, 3); ConsoleWrite(c, "x"); ConsoleLineEnd(c); },
+       1, 4, {{3, "    x"}, {4, ""}}},
+      {"backspace moves left without erasing",
+       [](Console& c) { ConsoleWrite(c, "abc\b\b"); },
+       2, 1, {{1, "abc"}}},
+      {"backspace stops at column 1",
+       [](Console& c) { ConsoleGotoXY(c, 2, 4); ConsoleWrite(c, "\b\b\bX"); },
+       2, 4, {{4, "X"}}},
+      {"bell shows nothing",
+       [](Console& c) { ConsoleWrite(c, "a\ab"); },
+       3, 1, {{1, "ab"}}},
+      {"carriage return and line feed characters",
+       [](Console& c) { ConsoleGotoXY(c, 5, 2); ConsoleWrite(c, "ab\rc\nd"); },
+       3, 3, {{2, "c   ab"}, {3, " d"}}},
+      {"line end in the bottom row scrolls",
+       [](Console& c) {
+         ConsoleWrite(c, "top");
+         ConsoleGotoXY(c, 1, 2);
+         ConsoleWrite(c, "second");
+         ConsoleGotoXY(c, 1, 25);
+         ConsoleWrite(c, "bottom");
+         ConsoleLineEnd(c);
+       },
+       1, 25, {{1, "second"}, {24, "bottom"}, {25, ""}}},
+      {"writing the last cell scrolls at once",
+       [](Console& c) { ConsoleGotoXY(c, 80, 25); ConsoleWrite(c, "z"); },
+       1, 25, {{24, std::string(79, ' ') + "z"}, {25, ""}}},
+      {"line feed in the bottom row scrolls and keeps the column",
+       [](Console& c) { ConsoleGotoXY(c, 3, 25); ConsoleWrite(c, "a\nb"); },
+       5, 25, {{24, "  a"}, {25, "   b"}}},
+      {"positions outside the screen do nothing",
+       [](Console& c) {
+         ConsoleGotoXY(c, 5, 5);
+         ConsoleGotoXY(c, 0, 3);
+         ConsoleGotoXY(c, 81, 3);
+         ConsoleGotoXY(c, 3, 0);
+         ConsoleGotoXY(c, 3, 26);
+       },
+       5, 5, {}},
+  };
+  for (const ModelCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    auto console = MemoryConsole();
+    test.act(*console);
+    EXPECT_EQ(console->column, test.column);
+    EXPECT_EQ(console->row, test.row);
+    for (const auto& [row, text] : test.rows) EXPECT_EQ(ScreenRowText(*console, row), text) << row;
+  }
+}
+
+TEST(ConsoleModel, CellsTakeTheCurrentColoursAndBackgroundKeepsThreeBits) {
+  const struct {
+    uint8_t fg, bg, cellFg, cellBg;
+  } cases[] = {{14, 4, 14, 4}, {15, 12, 15, 4}, {0, 15, 0, 7}, {9, 9, 9, 1}};
+  for (const auto& test : cases) {
+    auto console = MemoryConsole();
+    ConsoleSetForeground(*console, test.fg);
+    ConsoleSetBackground(*console, test.bg);
+    ConsoleWrite(*console, "\x01");
+    const ScreenCell& cell = Cell(*console, 1, 1);
+    EXPECT_EQ(cell.ch, 1);
+    EXPECT_EQ(cell.fg, test.cellFg);
+    EXPECT_EQ(cell.bg, test.cellBg);
+  }
+}
+
+TEST(ConsoleModel, ClearFillsWithTheCurrentColoursAndHomesTheCursor) {
+  auto console = MemoryConsole();
+  ConsoleGotoXY(*console, 10, 10);
+  ConsoleWrite(*console, "old");
+  ConsoleSetForeground(*console, 14);
+  ConsoleSetBackground(*console, 1);
+  ConsoleClearScreen(*console);
+  EXPECT_EQ(ScreenRowText(*console, 10), "");
+  EXPECT_EQ(Cell(*console, 80, 25).fg, 14);
+  EXPECT_EQ(Cell(*console, 80, 25).bg, 1);
+  EXPECT_EQ(console->column, 1);
+  EXPECT_EQ(console->row, 1);
+}
+
+// A screen holding box and control characters, ended like a run ends.
+std::string PlainOutput(bool utf8) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Plain, -1, utf8, true);
+  ConsoleWrite(*console, "pre\xB3");
+  ConsoleLineEnd(*console);
+  ConsoleClearScreen(*console);
+  ConsoleWrite(*console, "a\a   ");
+  ConsoleGotoXY(*console, 3, 3);
+  ConsoleWrite(*console, "\xB3\x01\x1b[31m\x7f");
+  ConsoleGotoXY(*console, 1, 5);
+  ConsoleWrite(*console, "    ");
+  ConsoleFlush(*console);
+  // Nothing of the cleared screen goes out before the end.
+  EXPECT_EQ(console->emitted, utf8 ? "pre\u2502\n" : "pre\xB3\n");
+  ConsoleFinish(*console);
+  return console->emitted;
+}
+
+TEST(ConsolePlain, WritesTheFinalScreenAsTrimmedLines) {
+  EXPECT_EQ(PlainOutput(true), "pre\u2502\na\n\n  \u2502\u263A\u2190[31m\u2302\n");
+  EXPECT_EQ(PlainOutput(false), "pre\xB3\na\n\n  \xB3??[31m?\n");
+}
+
+TEST(ConsolePlain, StartupMessageGoesOutAsWrittenWithItsBell) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
+  ConsoleHideCursor(*console);
+  ConsoleWrite(*console, "\a");
+  EXPECT_EQ(console->emitted, "\a");
+  ConsoleWrite(*console, "Tivok Configuration file not found!");
+  ConsoleLineEnd(*console);
+  ConsoleShowCursor(*console);
+  ConsoleFinish(*console);
+  EXPECT_EQ(console->emitted, "\aTivok Configuration file not found!\n");
+}
+
+TEST(ConsoleTerminal, StartupMessageShowsTheCursorAgain) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Terminal, -1, true, true);
+  ConsoleHideCursor(*console);
+  ConsoleWrite(*console, "\a");
+  ConsoleWrite(*console, "No area's INCLUDEd!");
+  ConsoleLineEnd(*console);
+  ConsoleFlush(*console);
+  ConsoleShowCursor(*console);
+  ConsoleFinish(*console);
+  EXPECT_EQ(console->emitted, "\x1b[?25l\aNo area's INCLUDEd!\r\n\x1b[?25h");
+}
+
+TEST(ConsoleTerminal, SendsOnlyChangedCellsWithPositionsAndColours) {
+  const struct {
+    bool utf8, colour;
+    std::string first, second, end;
+  } cases[] = {
+      {true, true,
+       "\x1b[?25l\x1b[37;40m\x1b[2J\x1b[1;1H\x1b[93;41mA\u2502\x1b[2;1H\x1b[37;40mb\u2190",
+       "\x1b[1;5HZ\x1b[3;80Hx\x1b[4;1Hy\x1b[17;1H", "\x1b[?25h\x1b[0m"},
+      {false, true,
+       "\x1b[?25l\x1b[37;40m\x1b[2J\x1b[1;1H\x1b[93;41mA\xB3\x1b[2;1H\x1b[37;40mb?",
+       "\x1b[1;5HZ\x1b[3;80Hx\x1b[4;1Hy\x1b[17;1H", "\x1b[?25h\x1b[0m"},
+      {true, false, "\x1b[?25l\x1b[2J\x1b[1;1HA\u2502\x1b[2;1Hb\u2190",
+       "\x1b[1;5HZ\x1b[3;80Hx\x1b[4;1Hy\x1b[17;1H", "\x1b[?25h"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string("utf8 ") + (test.utf8 ? "on" : "off") + ", colour " +
+                 (test.colour ? "on" : "off"));
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Terminal, -1, test.utf8, test.colour);
+    ConsoleHideCursor(*console);
+    ConsoleClearScreen(*console);
+    ConsoleSetForeground(*console, 14);
+    ConsoleSetBackground(*console, 4);
+    ConsoleWrite(*console, "A\xB3");
+    ConsoleGotoXY(*console, 1, 2);
+    ConsoleSetForeground(*console, 7);
+    ConsoleSetBackground(*console, 0);
+    ConsoleWrite(*console, "b\x1b");
+    ConsoleFlush(*console);
+    EXPECT_EQ(console->emitted, test.first);
+
+    console->emitted.clear();
+    ConsoleGotoXY(*console, 5, 1);
+    ConsoleWrite(*console, "Z");
+    ConsoleGotoXY(*console, 80, 3);
+    ConsoleWrite(*console, "xy");
+    ConsoleGotoXY(*console, 1, 17);
+    ConsoleFlush(*console);
+    EXPECT_EQ(console->emitted, test.second);
+
+    console->emitted.clear();
+    ConsoleFlush(*console);
+    EXPECT_EQ(console->emitted, "");
+    ConsoleShowCursor(*console);
+    ConsoleFinish(*console);
+    EXPECT_EQ(console->emitted, test.end);
+  }
+}
+
+TEST(ConsoleTerminal, FinishShowsACursorLeftHidden) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Terminal, -1, true, true);
+  ConsoleHideCursor(*console);
+  ConsoleFinish(*console);
+  EXPECT_EQ(console->emitted, "\x1b[?25l\x1b[?25h");
+}
+
+TEST(ConsoleTerminal, KilledWhileHiddenShowsTheCursorAndDiesOfTheSignal) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Terminal, pipeFds[1], true, true);
+    ConsoleHideCursor(*console);
+    raise(SIGTERM);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string output;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<size_t>(got));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(output, "\x1b[?25l\x1b[0m\x1b[?25h");
+}
+
+TEST(ConsoleLocale, FirstNonEmptyVariableDecides) {
+  const struct {
+    const char *lcAll, *lcCtype, *lang;
+    bool utf8;
+  } cases[] = {
+      {"", "", "en_US.UTF-8", true},   {"", "", "de_DE.utf8", true},
+      {"C", "", "en_US.UTF-8", false}, {"", "C.UTF-8", "C", true},
+      {"", "POSIX", "C.UTF-8", false}, {"", "", "", false},
+      {"", "", "en_US.ISO-8859-1", false},
+  };
+  for (const auto& test : cases)
+    EXPECT_EQ(IsUtf8Locale(test.lcAll, test.lcCtype, test.lang), test.utf8)
+        << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
+}
+
+// Sets (or, with nullopt, unsets) a variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+
+  const struct {
+    bool onTerminal;
+    std::optional<std::string> term, noColor, lang;
+    ConsoleMode mode;
+    bool colour, utf8;
+  } cases[] = {
+      {true, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Terminal, true, true},
+      {true, std::nullopt, "", "C", ConsoleMode::Terminal, true, false},
+      {true, "xterm", "1", std::nullopt, ConsoleMode::Terminal, false, false},
+      {true, "dumb", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
+      {false, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
+  };
+  ScopedVariable lcAll("LC_ALL", std::nullopt);
+  ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
+  for (const auto& test : cases) {
+    ScopedVariable term("TERM", test.term);
+    ScopedVariable noColor("NO_COLOR", test.noColor);
+    ScopedVariable lang("LANG", test.lang);
+    auto console = std::make_unique<Console>();
+    int fd = test.onTerminal ? terminal : pipeFds[1];
+    ConsoleStart(*console, fd);
+    SCOPED_TRACE(test.term.value_or("(unset)"));
+    EXPECT_EQ(console->mode, test.mode);
+    EXPECT_EQ(console->colour, test.colour);
+    EXPECT_EQ(console->utf8, test.utf8);
+    EXPECT_EQ(console->fd, fd);
+  }
+  close(terminal);
+  close(master);
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "support/board.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "areas/file_area_record.h"
+
+extern char** environ;
+
+std::string FileCfgBytes(const std::vector<AreaRecordSpec>& records) {
+  std::string bytes;
+  for (const AreaRecordSpec& spec : records) {
+    FileAreaRecord record = EncodeFileAreaRecord(spec.name, spec.listPath, spec.filePath, spec.kind);
+    bytes.append(record.data(), record.size());
+  }
+  return bytes;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += line + "\r\n";
+  return joined;
+}
+
+void MakeDownloadFile(const std::string& path, uint64_t size, time_t moment) {
+  WriteFile(path, "");
+  if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate");
+  SetFileTime(path, moment);
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Reads both pipes until they close, so that neither can fill up and stall
+// the child; past the deadline the child is killed and reading goes on
+// until its ends of the pipes are gone.
+void CollectOutput(pid_t child, int outFd, int errFd, unsigned timeoutSeconds,
+                   RunResult& result) {
+  SteadyClock::time_point deadline =
+      SteadyClock::now() + std::chrono::seconds(timeoutSeconds);
+  struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int openPipes = 2;
+  while (openPipes > 0) {
+    int wait = -1;
+    if (timeoutSeconds > 0 && !result.timedOut) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                        SteadyClock::now());
+      wait = static_cast<int>(std::max<int64_t>(0, left.count()));
+    }
+    int ready = poll(fds, 2, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw std::runtime_error("poll");
+    if (ready == 0) {
+      kill(child, SIGKILL);
+      result.timedOut = true;
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        fds[i].fd = -1;
+        --openPipes;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<size_t>(got));
+    }
+  }
+}
+
+}  // namespace
+
+RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment,
+                   const RunLimits& limits) {
+  std::vector<std::string> env;
+  std::map<std::string, std::string> merged = {{"TZ", "UTC"}};
+  for (char** e = environ; *e; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    // The test decides the board's environment alone.
+    if (name.rfind("TFILE_", 0) == 0 || name == "PROBOARD" || name == "SOURCE_DATE_EPOCH" ||
+        name == "TZ" || name == "NO_COLOR" || name == "TERM")
+      continue;
+    env.push_back(entry);
+  }
+  for (const auto& [name, value] : environment) merged[name] = value;
+  for (const auto& [name, value] : merged) env.push_back(name + "=" + value);
+
+  std::vector<char*> argv = {const_cast<char*>(TFILE_BINARY)};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    if (limits.fileSizeLimit > 0) {
+      struct rlimit size {};
+      size.rlim_cur = size.rlim_max = static_cast<rlim_t>(limits.fileSizeLimit);
+      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+    }
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(devNull);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    execve(TFILE_BINARY, argv.data(), envp.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult result;
+  CollectOutput(child, outPipe[0], errPipe[0], limits.timeoutSeconds, result);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string EpochOf(int year, int month, int day, int hour, int minute) {
+  struct tm utc {};
+  utc.tm_year = year - 1900;
+  utc.tm_mon = month - 1;
+  utc.tm_mday = day;
+  utc.tm_hour = hour;
+  utc.tm_min = minute;
+  return std::to_string(timegm(&utc));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Builds small boards for end-to-end tests and runs the real tfile on them.
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+struct AreaRecordSpec {
+  std::string name;
+  std::string listPath;  // as ProBoard stores it (a DOS path)
+  std::string filePath;
+  uint8_t kind = 0;      // 1: CD-ROM
+};
+
+// FILECFG.PRO bytes for the given records, in order (record 1 first).
+std::string FileCfgBytes(const std::vector<AreaRecordSpec>& records);
+
+// Lines joined with CR LF, each line ended by one.
+std::string CrLf(const std::vector<std::string>& lines);
+
+// A file of `size` bytes (sparse) with the given modification time.
+void MakeDownloadFile(const std::string& path, uint64_t size, time_t moment);
+
+struct RunResult {
+  int exitCode = -1;  // 128 + signal when the run was killed
+  std::string out;    // standard output
+  std::string err;    // standard error
+  bool timedOut = false;  // the watchdog killed the run
+};
+
+// Bounds put on one run of tfile; 0 means no bound.
+struct RunLimits {
+  unsigned timeoutSeconds = 0;  // the run is killed once it takes longer
+  uint64_t fileSizeLimit = 0;   // RLIMIT_FSIZE of the run, in bytes: a "full disk"
+};
+
+// Runs tfile in `directory` with the given arguments and extra environment
+// (NAME=value). Standard input is empty; TZ is UTC unless given.
+RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment = {},
+                   const RunLimits& limits = {});
+
+// 00:00 UTC of a date, as SOURCE_DATE_EPOCH text.
+std::string EpochOf(int year, int month, int day, int hour = 0, int minute = 0);
