@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   // Over a file-size limit, a write must fail with an error we can report
   // rather than kill the run and leave a half-made file behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A closed pipe on standard output must not kill a run whose listings
+  // are already written.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto run = std::make_unique<Run>();
   return RunProgram(*run, arguments);
