@@ -61,7 +61,9 @@ int SearchWildcard(const CachedDirectory& directory, std::string_view pattern,
   const DirEntry* best = nullptr;
   FoundEntry bestFound;
   for (const DirEntry& entry : directory.entries) {
-    if (!MatchDosWildcard(pattern, entry.name)) continue;
+    // A host name that begins with "." is hidden there and no DOS name at
+    // all (the listings' own temporary files are such names).
+    if (entry.name[0] == '.' || !MatchDosWildcard(pattern, entry.name)) continue;
     if (best && !Precedes(entry, *best, pattern)) continue;
     FoundEntry candidate;
     if (!Describe(directory, entry, attributes, candidate)) continue;
@@ -124,6 +126,11 @@ int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, Foun
     return kDosOk;
   }
   if (HasWildcard(last)) return SearchWildcard(*parent, last, attributes, found);
+  if (last == "." || last == "..") {  // not listed among the entries, but there
+    DirEntry self;
+    self.name = last;
+    return Describe(*parent, self, attributes, found) ? kDosOk : kDosNoMoreFiles;
+  }
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosNoMoreFiles;
   // A broken link or an entry that vanished counts as no entry at all.

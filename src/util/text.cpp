@@ -19,6 +19,9 @@ std::string UpperText(std::string_view text) {
 }
 
 size_t FindCharAfter(std::string_view text, size_t start, char c) {
+  // Also guards start + 1 from wrapping when a caller passes "length - 1"
+  // of the empty text.
+  if (start >= text.size()) return 0;
   for (size_t position = start + 1; position <= text.size(); ++position)
     if (text[position - 1] == c) return position;
   return 0;

@@ -1,0 +1,71 @@
+#include "platform/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Sets an environment variable for one test and unsets it afterwards.
+struct ScopedVariable {
+  std::string name;
+  ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable)) {
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedVariable() { unsetenv(name.c_str()); }
+};
+
+using Components = std::vector<std::string>;
+
+TEST(SplitDosNameTest, StartAndComponents) {
+  ScopedVariable drive("TFILE_DRIVE_C", "/srv/board");
+  const struct {
+    std::string dosName;
+    std::string start;
+    Components components;
+  } cases[] = {
+      {"c:\\pb\\files\\", "/srv/board", {"pb", "files"}},
+      {"C:\\PB\\FILECFG.PRO", "/srv/board", {"PB", "FILECFG.PRO"}},
+      {"C:NAME.TXT", "/srv/board", {"NAME.TXT"}},  // no current directory per drive
+      {"C:\\", "/srv/board", {}},
+      {"C:", "/srv/board", {}},
+      {"\\lists\\ALLFILES.TXT", "/", {"lists", "ALLFILES.TXT"}},
+      {"/lists/ALLFILES.TXT", "/", {"lists", "ALLFILES.TXT"}},
+      {"LISTS\\ALLFILES.TXT", ".", {"LISTS", "ALLFILES.TXT"}},
+      {"a/b\\c", ".", {"a", "b", "c"}},
+      {"a\\\\b\\", ".", {"a", "b"}},
+      {"..\\up.cfg", ".", {"..", "up.cfg"}},
+      {"TFILE.CFG", ".", {"TFILE.CFG"}},
+      {"1:\\x", ".", {"1:", "x"}},  // no drive letter
+  };
+  for (const auto& test : cases) {
+    HostName host = SplitDosName(test.dosName);
+    EXPECT_TRUE(host.driveMapped) << test.dosName;
+    EXPECT_EQ(host.start, test.start) << test.dosName;
+    EXPECT_EQ(host.components, test.components) << test.dosName;
+  }
+}
+
+TEST(SplitDosNameTest, DriveWithoutMappingHoldsNothing) {
+  unsetenv("TFILE_DRIVE_D");
+  unsetenv("TFILE_DRIVE_d");
+  HostName host = SplitDosName("D:\\PB\\FILECFG.PRO");
+  EXPECT_FALSE(host.driveMapped);
+  ScopedVariable empty("TFILE_DRIVE_D", "");
+  EXPECT_FALSE(SplitDosName("d:\\x").driveMapped);
+}
+
+TEST(DriveMappingTest, EitherCaseOfTheLetterAndOfTheVariable) {
+  {
+    ScopedVariable upper("TFILE_DRIVE_E", "/e-drive");
+    EXPECT_EQ(DriveMapping('e'), "/e-drive");
+    EXPECT_EQ(DriveMapping('E'), "/e-drive");
+  }
+  ScopedVariable lower("TFILE_DRIVE_f", "/f-drive");
+  EXPECT_EQ(DriveMapping('F'), "/f-drive");
+  EXPECT_EQ(SplitDosName("F:\\X").start, "/f-drive");
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "platform/output_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "util/text.h"
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// The host directory as a DOS name in capitals, as a configuration gives it.
+std::string DosDirectory(const TempDir& dir) { return UpperText(dir.path) + "\\"; }
+
+TEST(OutputFileTest, LinesGoToATemporaryFileUntilCommitted) {
+  TempDir dir;
+  mode_t oldMask = umask(022);
+  FileSystem fs;
+  OutputFile file;
+  bool created = CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.TXT", file);
+  umask(oldMask);
+  ASSERT_TRUE(created);
+  WriteOutputLine(file, "first");
+  WriteOutputLine(file, "");
+  WriteOutputLine(file, "last \x1A\xFF");
+  // Nothing has the listing's name before the commit.
+  EXPECT_FALSE(PathExists(dir.At("ALLFILES.TXT")));
+  ASSERT_TRUE(CommitOutputFile(file));
+  EXPECT_EQ(ListDirectory(dir.path), "ALLFILES.TXT\n");
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "first\r\n\r\nlast \x1A\xFF\r\n");
+  EXPECT_EQ(ModeOf(dir.At("ALLFILES.TXT")), 0644u);  // as any new file, not private
+}
+
+TEST(OutputFileTest, ReplacesTheFileWhoseNameDiffersOnlyInCase) {
+  TempDir dir;
+  WriteFile(dir.At("Lists/allfiles.txt"), "old listing\r\n");
+  chmod(dir.At("Lists/allfiles.txt").c_str(), 0640);
+  FileSystem fs;
+  OutputFile file;
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "LISTS\\ALLFILES.TXT", file));
+  WriteOutputLine(file, "new listing");
+  EXPECT_EQ(ReadFile(dir.At("Lists/allfiles.txt")), "old listing\r\n");
+  ASSERT_TRUE(CommitOutputFile(file));
+  EXPECT_EQ(ListDirectory(dir.At("Lists")), "allfiles.txt\n");
+  EXPECT_EQ(ReadFile(dir.At("Lists/allfiles.txt")), "new listing\r\n");
+  EXPECT_EQ(ModeOf(dir.At("Lists/allfiles.txt")), 0640u);
+}
+
+TEST(OutputFileTest, MissingDirectoryFailsAndLeavesNoFile) {
+  TempDir dir;
+  FileSystem fs;
+  OutputFile file;
+  EXPECT_FALSE(CreateOutputFile(fs, DosDirectory(dir) + "NODIR\\ALLFILES.TXT", file));
+  EXPECT_TRUE(file.failed);
+  EXPECT_EQ(DescribeOutputFailure(file),
+            "cannot create " + DosDirectory(dir) + "NODIR\\ALLFILES.TXT: No such file or directory");
+  WriteOutputLine(file, "nowhere");
+  EXPECT_FALSE(CommitOutputFile(file));
+  AbandonOutputFile(file);
+  EXPECT_EQ(ListDirectory(dir.path), "");
+}
+
+TEST(OutputFileTest, DirectoryOfTheListingsNameIsNotReplaced) {
+  TempDir dir;
+  MakeDirectories(dir.At("allfiles.txt"));
+  FileSystem fs;
+  OutputFile file;
+  EXPECT_FALSE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.TXT", file));
+  EXPECT_EQ(ListDirectory(dir.path), "allfiles.txt\n");
+}
+
+TEST(OutputFileTest, AbandonedListingLeavesTheOldOneAsItWas) {
+  TempDir dir;
+  WriteFile(dir.At("NEWFILES.TXT"), "old listing\r\n");
+  FileSystem fs;
+  OutputFile file;
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "NEWFILES.TXT", file));
+  WriteOutputLine(file, std::string(2 << 20, 'n'));  // past the buffer, so written out
+  AbandonOutputFile(file);
+  EXPECT_EQ(ListDirectory(dir.path), "NEWFILES.TXT\n");
+  EXPECT_EQ(ReadFile(dir.At("NEWFILES.TXT")), "old listing\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "run/command_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/temp_dir.h"
+#include "util/text.h"
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+const std::string kNoConfiguration = "\aTivok Configuration file not found!\n";
+const std::string kNoProBoardPath = "\aProBoard Path not found!\n";
+
+// ---- ParseCommandLine in this process (names absolute, so that the
+// current directory does not matter).
+
+struct Parsed {
+  std::string configFileName;
+  bool quiet = false;
+  int16_t startupError = 0;
+};
+
+Parsed Parse(const Arguments& arguments) {
+  auto run = std::make_unique<::Run>();
+  run->settings.Quiet = true;  // the parse starts from false itself
+  Parsed parsed;
+  ParseCommandLine(*run, arguments, parsed.startupError);
+  parsed.configFileName = run->settings.ConfigFileName;
+  parsed.quiet = run->settings.Quiet;
+  return parsed;
+}
+
+TEST(ParseCommandLineTest, OptionLetterIsTheSecondCharacter) {
+  const struct {
+    Arguments arguments;
+    bool quiet;
+  } cases[] = {
+      {{}, false},
+      {{"/Q"}, true},
+      {{"-q"}, true},
+      {{"+q"}, true},
+      {{"xQuiet"}, true},
+      {{"/X"}, false},
+      {{"q"}, false},  // one character: no option letter
+      {{""}, false},
+      {{"/"}, false},
+      {{"/Q", "/X"}, true},
+  };
+  for (const auto& test : cases) {
+    Parsed parsed = Parse(test.arguments);
+    EXPECT_EQ(parsed.quiet, test.quiet) << ::testing::PrintToString(test.arguments);
+    EXPECT_EQ(parsed.configFileName, "TFILE.CFG") << ::testing::PrintToString(test.arguments);
+  }
+}
+
+TEST(ParseCommandLineTest, ConfigurationFileNameFromTheCOption) {
+  TempDir dir;
+  WriteFile(dir.At("My.cfg"), "");
+  WriteFile(dir.At("other.cfg"), "");
+  const std::string my = dir.path + "/my.cfg";
+  const std::string other = dir.path + "/other.cfg";
+  const std::string missing = dir.path + "/missing.cfg";
+  const struct {
+    Arguments arguments;
+    std::string configFileName;
+    int16_t startupError;
+  } cases[] = {
+      {{"/C" + my}, UpperText(my), 0},
+      {{"/c" + my, "/q"}, UpperText(my), 0},
+      {{"-C" + other, "/C" + my}, UpperText(my), 0},  // the later one decides
+      // A name that is not found falls back to the default, even after one
+      // that was.
+      {{"/C" + my, "/C" + missing}, "TFILE.CFG", -1},
+      {{"/C" + dir.path + "/nodir/my.cfg"}, "TFILE.CFG", -1},
+      // The bare option names the empty file, which is there for CheckFile
+      // but does not exist.
+      {{"/C"}, "", 1},
+      {{"/C" + my, "/C"}, "", 1},
+  };
+  for (const auto& test : cases) {
+    Parsed parsed = Parse(test.arguments);
+    EXPECT_EQ(parsed.configFileName, test.configFileName)
+        << ::testing::PrintToString(test.arguments);
+    if (test.startupError >= 0) {  // -1: TFILE.CFG of the current directory decides
+      EXPECT_EQ(parsed.startupError, test.startupError)
+          << ::testing::PrintToString(test.arguments);
+    }
+  }
+}
+
+TEST(ParseCommandLineTest, ReadOnlyConfigurationFileExists) {
+  TempDir dir;
+  WriteFile(dir.At("tfile.cfg"), "");
+  chmod(dir.At("tfile.cfg").c_str(), 0444);
+  Parsed parsed = Parse({"/C" + dir.At("tfile.cfg")});
+  EXPECT_EQ(parsed.startupError, 0);
+  EXPECT_EQ(parsed.configFileName, UpperText(dir.At("tfile.cfg")));
+}
+
+// ---- The real program.
+
+TEST(CommandLineEndToEnd, NoConfigurationFileIsTheOnlyMessage) {
+  const Arguments cases[] = {{}, {"/Cmissing.cfg"}, {"/C"}, {"/Cnodir\\my.cfg"}, {"/Q"}, {"/X"}};
+  for (const Arguments& arguments : cases) {
+    TempDir dir;
+    RunResult result = RunTfile(dir.path, arguments);
+    EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(result.out, kNoConfiguration) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(result.err, "") << ::testing::PrintToString(arguments);
+    EXPECT_EQ(ListDirectory(dir.path), "") << ::testing::PrintToString(arguments);
+  }
+}
+
+TEST(CommandLineEndToEnd, NamedConfigurationFileIsRead) {
+  // A configuration without PROBOARD_PATH (and no PROBOARD variable) is
+  // read when its run ends with the ProBoard message.
+  const struct {
+    std::string file;
+    Arguments arguments;
+    std::string out;
+  } cases[] = {
+      {"my.cfg", {"/cmy.cfg"}, kNoProBoardPath},
+      {"My.Cfg", {"/CMY.CFG"}, kNoProBoardPath},
+      {"TFILE.CFG", {}, kNoProBoardPath},
+      {"tfile.cfg", {}, kNoProBoardPath},
+      {"TFILE.CFG", {"/Cmissing.cfg"}, kNoProBoardPath},  // falls back to the default
+      {"my.cfg", {"/Cmy.cfg", "/Cmissing.cfg"}, kNoConfiguration},
+      {"ME", {"ACME"}, kNoProBoardPath},  // a C option naming ME
+      {"my.cfg", {"ACME"}, kNoConfiguration},
+  };
+  for (const auto& test : cases) {
+    TempDir dir;
+    WriteFile(dir.At(test.file), "; nothing but a comment\r\nNEWDAYS 7\r\n");
+    chmod(dir.At(test.file).c_str(), 0444);
+    const std::string before = ListDirectory(dir.path);
+    RunResult result = RunTfile(dir.path, test.arguments);
+    const std::string what = test.file + " " + ::testing::PrintToString(test.arguments);
+    EXPECT_EQ(result.exitCode, 0) << what;
+    EXPECT_EQ(result.out, test.out) << what;
+    EXPECT_EQ(ListDirectory(dir.path), before) << what;
+  }
+}
+
+TEST(CommandLineEndToEnd, VersionAndHelp) {
+  TempDir dir;
+  RunResult version = RunTfile(dir.path, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "Tivok File 1.13\n");
+
+  RunResult help = RunTfile(dir.path, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("/C"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("/Q"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("TFILE_DRIVE_"), std::string::npos) << help.out;
+  EXPECT_EQ(ListDirectory(dir.path), "");
+}
+
+}  // namespace
