@@ -63,7 +63,8 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case Keyword::Footer: settings.FooterName = TextValue(value); break;
     case Keyword::StripLeadingSpaces: settings.StripLeadingSpaces = true; break;
     case Keyword::NewDays: settings.NewDays = NumberValue(value); break;
-    case Keyword::ProboardPath: settings.FileCfgPath = TextValue(value); break;
+    // Kept whole, like the full path made from it: cut, it could name another directory.
+    case Keyword::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
     case Keyword::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
     case Keyword::CounterLength: settings.CounterLength = NumberValue(value); break;
     case Keyword::Include:

@@ -8,7 +8,7 @@
 struct ListSettings {
   std::string ConfigFileName = "TFILE.CFG";  // capacity 255
   bool Quiet = false;
-  std::string FileCfgPath;   // capacity 80: the full path of FILECFG.PRO
+  std::string FileCfgPath;   // the full path of FILECFG.PRO, never cut
   std::string AllFilesName;  // capacity 80
   std::string NewFilesName;  // capacity 80
   std::string HeaderName;    // capacity 80

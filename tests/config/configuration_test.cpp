@@ -1,0 +1,478 @@
+// TFILE.CFG read from real files: keywords, values, switches, the ProBoard
+// directory and the start-up codes, directly and through the real tfile.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "support/board.h"
+#include "support/temp_dir.h"
+#include "util/text.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Sets or clears an environment variable for one test, then puts it back.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    if (value) saved_ = value;
+  }
+  ~ScopedVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  void Set(const std::string& value) { setenv(name_, value.c_str(), 1); }
+  void Clear() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// 20 May 2024, a Monday.
+const ClockReading kToday{2024, 5, 20, 1, 14, 5, 0};
+
+// "@" in a case stands for the test's temporary directory.
+std::string Fill(const std::string& text, const std::string& directory) {
+  std::string filled;
+  for (char c : text) filled += c == '@' ? directory : std::string(1, c);
+  return filled;
+}
+
+struct Reading {
+  ListSettings settings;
+  AreaList areas;
+  int16_t code = 0;
+};
+
+// Drive C: is the host directory c/ of the temporary directory; on it,
+// pb/ holds a FILECFG.PRO and empty/ holds none. PROBOARD starts unset.
+class Configuration : public testing::Test {
+ protected:
+  void SetUp() override {
+    drive_.Set(dir.At("c"));
+    proboard.Clear();
+    WriteFile(dir.At("c/pb/filecfg.pro"), FileCfgBytes({{"Games", "C:\\G.LST", "C:\\G\\"}}));
+    MakeDirectories(dir.At("c/empty"));
+  }
+
+  Reading ReadBytes(const std::string& bytes) {
+    WriteFile(dir.At("tfile.cfg"), bytes);
+    return ReadNamed(dir.At("tfile.cfg"));
+  }
+  Reading Read(const Lines& lines) {
+    Lines filled;
+    for (const std::string& line : lines) filled.push_back(Fill(line, dir.path));
+    return ReadBytes(CrLf(filled));
+  }
+  Reading ReadNamed(const std::string& configName) {
+    Reading reading;
+    reading.settings.ConfigFileName = configName;
+    FileSystem fs;
+    ReadConfiguration(reading.settings, reading.areas, fs, kToday, reading.code);
+    ReleaseAllDirectories(fs.cache);
+    return reading;
+  }
+
+  TempDir dir;
+  ScopedVariable proboard{"PROBOARD"};
+
+ private:
+  ScopedVariable drive_{"TFILE_DRIVE_C"};
+};
+
+template <typename Case>
+class ConfigurationCases : public Configuration, public testing::WithParamInterface<Case> {};
+
+// --- Number values: keyword spelling, comments, modulo 256, last line wins.
+
+struct NumberCase {
+  Lines lines;
+  uint8_t newDays;
+};
+using NumberValues = ConfigurationCases<NumberCase>;
+
+TEST_P(NumberValues, SetNewDays) {
+  EXPECT_EQ(Read(GetParam().lines).settings.NewDays, GetParam().newDays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, NumberValues,
+    testing::Values(NumberCase{{"NEWDAYS 7"}, 7}, NumberCase{{"newdays 7"}, 7},
+                    NumberCase{{"NewDays 7"}, 7}, NumberCase{{"NEWDAYS7"}, 7},
+                    NumberCase{{"   NEWDAYS   7   "}, 7}, NumberCase{{"NEWDAYS +7"}, 7},
+                    NumberCase{{";NEWDAYS 7"}, 0}, NumberCase{{"   ; NEWDAYS 7"}, 0},
+                    NumberCase{{"\tNEWDAYS 7"}, 0}, NumberCase{{"NEW DAYS 7"}, 0},
+                    NumberCase{{"NEWDAYS 256"}, 0}, NumberCase{{"NEWDAYS 300"}, 44},
+                    NumberCase{{"NEWDAYS -1"}, 255}, NumberCase{{"NEWDAYS 7 days"}, 0},
+                    NumberCase{{"NEWDAYS $0A"}, 10}, NumberCase{{"NEWDAYS $0a"}, 10},
+                    NumberCase{{"NEWDAYS"}, 0}, NumberCase{{"NEWDAYS 7", "NEWDAYS 3"}, 3},
+                    NumberCase{{"NEWDAYS 7", "NEWDAYS"}, 0},
+                    NumberCase{{"NEWDAYS 7", "; NEWDAYS 3", "", "NEWDAYSX"}, 0}));
+
+struct CounterCase {
+  Lines lines;
+  uint8_t counterLength;
+  uint8_t descriptionWidth;
+};
+using CounterLengths = ConfigurationCases<CounterCase>;
+
+TEST_P(CounterLengths, NarrowTheDescriptionColumnModulo256) {
+  Reading r = Read(GetParam().lines);
+  EXPECT_EQ(r.settings.CounterLength, GetParam().counterLength);
+  EXPECT_EQ(r.settings.DescriptionWidth, GetParam().descriptionWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, CounterLengths,
+    testing::Values(CounterCase{{}, 0, 52}, CounterCase{{"COUNTER_LENGTH 12"}, 12, 40},
+                    CounterCase{{"COUNTER_LENGTH 52"}, 52, 0},
+                    CounterCase{{"COUNTER_LENGTH 53"}, 53, 255},
+                    CounterCase{{"COUNTER_LENGTH 60"}, 60, 248},
+                    CounterCase{{"counter_length $0A"}, 10, 42},
+                    CounterCase{{"COUNTER_LENGTH300"}, 44, 8}));
+
+// --- Text values: upper-cased, trimmed, cut to 80; an empty last line wins.
+
+struct TextCase {
+  Lines lines;
+  std::string ListSettings::*field;
+  std::string expected;
+};
+using TextValues = ConfigurationCases<TextCase>;
+
+TEST_P(TextValues, AreStoredInCapitals) {
+  EXPECT_EQ(Read(GetParam().lines).settings.*GetParam().field, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, TextValues,
+    testing::Values(
+        TextCase{{"ALLFILES c:\\lists\\all files.txt"}, &ListSettings::AllFilesName,
+                 "C:\\LISTS\\ALL FILES.TXT"},
+        TextCase{{"allfiles all.txt"}, &ListSettings::AllFilesName, "ALL.TXT"},
+        TextCase{{"ALLFILESnew.txt"}, &ListSettings::AllFilesName, "NEW.TXT"},
+        TextCase{{}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"ALLFILES"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"ALLFILES     "}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"ALLFILES a.txt", "ALLFILES b.txt"}, &ListSettings::AllFilesName, "B.TXT"},
+        TextCase{{"ALLFILES a.txt", "ALLFILES"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"ALLFILES " + std::string(100, 'x')}, &ListSettings::AllFilesName,
+                 std::string(80, 'X')},
+        TextCase{{"ALLFILES" + std::string(90, ' ') + "a.txt"}, &ListSettings::AllFilesName,
+                 "A.TXT"},
+        TextCase{{"ALLFILES caf\x82.txt"}, &ListSettings::AllFilesName, "CAF\x82.TXT"},
+        TextCase{{"NEWFILES new files.txt"}, &ListSettings::NewFilesName, "NEW FILES.TXT"},
+        TextCase{{}, &ListSettings::NewFilesName, ""},
+        TextCase{{"HEADER head.txt"}, &ListSettings::HeaderName, "HEAD.TXT"},
+        TextCase{{"HEADERS.TXT"}, &ListSettings::HeaderName, "S.TXT"},
+        TextCase{{"HEADER\thead.txt"}, &ListSettings::HeaderName, "\tHEAD.TXT"},
+        TextCase{{"HEADER head.txt", "HEADER"}, &ListSettings::HeaderName, ""},
+        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}));
+
+// --- Switches: set by the keyword alone, wherever it stands; never cleared.
+
+struct SwitchCase {
+  Lines lines;
+  bool strip;
+  bool cdrom;
+};
+using Switches = ConfigurationCases<SwitchCase>;
+
+TEST_P(Switches, AreTurnedOnByTheKeyword) {
+  Reading r = Read(GetParam().lines);
+  EXPECT_EQ(r.settings.StripLeadingSpaces, GetParam().strip);
+  EXPECT_EQ(r.settings.CdRomRaCompatible, GetParam().cdrom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, Switches,
+    testing::Values(SwitchCase{{}, false, false},
+                    SwitchCase{{"STRIP_LEADING_SPACES"}, true, false},
+                    SwitchCase{{"strip_leading_spaces NO"}, true, false},
+                    SwitchCase{{"STRIP_LEADING_SPACESno"}, true, false},
+                    SwitchCase{{"STRIP_LEADING_SPACE"}, false, false},
+                    SwitchCase{{" ; STRIP_LEADING_SPACES"}, false, false},
+                    SwitchCase{{"CDROM_RA_COMPATIBLE", "INCLUDE 1", "NEWDAYS 5", "HEADER"},
+                               false, true},
+                    SwitchCase{{"INCLUDE 1", "Cdrom_Ra_Compatible off"}, false, true},
+                    SwitchCase{{"STRIP_LEADING_SPACES", "CDROM_RA_COMPATIBLE",
+                                "STRIP_LEADING_SPACES NO"},
+                               true, true}));
+
+// --- The new-files listing needs a name and a NEWDAYS above 0.
+
+struct NewFilesCase {
+  Lines lines;
+  bool makeNewFiles;
+  int cutOffDay;  // in May 2024, at 23:59:58
+};
+using NewFilesListing = ConfigurationCases<NewFilesCase>;
+
+TEST_P(NewFilesListing, IsMadeWithNameAndDays) {
+  Reading r = Read(GetParam().lines);
+  EXPECT_EQ(r.settings.MakeNewFiles, GetParam().makeNewFiles);
+  uint32_t date = (2024 - 1980) * 512 + 5 * 32 + static_cast<uint32_t>(GetParam().cutOffDay);
+  EXPECT_EQ(r.settings.NewerThan, date << 16 | (23 * 2048 + 59 * 32 + 29));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, NewFilesListing,
+    testing::Values(NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7"}, true, 13},
+                    NewFilesCase{{"NEWDAYS 7", "NEWFILES new.txt"}, true, 13},
+                    NewFilesCase{{"NEWFILES new.txt"}, false, 21},
+                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 0"}, false, 21},
+                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 256"}, false, 21},
+                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7 days"}, false, 21},
+                    NewFilesCase{{"NEWDAYS 7"}, false, 21},
+                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7", "NEWFILES"}, false, 21}));
+
+// --- INCLUDE and EXCLUDE lines, and how the file is cut into lines.
+
+struct AreaCase {
+  std::string bytes;
+  std::vector<int16_t> areas;
+};
+using AreaLines = ConfigurationCases<AreaCase>;
+
+TEST_P(AreaLines, BuildTheAreaList) {
+  Reading r = ReadBytes(GetParam().bytes);
+  EXPECT_EQ(r.areas.numbers, GetParam().areas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, AreaLines,
+    testing::Values(
+        AreaCase{CrLf({"include 5", "Include1-3", "INCLUDE9"}), {1, 2, 3, 5, 9}},
+        AreaCase{CrLf({"INCLUDE   2-4   ", "EXCLUDE   3   "}), {2, 4}},
+        AreaCase{CrLf({"INCLUDE all", "exclude 2-10000"}), {1}},
+        AreaCase{CrLf({"EXCLUDE 1", "INCLUDE 1"}), {1}},
+        AreaCase{CrLf({"  ; INCLUDE 4", "\tINCLUDE 4", "INCLUDE 6"}), {6}},
+        AreaCase{"INCLUDE 1\nINCLUDE 2\n", {1, 2}},
+        AreaCase{"INCLUDE 1\rINCLUDE 2", {1, 2}},
+        AreaCase{"INCLUDE 1\r\n\x1aINCLUDE 2\r\n", {1}},
+        // The rest of a line past 255 characters is dropped, not read as a line.
+        AreaCase{"INCLUDE 1" + std::string(246, ' ') + "5\r\nINCLUDE 3\r\n", {1, 3}}));
+
+// --- The ProBoard directory and the start-up codes.
+
+struct StartupCase {
+  Lines lines;
+  std::optional<std::string> proboard;    // the variable PROBOARD
+  int16_t code;
+  std::optional<std::string> fileCfgPath;  // "@" upper-cased
+};
+using StartupCodes = ConfigurationCases<StartupCase>;
+
+TEST_P(StartupCodes, FollowTheirPrecedence) {
+  const StartupCase& c = GetParam();
+  if (c.proboard) proboard.Set(Fill(*c.proboard, dir.path));
+  Reading r = Read(c.lines);
+  EXPECT_EQ(r.code, c.code);
+  if (c.fileCfgPath) {
+    EXPECT_EQ(r.settings.FileCfgPath, Fill(*c.fileCfgPath, UpperText(dir.path)));
+  }
+}
+
+const std::string kPbFileCfg = "C:\\PB\\FILECFG.PRO";
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, StartupCodes,
+    testing::Values(
+        StartupCase{{"PROBOARD_PATH C:\\PB", "INCLUDE 1"}, {}, 0, kPbFileCfg},
+        StartupCase{{"proboard_path c:\\pb", "INCLUDE 1"}, {}, 0, kPbFileCfg},
+        StartupCase{{"PROBOARD_PATH c:\\pb\\", "INCLUDE 1"}, {}, 0, kPbFileCfg},
+        StartupCase{{"PROBOARD_PATH C:\\PB"}, {}, 3, kPbFileCfg},
+        StartupCase{{"INCLUDE 1"}, {}, 1, {}},
+        StartupCase{{"PROBOARD_PATH C:\\NOWHERE"}, {}, 1, {}},
+        StartupCase{{"PROBOARD_PATH D:\\PB", "INCLUDE 1"}, {}, 1, {}},
+        StartupCase{{"\tPROBOARD_PATH C:\\PB", "INCLUDE 1"}, {}, 1, {}},
+        StartupCase{{"PROBOARD_PATH C:\\PB", "PROBOARD_PATH", "INCLUDE 1"}, {}, 1, {}},
+        StartupCase{{"PROBOARD_PATH C:\\EMPTY", "INCLUDE 1"}, {}, 2, "C:\\EMPTY\\FILECFG.PRO"},
+        StartupCase{{"PROBOARD_PATH C:\\EMPTY"}, {}, 2, "C:\\EMPTY\\FILECFG.PRO"},
+        // PROBOARD is the fallback, also for a PROBOARD_PATH that names no directory.
+        StartupCase{{"INCLUDE 1"}, "C:\\PB", 0, kPbFileCfg},
+        StartupCase{{"INCLUDE 1"}, "c:\\pb\\", 0, kPbFileCfg},
+        StartupCase{{"PROBOARD_PATH C:\\NOWHERE", "INCLUDE 1"}, "C:\\PB", 0, kPbFileCfg},
+        StartupCase{{"PROBOARD_PATH C:\\PB", "INCLUDE 1"}, "C:\\NOWHERE", 0, kPbFileCfg},
+        StartupCase{{"PROBOARD_PATH C:\\EMPTY", "INCLUDE 1"}, "C:\\PB", 2, {}},
+        StartupCase{{"PROBOARD_PATH C:\\NOWHERE", "INCLUDE 1"}, "C:\\NOWHERE", 1, {}},
+        StartupCase{{"INCLUDE 1"}, "C:\\EMPTY", 2, {}},
+        StartupCase{{"; PROBOARD_PATH C:\\PB", "", "   "}, "C:\\PB", 3, kPbFileCfg},
+        // Host paths in lower case are still found once upper-cased.
+        StartupCase{{"PROBOARD_PATH @/c/pb", "INCLUDE 1"}, {}, 0, "@/C/PB\\FILECFG.PRO"},
+        StartupCase{{"INCLUDE 1"}, "@/c/pb", 0, "@/C/PB\\FILECFG.PRO"},
+        StartupCase{{"INCLUDE 1"}, "@/c/empty", 2, "@/C/EMPTY\\FILECFG.PRO"}));
+
+TEST_F(Configuration, EmptyFileKeepsTheDefaultsAndGivesCode3Or1Or2) {
+  struct {
+    std::optional<std::string> proboard;
+    int16_t code;
+  } const boards[] = {{"C:\\PB", 3}, {std::nullopt, 1}, {"C:\\EMPTY", 2}};
+  for (const auto& board : boards) {
+    if (board.proboard) {
+      proboard.Set(*board.proboard);
+    } else {
+      proboard.Clear();
+    }
+    for (const std::string& bytes : {std::string(), std::string("\r\n\r\n; only a comment\r\n")}) {
+      Reading r = ReadBytes(bytes);
+      EXPECT_EQ(r.code, board.code) << board.proboard.value_or("no PROBOARD");
+      const ListSettings& s = r.settings;
+      EXPECT_EQ(s.AllFilesName, "ALLFILES.TXT");
+      EXPECT_EQ(s.NewFilesName, "");
+      EXPECT_EQ(s.HeaderName, "");
+      EXPECT_EQ(s.FooterName, "");
+      EXPECT_FALSE(s.StripLeadingSpaces || s.CdRomRaCompatible || s.MakeNewFiles ||
+                   s.UseHeader || s.UseFooter);
+      EXPECT_EQ(s.NewDays, 0);
+      EXPECT_EQ(s.CounterLength, 0);
+      EXPECT_EQ(s.DescriptionWidth, 52);
+      EXPECT_TRUE(r.areas.numbers.empty());
+    }
+  }
+}
+
+TEST_F(Configuration, UnreadableConfigurationReadsAsEmpty) {
+  proboard.Set("C:\\PB");
+  for (const std::string& name : {dir.At("c/pb"), dir.At("missing.cfg")}) {
+    Reading r = ReadNamed(name);
+    EXPECT_EQ(r.code, 3) << name;
+    EXPECT_EQ(r.settings.AllFilesName, "ALLFILES.TXT") << name;
+  }
+}
+
+// A cut path could name another directory: here the first 80 characters of
+// the long one name a directory with a FILECFG.PRO of its own.
+TEST_F(Configuration, LongProboardPathIsKeptWhole) {
+  ASSERT_LT(dir.path.size(), 70u);
+  const std::string shortOne = dir.At(std::string(79 - dir.path.size(), 'p'));
+  ASSERT_EQ(shortOne.size(), 80u);
+  const std::string longOne = shortOne + "/board/pb";
+  WriteFile(shortOne + "/filecfg.pro", FileCfgBytes({{"Decoy", "C:\\D.LST", "C:\\D\\"}}));
+  WriteFile(longOne + "/filecfg.pro", FileCfgBytes({{"Games", "C:\\G.LST", "C:\\G\\"}}));
+  const std::string expected = UpperText(longOne) + "\\FILECFG.PRO";
+
+  Reading fromFile = Read({"PROBOARD_PATH " + longOne, "INCLUDE 1"});
+  EXPECT_EQ(fromFile.code, 0);
+  EXPECT_EQ(fromFile.settings.FileCfgPath, expected);
+
+  proboard.Set(longOne);
+  Reading fromVariable = Read({"INCLUDE 1"});
+  EXPECT_EQ(fromVariable.code, 0);
+  EXPECT_EQ(fromVariable.settings.FileCfgPath, expected);
+}
+
+TEST_F(Configuration, HeaderAndFooterAreUsedOnlyWhenTheyCanBeRead) {
+  WriteFile(dir.At("head.txt"), "A header\r\n");
+  WriteFile(dir.At("c/lists/Foot.Txt"), "A footer\r\n");
+  WriteFile(dir.At("locked.txt"), "Read-only\r\n");
+  ASSERT_EQ(chmod(dir.At("locked.txt").c_str(), 0444), 0);
+
+  Reading r = Read({"HEADER @/head.txt", "FOOTER c:\\lists\\foot.txt"});
+  EXPECT_EQ(r.settings.HeaderName, UpperText(dir.At("head.txt")));
+  EXPECT_TRUE(r.settings.UseHeader);
+  EXPECT_EQ(r.settings.FooterName, "C:\\LISTS\\FOOT.TXT");
+  EXPECT_TRUE(r.settings.UseFooter);
+
+  // Opened for reading only, so a read-only file serves as well.
+  r = Read({"HEADER @/locked.txt", "FOOTER @/locked.txt"});
+  EXPECT_TRUE(r.settings.UseHeader);
+  EXPECT_TRUE(r.settings.UseFooter);
+
+  for (const char* name : {"@/missing.txt", "C:\\LISTS", "D:\\HEAD.TXT"}) {
+    r = Read({std::string("HEADER ") + name, std::string("FOOTER ") + name});
+    EXPECT_FALSE(r.settings.UseHeader) << name;
+    EXPECT_FALSE(r.settings.UseFooter) << name;
+  }
+
+  r = Read({"HEADER @/head.txt", "FOOTER c:\\lists\\foot.txt", "HEADER", "FOOTER  "});
+  EXPECT_FALSE(r.settings.UseHeader);
+  EXPECT_FALSE(r.settings.UseFooter);
+}
+
+// --- Through the real tfile: each start-up code prints its message, exits 0
+// and creates no file.
+
+struct MessageCase {
+  Lines lines;
+  bool fileCfg;  // c/pb/ holds a FILECFG.PRO (c/pb/ itself always exists)
+  std::optional<std::string> proboard;
+  std::string message;
+};
+
+class StartupMessages : public testing::TestWithParam<MessageCase> {};
+
+const std::string kNoInclude = "\aNo area's INCLUDEd!\n";
+const std::string kNoPath = "\aProBoard Path not found!\n";
+const std::string kNoFileCfg = "\aProBoard FILECFG.PRO file not found!\n";
+
+TEST_P(StartupMessages, StopTheRunBeforeAnyFileIsMade) {
+  const MessageCase& c = GetParam();
+  TempDir dir;
+  MakeDirectories(dir.At("c/pb"));
+  if (c.fileCfg) WriteFile(dir.At("c/pb/FileCfg.Pro"), FileCfgBytes({{"A", "C:\\A.LST", "C:\\"}}));
+  WriteFile(dir.At("TFILE.CFG"), CrLf(c.lines));
+  const std::string before = ListDirectory(dir.path) + ListDirectory(dir.At("c/pb"));
+  std::map<std::string, std::string> environment = {{"TFILE_DRIVE_C", dir.At("c")},
+                                                    {"SOURCE_DATE_EPOCH", EpochOf(2024, 5, 20)}};
+  if (c.proboard) environment["PROBOARD"] = *c.proboard;
+
+  RunResult result = RunTfile(dir.path, {}, environment);
+
+  EXPECT_EQ(result.out, c.message);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(ListDirectory(dir.path) + ListDirectory(dir.At("c/pb")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, StartupMessages,
+    testing::Values(
+        MessageCase{{"PROBOARD_PATH C:\\PB", "NEWFILES NEW.TXT", "NEWDAYS 7"}, true, {},
+                    kNoInclude},
+        MessageCase{{"NEWDAYS 7"}, true, "C:\\PB", kNoInclude},
+        MessageCase{{"PROBOARD_PATH C:\\NOWHERE"}, true, {}, kNoPath},
+        MessageCase{{"PROBOARD_PATH C:\\NOWHERE", "INCLUDE 1"}, true, "C:\\NOWHERE", kNoPath},
+        MessageCase{{"PROBOARD_PATH C:\\PB", "INCLUDE 1"}, false, {}, kNoFileCfg},
+        MessageCase{{"PROBOARD_PATH C:\\PB"}, false, {}, kNoFileCfg},
+        MessageCase{{}, true, "C:\\PB", kNoInclude},
+        MessageCase{{}, true, {}, kNoPath},
+        MessageCase{{}, false, "C:\\PB", kNoFileCfg}));
+
+// An area number of -1 (from INCLUDE 65535) is passed over, not taken as the
+// end of the list; PROBOARD names the board by its lower-case host path.
+TEST(ConfigurationRun, NegativeAreaNumberDoesNotEndTheList) {
+  TempDir dir;
+  WriteFile(dir.At("pb/filecfg.pro"), FileCfgBytes({{"Games", "C:\\GAMES.LST", "C:\\FILES\\"}}));
+  WriteFile(dir.At("c/games.lst"), CrLf({"| Nothing here yet"}));
+  MakeDirectories(dir.At("c/files"));
+  WriteFile(dir.At("TFILE.CFG"), CrLf({"INCLUDE 65535", "INCLUDE 1"}));
+
+  RunResult result = RunTfile(dir.path, {"/Q"},
+                              {{"TFILE_DRIVE_C", dir.At("c")}, {"PROBOARD", dir.At("pb")},
+                               {"SOURCE_DATE_EPOCH", EpochOf(2024, 5, 20)}});
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  std::string listing = ReadFile(dir.At("ALLFILES.TXT"));
+  EXPECT_NE(listing.find("\r\nAreanumber: 1\r\n\r\n| Nothing here yet\r\n"), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("Areanumber: -1"), std::string::npos);
+}
+
+}  // namespace
