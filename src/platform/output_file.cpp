@@ -112,16 +112,26 @@ void WriteOutputLine(OutputFile& file, std::string_view line) {
   if (file.buffer.size() >= kBufferSize) Flush(file);
 }
 
-bool CommitOutputFile(OutputFile& file) {
-  if (file.fd < 0) return false;
+bool FinishOutputFile(OutputFile& file) {
+  if (file.fd < 0) return !file.failed && !file.tempPath.empty();
   Flush(file);
   if (!file.failed && fsync(file.fd) != 0) Fail(file, "write", errno);
   if (close(file.fd) != 0) Fail(file, "write", errno);
   file.fd = -1;
-  if (!file.failed && rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0)
-    Fail(file, "replace", errno);
   if (file.failed) {
     unlink(file.tempPath.c_str());
+    file.tempPath.clear();
+    return false;
+  }
+  return true;
+}
+
+bool CommitOutputFile(OutputFile& file) {
+  if (!FinishOutputFile(file)) return false;
+  if (rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0) {
+    Fail(file, "replace", errno);
+    unlink(file.tempPath.c_str());
+    file.tempPath.clear();
     return false;
   }
   file.tempPath.clear();

@@ -25,7 +25,10 @@ struct OutputFile {
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file);
 // Appends line + CR LF. After a failure, writes do nothing.
 void WriteOutputLine(OutputFile& file, std::string_view line);
-// Flushes, syncs and renames the temporary file over the target.
+// Flushes, syncs and closes the temporary file, which then stands complete
+// beside the old listing; on failure it is removed. False on failure.
+bool FinishOutputFile(OutputFile& file);
+// Finishes the file if that is not done yet and renames it over the target.
 bool CommitOutputFile(OutputFile& file);
 // Removes the temporary file; the old listing stays as it was.
 void AbandonOutputFile(OutputFile& file);

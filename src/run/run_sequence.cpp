@@ -39,10 +39,13 @@ bool CreateListings(Run& run) {
   return true;
 }
 
-// Both listings replace the old ones, or neither does.
+// Both listings replace the old ones, or neither does: both are written out
+// completely before either is renamed over its old one.
 bool CloseListings(Run& run) {
   ListingOutputs& outputs = run.outputs;
-  bool ok = !ListingsFailed(outputs) && CommitOutputFile(outputs.AllFiles);
+  bool ok = !ListingsFailed(outputs) && FinishOutputFile(outputs.AllFiles);
+  if (outputs.NewFilesOpen) ok = ok && FinishOutputFile(outputs.NewFiles);
+  ok = ok && CommitOutputFile(outputs.AllFiles);
   if (outputs.NewFilesOpen) ok = ok && CommitOutputFile(outputs.NewFiles);
   if (!ok) {
     AbandonOutputFile(outputs.AllFiles);
