@@ -37,8 +37,15 @@ EntryColumn LookUp(Run& run, std::string_view filePath, std::string_view name) {
   return column;
 }
 
-void WriteEntryLine(Run& run, bool isNew, const std::string& line) {
-  std::string text = CutText(line, kTextCapacity);
+// A number below 100 as two digits, as TwoDigits writes it, without the
+// temporaries: this runs for every file on the board.
+void AppendTwoDigits(std::string& text, unsigned value) {
+  text += static_cast<char>('0' + value / 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+void WriteEntryLine(Run& run, bool isNew, std::string_view line) {
+  std::string_view text = line.substr(0, kTextCapacity);
   WriteOutputLine(run.outputs.AllFiles, text);
   if (isNew) WriteToNewFiles(run.outputs, text);
 }
@@ -57,10 +64,16 @@ void SplitField(std::string_view text, std::string& field, std::string& rest) {
 }
 
 std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
-  uint16_t date = static_cast<uint16_t>(stamp >> 16);
-  uint16_t day = date & 31, month = (date >> 5) & 15, year = static_cast<uint16_t>(1980 + (date >> 9));
-  return PadLeft(std::to_string(size / 1024), 5) + "K " + TwoDigits(day) + "-" +
-         TwoDigits(month) + "-" + TwoDigits(static_cast<uint16_t>(year % 100)) + " ";
+  unsigned date = stamp >> 16;
+  std::string column = PadLeft(std::to_string(size / 1024), 5);
+  column += "K ";
+  AppendTwoDigits(column, date & 31);
+  column += '-';
+  AppendTwoDigits(column, (date >> 5) & 15);
+  column += '-';
+  AppendTwoDigits(column, (1980 + (date >> 9)) % 100);
+  column += ' ';
+  return column;
 }
 
 void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, bool isCdRom,
@@ -89,7 +102,8 @@ void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, 
   } else {
     std::string sizeField, dateField, rest;
     SplitField(description, sizeField, rest);
-    tally.AreaBytes += ParseNumber(sizeField);
+    // 64-bit, so that a listed size past 2 GiB counts in full.
+    tally.AreaBytes += ParseLongNumber(sizeField);
     SplitField(rest, dateField, description);
     column = PadLeft(sizeField, 10) + "  " + dateField + "  ";
   }
@@ -98,13 +112,23 @@ void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, 
   tally.LastEntryNew = isNew;
   isNew = isNew && settings.MakeNewFiles;
 
-  std::string first = PadRight(name, kNameCapacity12) + column;
+  std::string first;
+  first.reserve(kTextCapacity + 1);
+  first += PadRight(name, kNameCapacity12);
+  first += column;
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
-    WriteEntryLine(run, isNew, first + lines[0]);
-    std::string indent(static_cast<uint8_t>(settings.CounterLength + 28), ' ');
-    for (size_t i = 1; i < lines.size(); ++i) WriteEntryLine(run, isNew, indent + lines[i]);
+    first += lines[0];
+    WriteEntryLine(run, isNew, first);
+    size_t indent = static_cast<uint8_t>(settings.CounterLength + 28);
+    std::string further(indent, ' ');
+    for (size_t i = 1; i < lines.size(); ++i) {
+      further.resize(indent);
+      further += lines[i];
+      WriteEntryLine(run, isNew, further);
+    }
   } else {
-    WriteEntryLine(run, isNew, first + description);
+    first += description;
+    WriteEntryLine(run, isNew, first);
   }
 }

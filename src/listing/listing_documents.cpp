@@ -18,7 +18,7 @@ constexpr int kNameWidth = 54;
 
 // CP437 box drawing: double lines and the "identical to" sign.
 constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
-               kBottomRight = '\xBC', kHorizontal = '\xCD', kVertical = '\xBA';
+               kBottomRight = '\xBC', kHorizontal = '\xCD';
 const char* const kNamePrefix = "\xBA -==\xF0\xF0\xF0==- ";
 const char* const kNameSuffix = "-==\xF0\xF0\xF0==- \xBA";
 

@@ -19,6 +19,21 @@ std::string FoldName(std::string_view name) {
   return folded;
 }
 
+uint32_t FoldHash(std::string_view folded) {
+  return static_cast<uint32_t>(std::hash<std::string_view>{}(folded));
+}
+
+// The slot that holds a folded name, or the empty one where it belongs.
+// The table is never full, so the probe ends.
+size_t FindSlot(const CachedDirectory& directory, std::string_view folded, uint32_t hash) {
+  size_t mask = directory.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const FoldSlot& slot = directory.slots[i];
+    if (slot.entry == kNoEntry) return i;
+    if (slot.hash == hash) return i;
+  }
+}
+
 void CloseDirectory(CachedDirectory& directory) {
   if (directory.fd >= 0) close(directory.fd);
   directory.fd = -1;
@@ -50,14 +65,21 @@ std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int&
   }
   closedir(stream);
 
-  // Chain the names that fold alike, ordered by their host spelling, so
-  // that no answer depends on the order the host lists them in.
+  // Index the folded names, at most half the slots filled. Names that fold
+  // alike share a slot and are chained by their host spelling, so that no
+  // answer depends on the order the host lists them in.
   std::vector<DirEntry>& entries = directory->entries;
-  directory->firstByFold.reserve(entries.size());
+  size_t tableSize = 16;
+  while (tableSize < 2 * entries.size()) tableSize *= 2;
+  directory->slots.assign(tableSize, FoldSlot{});
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    auto [slot, inserted] = directory->firstByFold.try_emplace(entries[i].folded, i);
-    if (inserted) continue;
-    uint32_t* link = &slot->second;
+    uint32_t hash = FoldHash(entries[i].folded);
+    FoldSlot& slot = directory->slots[FindSlot(*directory, entries[i].folded, hash)];
+    if (slot.entry == kNoEntry) {
+      slot = FoldSlot{hash, i};
+      continue;
+    }
+    uint32_t* link = &slot.entry;
     while (*link != kNoEntry && entries[*link].name < entries[i].name) link = &entries[*link].nextSameFold;
     entries[i].nextSameFold = *link;
     *link = i;
@@ -92,11 +114,12 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
-  auto found = directory.firstByFold.find(FoldName(name));
-  if (found == directory.firstByFold.end()) return nullptr;
-  for (uint32_t i = found->second; i != kNoEntry; i = directory.entries[i].nextSameFold)
+  std::string folded = FoldName(name);
+  uint32_t first = directory.slots[FindSlot(directory, folded, FoldHash(folded))].entry;
+  if (first == kNoEntry) return nullptr;
+  for (uint32_t i = first; i != kNoEntry; i = directory.entries[i].nextSameFold)
     if (directory.entries[i].name == name) return &directory.entries[i];
-  return &directory.entries[found->second];
+  return &directory.entries[first];
 }
 
 void ReleaseAreaDirectories(DirectoryCache& cache) {

@@ -52,29 +52,53 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int32_t ParseNumber(std::string_view text) {
+namespace {
+
+// Optional blanks, an optional sign, then decimal digits or "$" and
+// hexadecimal digits running to the end; false when the text is not that
+// or its magnitude passes the limit of its base.
+bool ParseWhole(std::string_view text, uint64_t decimalLimit, uint64_t hexLimit,
+                bool& negative, uint64_t& value) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
+  negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     negative = text[i] == '-';
     ++i;
   }
   bool hex = i < text.size() && text[i] == '$';
   if (hex) ++i;
-  if (i == text.size()) return 0;
-  // Decimal magnitudes stop at 2^31 - 1; hexadecimal ones at 32 bits.
-  const uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull;
-  uint64_t value = 0;
+  if (i == text.size()) return false;
+  const uint64_t limit = hex ? hexLimit : decimalLimit;
+  value = 0;
   for (; i < text.size(); ++i) {
     int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (digit < 0) return 0;
-    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-    if (value > limit) return 0;
+    if (digit < 0) return false;
+    uint64_t base = hex ? 16 : 10;
+    if (value > (limit - static_cast<uint64_t>(digit)) / base) return false;
+    value = value * base + static_cast<uint64_t>(digit);
   }
+  return true;
+}
+
+}  // namespace
+
+int32_t ParseNumber(std::string_view text) {
+  bool negative = false;
+  uint64_t value = 0;
+  // Decimal magnitudes stop at 2^31 - 1; hexadecimal ones at 32 bits.
+  if (!ParseWhole(text, 0x7FFFFFFFull, 0xFFFFFFFFull, negative, value)) return 0;
   uint32_t bits = static_cast<uint32_t>(value);
   if (negative) bits = 0u - bits;
   return static_cast<int32_t>(bits);
+}
+
+int64_t ParseLongNumber(std::string_view text) {
+  bool negative = false;
+  uint64_t value = 0;
+  if (!ParseWhole(text, 0x7FFFFFFFFFFFFFFFull, 0x7FFFFFFFFFFFFFFFull, negative, value)) return 0;
+  int64_t magnitude = static_cast<int64_t>(value);
+  return negative ? -magnitude : magnitude;
 }
 
 std::string PadLeft(std::string_view text, size_t width) {

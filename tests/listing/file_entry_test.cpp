@@ -233,8 +233,9 @@ TEST_F(EntryTest, CdRomListingForm) {
       {"GAME.ZIP 999 01-02-95 A game", "GAME.ZIP           999  01-02-95  A game", 999},
       {"GAME.ZIP   999   01-02-95   A game  ", "GAME.ZIP           999  01-02-95  A game", 999},
       {"DISK.ZIP $3E7 1995-02-01 Hex", "DISK.ZIP          $3E7  1995-02-01  Hex", 999},
-      {"BIG.ZIP 3000000000 01-02-95 Too big", "BIG.ZIP     3000000000  01-02-95  Too big", 0},
-      {"WIDE.ZIP 12345678901 01-02-95", "WIDE.ZIP    12345678901  01-02-95  ", 0},
+      // Listed sizes past 2 GiB count in full.
+      {"BIG.ZIP 3000000000 01-02-95 Big", "BIG.ZIP     3000000000  01-02-95  Big", 3000000000},
+      {"WIDE.ZIP 12345678901 01-02-95", "WIDE.ZIP    12345678901  01-02-95  ", 12345678901},
       {"TEXT.ZIP some 01-02-95 Not a number", "TEXT.ZIP          some  01-02-95  Not a number", 0},
       {"BARE.ZIP 12", "BARE.ZIP            12    ", 12},
       {"NONE.ZIP", "NONE.ZIP                  ", 0},

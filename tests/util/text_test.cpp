@@ -131,4 +131,20 @@ TEST(ParseNumberTest, WholeTextOrZero) {
   for (const auto& test : cases) EXPECT_EQ(ParseNumber(test.text), test.value) << '"' << test.text << '"';
 }
 
+TEST(ParseLongNumberTest, SameFormsWithSixtyFourBits) {
+  const struct {
+    std::string text;
+    int64_t value;
+  } cases[] = {
+      {"  3000000000", 3000000000},
+      {"-12345678901", -12345678901},
+      {"$100000000", 4294967296},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", 0},
+      {"3000000000 bytes", 0},
+      {"", 0},
+  };
+  for (const auto& test : cases) EXPECT_EQ(ParseLongNumber(test.text), test.value) << '"' << test.text << '"';
+}
+
 }  // namespace
