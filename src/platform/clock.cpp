@@ -8,7 +8,9 @@
 
 ClockReading ClockFromTime(time_t moment) {
   struct tm local {};
-  localtime_r(&moment, &local);
+  // A moment beyond what the calendar can hold reads as the DOS epoch,
+  // Tuesday 1 January 1980.
+  if (!localtime_r(&moment, &local)) return ClockReading{1980, 1, 1, 2, 0, 0, 0};
   ClockReading reading;
   reading.year = local.tm_year + 1900;
   reading.month = local.tm_mon + 1;
