@@ -1,0 +1,237 @@
+// Makes a synthetic board for the benchmark and for tests: N areas of M
+// file entries each, shaped like real boards. FILECFG.PRO names everything
+// in DOS form on drive C; the host spells directories and files in lower or
+// mixed case. Each area's listing file FILES.BBS (CR LF lines) holds short
+// and long descriptions, "+" continuation lines, "!" and ";" lines and empty
+// lines; about 5% of its entries name files that are missing. Download files
+// are sparse, of varied sizes, dated over the year before "now".
+//
+//   tfile_make_board DIR AREAS FILES SEED [NOW]
+//
+// NOW is a Unix time (default: SOURCE_DATE_EPOCH, else today 00:00 UTC).
+// The same arguments make the same board. DIR gets TFILE.CFG (run tfile
+// there), c/ (drive C), board.env (TFILE_DRIVE_C and SOURCE_DATE_EPOCH),
+// board.dirs and board.lists (host paths of the download directories and
+// listing files, one a line).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "areas/file_area_record.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr time_t kDay = 24 * 60 * 60;
+
+// splitmix64: the same numbers on every host, unlike std distributions.
+struct Random {
+  uint64_t state;
+};
+
+uint64_t Next(Random& random) {
+  uint64_t z = (random.state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t Below(Random& random, uint64_t bound) { return Next(random) % bound; }
+
+bool Chance(Random& random, unsigned percent) { return Below(random, 100) < percent; }
+
+constexpr std::string_view kWords[] = {
+    "shareware", "utility",  "door",     "game",    "BBS",      "version", "ANSI",
+    "editor",    "archive",  "offline",  "reader",  "mail",     "QWK",     "FidoNet",
+    "nodelist",  "ProBoard", "registered", "update", "patch",   "fixes",   "new",
+    "menu",      "system",   "sysop",    "tool",    "files",    "list",    "viewer",
+    "graphics",  "sound",    "driver",   "modem",   "terminal", "program", "for",
+    "the",       "and",      "with",     "of",      "a",        "to",      "DOS",
+    "OS/2",      "Windows",  "source",   "code",    "included", "fast",    "small",
+    "multi-node", "support", "colour",   "screens", "docs",     "(C)",     "1995",
+    "v1.13",     "v2.0",     "beta",     "release", "full",     "demo",    "-",
+};
+constexpr std::string_view kExtensions[] = {"ZIP", "ARJ", "LZH", "RAR", "EXE", "TXT", "GIF"};
+
+std::string Words(Random& random, size_t length) {
+  std::string text;
+  while (text.size() < length) {
+    if (!text.empty()) text += ' ';
+    text += kWords[Below(random, std::size(kWords))];
+  }
+  return text;
+}
+
+// Eight characters, unique by index within an area: three letters, then
+// the index in five base-36 digits.
+std::string DosName(Random& random, uint64_t index) {
+  std::string name;
+  for (int i = 0; i < 3; ++i) name += static_cast<char>('A' + Below(random, 26));
+  std::string digits(5, '0');
+  for (int i = 4; i >= 0; --i, index /= 36)
+    digits[static_cast<size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[index % 36];
+  return name + digits + "." + std::string(kExtensions[Below(random, std::size(kExtensions))]);
+}
+
+// Mostly lower case, sometimes "Abc0012x.Zip".
+std::string HostSpelling(Random& random, const std::string& dosName) {
+  std::string host = dosName;
+  bool mixed = Chance(random, 30);
+  for (size_t i = 0; i < host.size(); ++i) {
+    bool keepUpper = mixed && (i == 0 || host[i - 1] == '.');
+    if (!keepUpper && host[i] >= 'A' && host[i] <= 'Z') host[i] = static_cast<char>(host[i] + 32);
+  }
+  return host;
+}
+
+// From about 100 bytes to about 18 MB, most of them small.
+uint64_t FileSize(Random& random) {
+  uint64_t base = 100 + Below(random, 1000);
+  uint64_t shift = Below(random, 15);
+  return (base << shift) + Below(random, 1024);
+}
+
+bool MakeDownloadFile(const std::string& path, uint64_t size, time_t moment) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct timespec times[2] = {{moment, 0}, {moment, 0}};
+  bool ok = ftruncate(fd, static_cast<off_t>(size)) == 0 && futimens(fd, times) == 0;
+  return close(fd) == 0 && ok;
+}
+
+std::string Description(Random& random) {
+  if (Chance(random, 3)) return "";
+  if (Chance(random, 30)) return Words(random, 60 + Below(random, 160));  // wraps
+  return Words(random, 8 + Below(random, 40));
+}
+
+struct Counts {
+  uint64_t entries = 0, missing = 0, onDisk = 0;
+};
+
+bool MakeArea(Random& random, const fs::path& directory, int number, uint64_t files,
+              time_t now, Counts& counts) {
+  std::string listing;
+  auto line = [&](std::string_view text) {
+    listing += text;
+    listing += "\r\n";
+  };
+  line("; Listing of area " + std::to_string(number));
+  line("!" + Words(random, 30));
+  line("");
+  for (uint64_t i = 0; i < files; ++i) {
+    std::string name = DosName(random, i);
+    std::string padded = name + std::string(13 - name.size(), ' ');
+    line(padded + Description(random));
+    if (Chance(random, 10)) line("+ " + Words(random, 20 + Below(random, 40)));
+    if (Chance(random, 2)) line("!" + Words(random, 10 + Below(random, 60)));
+    if (Chance(random, 2)) line(";" + Words(random, 10 + Below(random, 30)));
+    if (Chance(random, 1)) line("");
+    ++counts.entries;
+    if (Chance(random, 5)) {
+      ++counts.missing;
+      continue;
+    }
+    time_t moment = now - static_cast<time_t>(Below(random, 365 * kDay));
+    std::string host = (directory / HostSpelling(random, name)).string();
+    if (!MakeDownloadFile(host, FileSize(random), moment)) return false;
+    ++counts.onDisk;
+  }
+  std::ofstream out(directory / "files.bbs", std::ios::binary | std::ios::trunc);
+  out << listing;
+  return static_cast<bool>(out);
+}
+
+std::string AreaDirectoryName(int number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "AREA%04d", number);
+  return name;
+}
+
+bool WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+time_t DefaultNow() {
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) return std::atoll(epoch);
+  time_t now = std::time(nullptr);
+  return now - now % kDay;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s DIR AREAS FILES SEED [NOW]\n", argv[0]);
+    return 2;
+  }
+  long areas = std::atol(argv[2]);
+  long long files = std::atoll(argv[3]);
+  Random random{std::strtoull(argv[4], nullptr, 10)};
+  time_t now = argc == 6 ? std::atoll(argv[5]) : DefaultNow();
+  if (areas < 1 || areas > 9999 || files < 0) {
+    std::fprintf(stderr, "%s: AREAS must be 1 to 9999 and FILES not negative\n", argv[0]);
+    return 2;
+  }
+  std::error_code error;
+  fs::create_directories(argv[1], error);
+  fs::path root = fs::absolute(argv[1]);
+  if (error || !fs::is_empty(root, error)) {
+    std::fprintf(stderr, "%s: %s must be a new or empty directory\n", argv[0], argv[1]);
+    return 1;
+  }
+  fs::path drive = root / "c", board = drive / "Board", areasRoot = board / "Files";
+
+  std::string fileCfg, dirs, lists;
+  Counts counts;
+  for (int number = 1; number <= areas; ++number) {
+    std::string dosName = AreaDirectoryName(number);
+    fs::path directory = areasRoot / HostSpelling(random, dosName);
+    fs::create_directories(directory);
+    std::string dosPath = "C:\\BOARD\\FILES\\" + dosName + "\\";
+    std::string title = "Area " + std::to_string(number) + ": " + Words(random, 10 + Below(random, 30));
+    FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosPath + "FILES.BBS", dosPath, 0);
+    fileCfg.append(record.data(), record.size());
+    if (!MakeArea(random, directory, number, static_cast<uint64_t>(files), now, counts)) {
+      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], directory.c_str());
+      return 1;
+    }
+    dirs += directory.string() + "\n";
+    lists += (directory / "files.bbs").string() + "\n";
+  }
+
+  std::string config = "; A board made by tfile_make_board\r\n"
+                       "ALLFILES C:\\BOARD\\ALLFILES.TXT\r\n"
+                       "NEWFILES C:\\BOARD\\NEWFILES.TXT\r\n"
+                       "NEWDAYS 30\r\n"
+                       "PROBOARD_PATH C:\\BOARD\r\n"
+                       "INCLUDE 1-" + std::to_string(areas) + "\r\n";
+  std::string env = "TFILE_DRIVE_C=" + drive.string() + "\nSOURCE_DATE_EPOCH=" +
+                    std::to_string(static_cast<long long>(now)) + "\n";
+  bool ok = WriteText(board / "filecfg.pro", fileCfg) && WriteText(root / "TFILE.CFG", config) &&
+            WriteText(root / "board.env", env) && WriteText(root / "board.dirs", dirs) &&
+            WriteText(root / "board.lists", lists);
+  if (!ok) {
+    std::fprintf(stderr, "%s: cannot write the board files in %s\n", argv[0], root.c_str());
+    return 1;
+  }
+  std::printf("%s", env.c_str());
+  std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu\n", areas,
+              static_cast<unsigned long long>(counts.entries),
+              static_cast<unsigned long long>(counts.missing),
+              static_cast<unsigned long long>(counts.onDisk));
+  return 0;
+}
