@@ -22,8 +22,9 @@ std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
   auto add = [&](std::string_view item) {
     std::string& line = lines.back();
     if (line.size() + item.size() + 1 > width) {
-      lines.emplace_back().reserve(width + 1u);
-      lines.back() = item;
+      std::string& next = lines.emplace_back();
+      next.reserve(width + 1u);
+      next = item;
     } else {
       line += ' ';
       line += item;

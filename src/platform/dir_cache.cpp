@@ -19,19 +19,14 @@ std::string FoldName(std::string_view name) {
   return folded;
 }
 
-uint32_t FoldHash(std::string_view folded) {
-  return static_cast<uint32_t>(std::hash<std::string_view>{}(folded));
-}
-
 // The slot that holds a folded name, or the empty one where it belongs.
 // The table is never full, so the probe ends.
-size_t FindSlot(const CachedDirectory& directory, std::string_view folded, uint32_t hash) {
+size_t FindSlot(const CachedDirectory& directory, std::string_view folded) {
   size_t mask = directory.slots.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const FoldSlot& slot = directory.slots[i];
-    if (slot.entry == kNoEntry) return i;
-    if (slot.hash == hash) return i;
-  }
+  size_t slot = std::hash<std::string_view>{}(folded) & mask;
+  while (directory.slots[slot] != kNoEntry && directory.entries[directory.slots[slot]].folded != folded)
+    slot = (slot + 1) & mask;
+  return slot;
 }
 
 void CloseDirectory(CachedDirectory& directory) {
@@ -71,15 +66,13 @@ std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int&
   std::vector<DirEntry>& entries = directory->entries;
   size_t tableSize = 16;
   while (tableSize < 2 * entries.size()) tableSize *= 2;
-  directory->slots.assign(tableSize, FoldSlot{});
+  directory->slots.assign(tableSize, kNoEntry);
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    uint32_t hash = FoldHash(entries[i].folded);
-    FoldSlot& slot = directory->slots[FindSlot(*directory, entries[i].folded, hash)];
-    if (slot.entry == kNoEntry) {
-      slot = FoldSlot{hash, i};
+    uint32_t* link = &directory->slots[FindSlot(*directory, entries[i].folded)];
+    if (*link == kNoEntry) {
+      *link = i;
       continue;
     }
-    uint32_t* link = &slot.entry;
     while (*link != kNoEntry && entries[*link].name < entries[i].name) link = &entries[*link].nextSameFold;
     entries[i].nextSameFold = *link;
     *link = i;
@@ -114,8 +107,7 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
-  std::string folded = FoldName(name);
-  uint32_t first = directory.slots[FindSlot(directory, folded, FoldHash(folded))].entry;
+  uint32_t first = directory.slots[FindSlot(directory, FoldName(name))];
   if (first == kNoEntry) return nullptr;
   for (uint32_t i = first; i != kNoEntry; i = directory.entries[i].nextSameFold)
     if (directory.entries[i].name == name) return &directory.entries[i];

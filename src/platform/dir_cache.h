@@ -18,21 +18,14 @@ struct DirEntry {
   uint32_t nextSameFold = kNoEntry;  // names that differ only in case, by name
 };
 
-// A slot of the table of folded names: the first entry of a name, and the
-// name's hash, which spares most probes a look at the entry itself.
-struct FoldSlot {
-  uint32_t hash = 0;
-  uint32_t entry = kNoEntry;
-};
-
 struct CachedDirectory {
   std::string hostPath;
   int fd = -1;  // kept open so that entries are examined relative to it
   std::vector<DirEntry> entries;  // in the directory's order, without . and ..
   // Hash table of the folded names, open addressing, a power of two in
-  // size. A flat table keeps a look-up in a large directory to few cache
-  // misses.
-  std::vector<FoldSlot> slots;
+  // size: each slot holds the index of the first entry of a name, or
+  // kNoEntry. Flat, so that a look-up costs few cache misses.
+  std::vector<uint32_t> slots;
   bool keep = false;  // a directory on the way to others: kept for the run
 
   CachedDirectory() = default;

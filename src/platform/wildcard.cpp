@@ -29,7 +29,9 @@ bool MatchField(std::string_view pattern, std::string_view field) {
 }  // namespace
 
 bool HasWildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
+  // Two searches for one character each: find_first_of tests every
+  // character against the whole set, and this runs for every file entry.
+  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
 }
 
 bool MatchDosWildcard(std::string_view pattern, std::string_view name) {
