@@ -7,17 +7,11 @@
 
 #include "support/board.h"
 #include "support/temp_dir.h"
+#include "support/scoped_variable.h"
 
 namespace {
 
 // Sets an environment variable for one test and unsets it afterwards.
-struct ScopedVariable {
-  std::string name;
-  ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable)) {
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() { unsetenv(name.c_str()); }
-};
 
 // Stamps worked out by hand: date (year - 1980) * 512 + month * 32 + day,
 // time hour * 2048 + minute * 32 + second / 2.

@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "support/scoped_variable.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -267,29 +268,6 @@ TEST(ConsoleLocale, FirstNonEmptyVariableDecides) {
         << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
 }
 
-// Sets (or, with nullopt, unsets) a variable for the life of the object.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);

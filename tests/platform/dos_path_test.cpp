@@ -1,4 +1,5 @@
 #include "platform/dos_path.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,13 +10,6 @@
 namespace {
 
 // Sets an environment variable for one test and unsets it afterwards.
-struct ScopedVariable {
-  std::string name;
-  ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable)) {
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() { unsetenv(name.c_str()); }
-};
 
 using Components = std::vector<std::string>;
 

@@ -10,17 +10,11 @@
 
 #include "platform/wildcard.h"
 #include "support/temp_dir.h"
+#include "support/scoped_variable.h"
 
 namespace {
 
 // Sets an environment variable for one test and unsets it afterwards.
-struct ScopedVariable {
-  std::string name;
-  ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable)) {
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() { unsetenv(name.c_str()); }
-};
 
 // A temporary directory that is drive C: for one test.
 struct DriveC {

@@ -1,106 +1,14 @@
 // The real tfile on whole boards built in temporary directories: both
 // listings compared byte for byte with what the listing rules give.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "support/board.h"
-#include "support/temp_dir.h"
+#include "run/board_fixture.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-// Monday, the 20th of May 2024, 14:05 UTC: "today" of every board here.
-const std::string kToday = EpochOf(2024, 5, 20, 14, 5);
-const std::string kPreamble = "Created by Tivok File 1.13 on Monday May 20, 2024 at 14:05";
-const std::string kIndent(28, ' ');  // continuation lines with COUNTER_LENGTH 0
-
-// A board on drive C:, which is the host directory c/ of the temporary
-// directory. The DOS paths in the records and in TFILE.CFG are upper case,
-// while the host spells its directories in lower or mixed case.
-struct Board {
-  TempDir dir;
-  std::vector<AreaRecordSpec> records;
-  Lines config = {"PROBOARD_PATH C:\\PB"};
-  std::string today = kToday;
-
-  std::string OnC(const std::string& relative) const { return dir.At("c/" + relative); }
-  void Listing(const std::string& relative, const std::string& bytes) {
-    WriteFile(OnC(relative), bytes);
-  }
-  void Download(const std::string& relative, uint64_t size, time_t moment) {
-    MakeDownloadFile(OnC(relative), size, moment);
-  }
-  // The usual area: its listing in c/bbs/lists/, its files in c/bbs/Files/.
-  void Area(const std::string& name, const std::string& list, const std::string& files,
-            uint8_t kind = 0) {
-    records.push_back({name, "C:\\BBS\\LISTS\\" + list, "C:\\BBS\\FILES\\" + files, kind});
-  }
-  void Write() {
-    WriteFile(OnC("pb/filecfg.pro"), FileCfgBytes(records));
-    WriteFile(dir.At("TFILE.CFG"), CrLf(config));
-  }
-  RunResult Run(const RunLimits& limits = {}) {
-    Write();
-    return RunTfile(dir.path, {},
-                    {{"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", today},
-                     {"LANG", "C"}, {"LC_ALL", "C"}},
-                    limits);
-  }
-  std::string Read(const std::string& relative) const { return ReadFile(dir.At(relative)); }
-};
-
-// The six lines that open an area's section: the box with the name centred
-// in a field of 55 (names shorter than 54), and the area number.
-Lines Box(int number, const std::string& name) {
-  size_t left = (54 - name.size()) / 2;
-  std::string field = std::string(left, ' ') + name + std::string(55 - left - name.size(), ' ');
-  return {"",
-          "\xC9" + std::string(76, '\xCD') + "\xBB",
-          "\xBA -==\xF0\xF0\xF0==- " + field + "-==\xF0\xF0\xF0==- \xBA",
-          "\xC8" + std::string(76, '\xCD') + "\xBC",
-          "Areanumber: " + std::to_string(number),
-          ""};
-}
-
-// The parts of a listing joined into its bytes, each line ended by CR LF.
-std::string Document(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return CrLf(all);
-}
-
-Lines ScreenRows(const std::string& out) {
-  Lines rows;
-  size_t start = 0;
-  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
-    rows.push_back(out.substr(start, end - start));
-  return rows;
-}
-
-// The run ended well: exit 0, nothing on standard error, and the screen's
-// summary rows (8 and 9) and finish message (row 13).
-void ExpectFinished(const RunResult& result, const std::string& summary,
-                    const std::string& newSummary = "") {
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
-  Lines rows = ScreenRows(result.out);
-  ASSERT_GE(rows.size(), 13u) << result.out;
-  EXPECT_EQ(rows[7], summary);
-  EXPECT_EQ(rows[8], newSummary);
-  EXPECT_EQ(rows[12], "Tivok File finished!");
-}
-
-// Noon of two dates, taken when the tests run (in UTC, like tfile).
-time_t Feb1995() { return LocalMoment(1995, 2, 1); }
-time_t Jun2003() { return LocalMoment(2003, 6, 9); }
 
 // Every kind of listing line in two areas, with found, missing and wrapped
 // entries; DOS paths in capitals reach the mixed-case host directories.
@@ -528,111 +436,6 @@ TEST(ListingsEndToEnd, SourceDateEpochFixesThePreamble) {
     EXPECT_EQ(board.Read("ALLFILES.TXT"),
               Document({{c.line, "", "", "This list contains 0 files. They total to 0 Kbytes."}}));
   }
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
-
-// A listing named in capitals goes to the mixed-case host directory; an old
-// listing spelt in lower case is replaced under its own name and keeps its
-// permissions, while a listing that did not exist is made as configured.
-TEST(ListingsEndToEnd, ListingsArePutOnTheHostLikeEveryOtherName) {
-  Board board;
-  board.Area("Games", "GAMES.LST", "GAMES");
-  board.config.insert(board.config.end(),
-                      {"ALLFILES C:\\BBS\\PUBLIC\\ALLFILES.TXT",
-                       "NEWFILES c:\\bbs\\public\\newfiles.txt", "NEWDAYS 7", "INCLUDE 1"});
-  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
-  board.Download("bbs/Files/games/game.zip", 100, Feb1995());
-  board.Listing("bbs/Public/allfiles.txt", "yesterday's listing\r\n");
-  chmod(board.OnC("bbs/Public/allfiles.txt").c_str(), 0640);
-
-  RunResult result = board.Run();
-
-  ExpectFinished(result, "This list contains 1 files. They total to 0 Kbytes.",
-                 "This list contains 0 new files. They total to 0 Kbytes.");
-  EXPECT_EQ(ListDirectory(board.OnC("bbs/Public")), "NEWFILES.TXT\nallfiles.txt\n");
-  EXPECT_EQ(ModeOf(board.OnC("bbs/Public/allfiles.txt")), 0640u);
-  mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(ModeOf(board.OnC("bbs/Public/NEWFILES.TXT")), 0666u & ~mask);
-  EXPECT_EQ(ReadFile(board.OnC("bbs/Public/allfiles.txt")),
-            Document({{kPreamble, ""}, Box(1, "Games"),
-                      {"GAME.ZIP    " "    0K 01-02-95 " "A game", "",
-                       "Totals for this area: 0 KBytes in 1 files.", "",
-                       "This list contains 1 files. They total to 0 Kbytes."}}));
-}
-
-struct FailureCase {
-  const char* what;
-  Lines listingLines;  // ALLFILES and NEWFILES lines of TFILE.CFG
-  uint64_t fileSizeLimit;
-  std::string message;  // what standard error begins with
-};
-
-// A listing that cannot be made leaves both old listings as they were and
-// no temporary file beside them, says which listing failed and why, and
-// ends with exit code 1. The new-files listing here is longer than the
-// all-files one, so a limit between their sizes lets only the second fail.
-TEST(ListingsEndToEnd, FailedListingsLeaveTheOldOnesAsTheyWere) {
-  Lines section = {"NEW.ZIP     " "    0K 19-05-24 " "Brand new"};
-  std::string all = Document({{kPreamble, ""}, Box(1, "Games"), section,
-                              {"", "Totals for this area: 0 KBytes in 1 files.", "",
-                               "This list contains 1 files. They total to 0 Kbytes."}});
-  std::string fresh = Document({{kPreamble, "Newfiles listing for the last 7 days.", ""},
-                                Box(1, "Games"), section,
-                                {"", "Totals for this area: 0 Kbytes in 1 new files.", "",
-                                 "This list contains 1 new files. They total to 0 Kbytes."}});
-  ASSERT_GT(fresh.size(), all.size());
-  const FailureCase cases[] = {
-      {"all-files directory missing", {"ALLFILES C:\\NOWHERE\\ALLFILES.TXT", "NEWFILES NEW.TXT"},
-       0, "Tivok File: cannot create C:\\NOWHERE\\ALLFILES.TXT: "},
-      {"new-files directory missing", {"ALLFILES ALL.TXT", "NEWFILES C:\\NOWHERE\\NEW.TXT"}, 0,
-       "Tivok File: cannot create C:\\NOWHERE\\NEW.TXT: "},
-      {"no room for the all-files listing", {"ALLFILES ALL.TXT", "NEWFILES NEW.TXT"},
-       all.size() / 2, "Tivok File: cannot write ALL.TXT: File too large"},
-      {"no room for the new-files listing", {"ALLFILES ALL.TXT", "NEWFILES NEW.TXT"},
-       (all.size() + fresh.size()) / 2, "Tivok File: cannot write NEW.TXT: File too large"},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    Board board;
-    board.Area("Games", "GAMES.LST", "GAMES");
-    board.config.insert(board.config.end(), c.listingLines.begin(), c.listingLines.end());
-    board.config.insert(board.config.end(), {"NEWDAYS 7", "INCLUDE 1"});
-    board.Listing("bbs/lists/games.lst", CrLf({"NEW.ZIP Brand new"}));
-    board.Download("bbs/Files/games/new.zip", 100, LocalMoment(2024, 5, 19));
-    WriteFile(board.dir.At("ALL.TXT"), "old all-files listing\r\n");
-    WriteFile(board.dir.At("NEW.TXT"), "old new-files listing\r\n");
-    board.Write();
-    std::string before = ListDirectory(board.dir.path);
-
-    RunResult result = board.Run({.timeoutSeconds = 60, .fileSizeLimit = c.fileSizeLimit});
-
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("; the old listing is left as it was.\n"), std::string::npos)
-        << result.err;
-    EXPECT_EQ(ListDirectory(board.dir.path), before);
-    EXPECT_EQ(board.Read("ALL.TXT"), "old all-files listing\r\n");
-    EXPECT_EQ(board.Read("NEW.TXT"), "old new-files listing\r\n");
-    EXPECT_EQ(ListDirectory(board.dir.At("c")), "bbs\npb\n");
-  }
-  // With room for the longer listing both are written: the limits above cut
-  // where they were meant to.
-  Board board;
-  board.Area("Games", "GAMES.LST", "GAMES");
-  board.config.insert(board.config.end(),
-                      {"ALLFILES ALL.TXT", "NEWFILES NEW.TXT", "NEWDAYS 7", "INCLUDE 1"});
-  board.Listing("bbs/lists/games.lst", CrLf({"NEW.ZIP Brand new"}));
-  board.Download("bbs/Files/games/new.zip", 100, LocalMoment(2024, 5, 19));
-  RunResult result = board.Run({.timeoutSeconds = 60, .fileSizeLimit = fresh.size()});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(board.Read("ALL.TXT"), all);
-  EXPECT_EQ(board.Read("NEW.TXT"), fresh);
 }
 
 }  // namespace

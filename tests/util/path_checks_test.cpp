@@ -9,17 +9,11 @@
 
 #include "support/temp_dir.h"
 #include "util/text.h"
+#include "support/scoped_variable.h"
 
 namespace {
 
 // Sets an environment variable for one test and unsets it afterwards.
-struct ScopedVariable {
-  std::string name;
-  ScopedVariable(std::string variable, const std::string& value) : name(std::move(variable)) {
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedVariable() { unsetenv(name.c_str()); }
-};
 
 // Drive C: of a small board whose host names are not in capitals.
 struct Board {
