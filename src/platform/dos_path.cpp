@@ -10,6 +10,11 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 }  // namespace
 
+std::string JoinHostPath(const std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
 std::string DriveMapping(char letter) {
   char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
   char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper + 32) : upper;

@@ -16,5 +16,8 @@ struct HostName {
 
 HostName SplitDosName(std::string_view dosName);
 
+// directory + "/" + name, without doubling a final "/".
+std::string JoinHostPath(const std::string& directory, const std::string& name);
+
 // The host directory a drive letter maps to, or "" when none is set.
 std::string DriveMapping(char letter);

@@ -12,20 +12,15 @@
 
 namespace {
 
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
 // Host path of a directory component: ".." and "." keep their meaning.
 int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& component) {
   std::string next;
   if (component == "." || component == "..") {
-    next = JoinHost(directory->hostPath, component);
+    next = JoinHostPath(directory->hostPath, component);
   } else {
     const DirEntry* entry = LookupEntry(*directory, component);
     if (!entry) return kDosPathNotFound;
-    next = JoinHost(directory->hostPath, entry->name);
+    next = JoinHostPath(directory->hostPath, entry->name);
   }
   directory->keep = true;
   int code = 0;

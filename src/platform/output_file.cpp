@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_path.h"
+
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
@@ -17,11 +19,6 @@ void Fail(OutputFile& file, const char* step, int errorNumber) {
   file.failed = true;
   file.failedStep = step;
   file.errorNumber = errorNumber;
-}
-
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') return directory + name;
-  return directory + "/" + name;
 }
 
 bool WriteAll(int fd, const char* data, size_t size, int& errorNumber) {
@@ -83,8 +80,8 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
       mode = existing.st_mode & 07777;
     }
   }
-  file.targetPath = JoinHost(parent->hostPath, targetName);
-  std::string pattern = JoinHost(parent->hostPath, "." + targetName + ".XXXXXX");
+  file.targetPath = JoinHostPath(parent->hostPath, targetName);
+  std::string pattern = JoinHostPath(parent->hostPath, "." + targetName + ".XXXXXX");
   file.fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (file.fd < 0) {
     Fail(file, "create", errno);

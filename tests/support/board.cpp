@@ -145,11 +145,6 @@ RunResult RunTfile(const std::string& directory, const std::vector<std::string>&
 }
 
 std::string EpochOf(int year, int month, int day, int hour, int minute) {
-  struct tm utc {};
-  utc.tm_year = year - 1900;
-  utc.tm_mon = month - 1;
-  utc.tm_mday = day;
-  utc.tm_hour = hour;
-  utc.tm_min = minute;
+  struct tm utc = CalendarTime(year, month, day, hour, minute, 0);
   return std::to_string(timegm(&utc));
 }

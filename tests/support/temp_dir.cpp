@@ -57,15 +57,20 @@ void SetFileTime(const std::string& path, time_t moment) {
   if (utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
 }
 
+struct tm CalendarTime(int year, int month, int day, int hour, int minute, int second) {
+  struct tm calendar {};
+  calendar.tm_year = year - 1900;
+  calendar.tm_mon = month - 1;
+  calendar.tm_mday = day;
+  calendar.tm_hour = hour;
+  calendar.tm_min = minute;
+  calendar.tm_sec = second;
+  calendar.tm_isdst = -1;
+  return calendar;
+}
+
 time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
-  struct tm local {};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
-  local.tm_sec = second;
-  local.tm_isdst = -1;
+  struct tm local = CalendarTime(year, month, day, hour, minute, second);
   return mktime(&local);
 }
 

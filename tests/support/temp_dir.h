@@ -22,6 +22,8 @@ bool PathExists(const std::string& path);
 void MakeDirectories(const std::string& path);
 // Sets the modification time (local time) of a file.
 void SetFileTime(const std::string& path, time_t moment);
+// The fields of a date and time, the daylight-saving flag left to mktime.
+struct tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
 // A local-time moment of the given date and time.
 time_t LocalMoment(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 // Names of the entries of a directory, sorted.
