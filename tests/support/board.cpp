@@ -19,8 +19,8 @@ extern char** environ;
 
 std::string FileCfgBytes(const std::vector<AreaRecordSpec>& records) {
   std::string bytes;
-  for (const AreaRecordSpec& spec : records) {
-    FileAreaRecord record = EncodeFileAreaRecord(spec.name, spec.listPath, spec.filePath, spec.kind);
+  for (const AreaRecordSpec& area : records) {
+    FileAreaRecord record = EncodeFileAreaRecord(area.name, area.listPath, area.filePath, area.kind);
     bytes.append(record.data(), record.size());
   }
   return bytes;
