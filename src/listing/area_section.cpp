@@ -29,7 +29,7 @@ void ProcessArea(Run& run, int16_t areaNumber, const FileArea& area) {
   if (tally.NewHeaderWritten && run.settings.MakeNewFiles)
     WriteAreaTotals(run.outputs.NewFiles, ListingKind::NewFiles, tally.NewBytes, tally.NewFiles);
   run.totals.TotalFiles += tally.AreaFiles;
-  run.totals.TotalKBytes += tally.AreaBytes / 1024;
+  run.totals.TotalKBytes = AddBytes(run.totals.TotalKBytes, tally.AreaBytes / 1024);
   run.totals.TotalNewFiles += tally.NewFiles;
-  run.totals.TotalNewKBytes += tally.NewBytes / 1024;
+  run.totals.TotalNewKBytes = AddBytes(run.totals.TotalNewKBytes, tally.NewBytes / 1024);
 }

@@ -91,19 +91,19 @@ void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, 
     if (found.found) {
       isNew = !isCdRom && found.stamp > settings.NewerThan;
       if (isNew) {
-        tally.NewBytes += static_cast<int64_t>(found.size);
+        tally.NewBytes = AddBytes(tally.NewBytes, static_cast<int64_t>(found.size));
         if (settings.MakeNewFiles && !tally.NewHeaderWritten) {
           WriteAreaHeader(run.outputs.NewFiles, areaNumber, areaName);
           tally.NewHeaderWritten = true;
         }
       }
-      tally.AreaBytes += static_cast<int64_t>(found.size);
+      tally.AreaBytes = AddBytes(tally.AreaBytes, static_cast<int64_t>(found.size));
     }
   } else {
     std::string sizeField, dateField, rest;
     SplitField(description, sizeField, rest);
     // 64-bit, so that a listed size past 2 GiB counts in full.
-    tally.AreaBytes += ParseLongNumber(sizeField);
+    tally.AreaBytes = AddBytes(tally.AreaBytes, ParseLongNumber(sizeField));
     SplitField(rest, dateField, description);
     column = PadLeft(sizeField, 10) + "  " + dateField + "  ";
   }

@@ -254,6 +254,18 @@ TEST_F(EntryTest, CdRomListingForm) {
   EXPECT_FALSE(tally.LastEntryNew);
 }
 
+// Listed sizes are typed by hand: a sum past the 64-bit range stops at the
+// limit rather than wrapping round to the other sign.
+TEST_F(EntryTest, CdRomListedSizesStopAtTheCounterLimits) {
+  Entry("BIG.ZIP 9000000000000000000 01-02-95 Huge", true);
+  Entry("BIG.ZIP 9000000000000000000 01-02-95 Huge", true);
+  EXPECT_EQ(tally.AreaBytes, INT64_MAX);
+  tally = AreaTally{};
+  Entry("NEG.ZIP -9000000000000000000 01-02-95 Less than nothing", true);
+  Entry("NEG.ZIP -9000000000000000000 01-02-95 Less than nothing", true);
+  EXPECT_EQ(tally.AreaBytes, INT64_MIN);
+}
+
 TEST_F(EntryTest, DescriptionWrapsOnlyWhenLongerThanTheWidth) {
   board.AddFile("GAME.ZIP", 1024, 1994, 1, 1);
   std::string fits = std::string(40, 'a') + " " + std::string(11, 'b');  // 52
