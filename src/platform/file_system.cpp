@@ -12,10 +12,11 @@
 
 namespace {
 
-// Host path of a directory component: ".." and "." keep their meaning.
+// Into a directory component: "." stays where it is, ".." goes up.
 int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& component) {
+  if (component == ".") return kDosOk;
   std::string next;
-  if (component == "." || component == "..") {
+  if (component == "..") {
     next = JoinHostPath(directory->hostPath, component);
   } else {
     const DirEntry* entry = LookupEntry(*directory, component);
@@ -151,7 +152,8 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
     close(opened);
     return kDosAccessDenied;
   }
-  fcntl(opened, F_SETFL, 0);
+  // O_NONBLOCK stays: a "regular" file of the kernel's that would block a
+  // read then ends instead of hanging the run.
   fd = opened;
   return kDosOk;
 }
