@@ -10,13 +10,20 @@
 
 #include "platform/environment.h"
 
-namespace {
-
 std::string FoldName(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : folded) c = FoldChar(c);
   return folded;
+}
+
+namespace {
+
+// A host name and a folded one are the same name but for ASCII case.
+bool SameFolded(std::string_view name, std::string_view folded) {
+  if (name.size() != folded.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (FoldChar(name[i]) != folded[i]) return false;
+  return true;
 }
 
 // The slot that holds a folded name, or the empty one where it belongs.
@@ -24,7 +31,8 @@ std::string FoldName(std::string_view name) {
 size_t FindSlot(const CachedDirectory& directory, std::string_view folded) {
   size_t mask = directory.slots.size() - 1;
   size_t slot = std::hash<std::string_view>{}(folded) & mask;
-  while (directory.slots[slot] != kNoEntry && directory.entries[directory.slots[slot]].folded != folded)
+  while (directory.slots[slot] != kNoEntry &&
+         !SameFolded(directory.entries[directory.slots[slot]].name, folded))
     slot = (slot + 1) & mask;
   return slot;
 }
@@ -55,7 +63,6 @@ std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int&
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     DirEntry item;
     item.name = entry->d_name;
-    item.folded = FoldName(item.name);
     directory->entries.push_back(std::move(item));
   }
   closedir(stream);
@@ -68,7 +75,7 @@ std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int&
   while (tableSize < 2 * entries.size()) tableSize *= 2;
   directory->slots.assign(tableSize, kNoEntry);
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    uint32_t* link = &directory->slots[FindSlot(*directory, entries[i].folded)];
+    uint32_t* link = &directory->slots[FindSlot(*directory, FoldName(entries[i].name))];
     if (*link == kNoEntry) {
       *link = i;
       continue;

@@ -13,10 +13,13 @@
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
 struct DirEntry {
-  std::string name;    // as the host spells it
-  std::string folded;  // ASCII upper case
+  std::string name;  // as the host spells it
   uint32_t nextSameFold = kNoEntry;  // names that differ only in case, by name
 };
+
+inline char FoldChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// A name in ASCII upper case, as the entries are indexed.
+std::string FoldName(std::string_view name);
 
 struct CachedDirectory {
   std::string hostPath;

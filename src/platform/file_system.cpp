@@ -48,7 +48,8 @@ bool Describe(const CachedDirectory& directory, const DirEntry& entry, uint8_t a
 bool Precedes(const DirEntry& a, const DirEntry& b, std::string_view pattern) {
   bool aExact = a.name == pattern, bExact = b.name == pattern;
   if (aExact != bExact) return aExact;
-  if (a.folded != b.folded) return a.folded < b.folded;
+  std::string aFolded = FoldName(a.name), bFolded = FoldName(b.name);
+  if (aFolded != bFolded) return aFolded < bFolded;
   return a.name < b.name;
 }
 
