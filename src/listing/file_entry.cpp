@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr size_t kNameCapacity12 = 12;
+// The name column: a longer name is cut, a shorter one filled with blanks.
+constexpr size_t kFileNameWidth = 12;
 
 struct EntryColumn {
   std::string text;
@@ -81,7 +82,7 @@ void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, 
   const ListSettings& settings = run.settings;
   std::string name, description;
   SplitField(line, name, description);
-  name = CutText(name, kNameCapacity12);
+  name = CutText(name, kFileNameWidth);
 
   std::string column;
   bool isNew = false;
@@ -114,7 +115,7 @@ void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, 
 
   std::string first;
   first.reserve(kTextCapacity + 1);
-  first += PadRight(name, kNameCapacity12);
+  first += PadRight(name, kFileNameWidth);
   first += column;
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);

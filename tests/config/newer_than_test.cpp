@@ -10,6 +10,7 @@
 #include "config/newer_than.h"
 #include "platform/clock.h"
 #include "support/board.h"
+#include "support/scoped_variable.h"
 
 namespace {
 
@@ -125,10 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // "Now" is the moment SOURCE_DATE_EPOCH names, when it holds a number.
 TEST(NewerThan, TodayComesFromSourceDateEpoch) {
-  const char* saved = std::getenv("SOURCE_DATE_EPOCH");
-  std::string kept = saved ? saved : "";
-
-  setenv("SOURCE_DATE_EPOCH", EpochOf(2024, 5, 3, 14, 5).c_str(), 1);
+  ScopedVariable epoch("SOURCE_DATE_EPOCH", EpochOf(2024, 5, 3, 14, 5));
   ClockReading now = ReadClock();
   EXPECT_EQ(now.year, 2024);
   EXPECT_EQ(now.month, 5);
@@ -140,14 +138,8 @@ TEST(NewerThan, TodayComesFromSourceDateEpoch) {
 
   // Anything but a number of seconds leaves the real clock in charge.
   for (const char* notSeconds : {"12abc", "-5", " 12", "soon"}) {
-    setenv("SOURCE_DATE_EPOCH", notSeconds, 1);
+    epoch.Set(notSeconds);
     EXPECT_GE(ReadClock().year, 2024) << notSeconds;
-  }
-
-  if (saved) {
-    setenv("SOURCE_DATE_EPOCH", kept.c_str(), 1);
-  } else {
-    unsetenv("SOURCE_DATE_EPOCH");
   }
 }
 
