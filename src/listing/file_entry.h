@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/tallies.h"
+#include "catalogue/tallies.h"
 #include "run/run.h"
 
 constexpr const char* kOfflineColumn = "   *OFFLINE*    ";

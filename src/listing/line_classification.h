@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "listing/tallies.h"
+#include "catalogue/tallies.h"
 #include "run/run.h"
 
 enum class LineKind { Continuation, Text, Comment, FileEntry, Other };

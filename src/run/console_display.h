@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "areas/file_area.h"
-#include "listing/tallies.h"
+#include "catalogue/tallies.h"
 #include "platform/console.h"
 
 void HideCursor(Console& console);

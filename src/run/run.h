@@ -6,7 +6,7 @@
 #include "config/area_list.h"
 #include "config/list_settings.h"
 #include "listing/listing_outputs.h"
-#include "listing/tallies.h"
+#include "catalogue/tallies.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
