@@ -9,3 +9,17 @@ struct FileArea {
   std::string FilePath;  // download directory, upper-cased, ends in "\"
   bool IsCdRom = false;
 };
+
+// Why a selected area is left out of the listings; None: it is listed.
+// The warnings of a run and the board check report the same reasons.
+enum class AreaSkipReason {
+  None,
+  NumberBelowOne,    // area numbers start at 1
+  NoRecord,          // beyond the last record of FILECFG.PRO
+  EmptyName,         // the record's name is empty
+  ListingMissing,    // its listing file is missing (or not named)
+  DirectoryMissing,  // its download directory is missing
+};
+
+// "its listing file is missing" and the like; "" for None.
+const char* SkipReasonText(AreaSkipReason reason);

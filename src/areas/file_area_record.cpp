@@ -11,16 +11,31 @@ std::string FromNulField(const char* field) {
   return std::string(field, end ? static_cast<size_t>(end - field) : kRecordFieldWidth);
 }
 
-bool ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area) {
+const char* SkipReasonText(AreaSkipReason reason) {
+  switch (reason) {
+    case AreaSkipReason::None: return "";
+    case AreaSkipReason::NumberBelowOne: return "the area number is 0 or below";
+    case AreaSkipReason::NoRecord: return "FILECFG.PRO has no record of this number";
+    case AreaSkipReason::EmptyName: return "the record's name is empty";
+    case AreaSkipReason::ListingMissing: return "its listing file is missing";
+    case AreaSkipReason::DirectoryMissing: return "its download directory is missing";
+  }
+  return "";
+}
+
+AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber,
+                            FileArea& area) {
   // Area numbers below 1 name no record.
-  if (areaNumber < 1 || static_cast<uint64_t>(areaNumber) > RecordCount(records)) return false;
+  if (areaNumber < 1) return AreaSkipReason::NumberBelowOne;
+  if (static_cast<uint64_t>(areaNumber) > RecordCount(records)) return AreaSkipReason::NoRecord;
   FileAreaRecord record{};
-  if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) return false;
+  if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data()))
+    return AreaSkipReason::NoRecord;
   area.Name = FromNulField(record.data() + kRecordNameOffset);
   area.ListPath = FromNulField(record.data() + kRecordListPathOffset);
   area.FilePath = FromNulField(record.data() + kRecordFilePathOffset);
   area.IsCdRom = static_cast<uint8_t>(record[kRecordKindOffset]) == kRecordKindCdRom;
-  if (area.Name.empty()) return false;
+  if (area.Name.empty()) return AreaSkipReason::EmptyName;
 
   PathCheck directory = CheckDirectory(fs, area.FilePath);
   area.FilePath = CutText(directory.path, kNameCapacity);
@@ -28,7 +43,9 @@ bool ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber,
   bool hasListPath = !area.ListPath.empty();
   PathCheck listing = CheckFile(fs, area.ListPath);
   area.ListPath = CutText(listing.path, kNameCapacity);
-  return directory.Present && listing.Present && hasListPath;
+  if (!directory.Present) return AreaSkipReason::DirectoryMissing;
+  if (!listing.Present || !hasListPath) return AreaSkipReason::ListingMissing;
+  return AreaSkipReason::None;
 }
 
 FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,

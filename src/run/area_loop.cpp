@@ -13,7 +13,7 @@ void ProcessAreas(Run& run) {
   for (int16_t number : run.areas.numbers) {
     if (ListingsFailed(run.outputs)) break;
     area.Name.clear();
-    if (ReadFileArea(run.fs, records, number, area)) {
+    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None) {
       ShowAreaProgress(run.console, run.settings.Quiet, run.totals, run.spinnerPosition, number,
                        area);
       ProcessArea(run, number, area);

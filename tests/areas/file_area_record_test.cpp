@@ -33,7 +33,9 @@ struct RecordTest : ::testing::Test {
     WriteFile(dir.At("FILECFG.PRO"), bytes);
     ASSERT_EQ(OpenRecordFile(fs, dir.At("FILECFG.PRO"), kFileAreaRecordSize, records), 0);
   }
-  bool Read(int16_t number, FileArea& area) { return ReadFileArea(fs, records, number, area); }
+  bool Read(int16_t number, FileArea& area) {
+    return ReadFileArea(fs, records, number, area) == AreaSkipReason::None;
+  }
   bool Read(int16_t number) {
     FileArea area;
     return Read(number, area);

@@ -27,7 +27,7 @@ void CheckArea(FileSystem& fs, const RecordFile& records, std::string_view bytes
                int32_t number) {
   const uint64_t count = bytes.size() / kFileAreaRecordSize;
   FileArea area;
-  bool valid = ReadFileArea(fs, records, static_cast<int16_t>(number), area);
+  bool valid = ReadFileArea(fs, records, static_cast<int16_t>(number), area) == AreaSkipReason::None;
   ReleaseAreaDirectories(fs.cache);
   if (number < 1 || static_cast<uint64_t>(number) > count) {
     FUZZ_CHECK(!valid);
