@@ -30,7 +30,7 @@ struct CatalogueEntry {
   std::string Description;  // the rest of the line, blanks around it dropped
   std::string SizeField;    // Listed: the size field as written
   std::string DateField;    // Listed: the date field as written
-  std::string HostPath;     // Found: where the file is on the host
+  std::string HostName;     // Found: the host's spelling of the file's name
 };
 
 // A line that belongs to the entry before it.

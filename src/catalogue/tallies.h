@@ -10,7 +10,6 @@ struct AreaTally {
   int64_t AreaFiles = 0;
   int64_t NewBytes = 0;
   int64_t NewFiles = 0;
-  bool NewHeaderWritten = false;
   bool LastEntryNew = false;
 };
 

@@ -1,22 +1,23 @@
 #pragma once
-// One file entry of an area listing: the name, a size and date column from
-// the file on disk (or from the line itself in a CD-ROM listing), and the
-// description, wrapped into its column.
+// The lines of one file entry: the name, a size and date column (from the
+// file on disk, or as a CD-ROM listing states them) and the description,
+// wrapped into its column.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "catalogue/tallies.h"
-#include "run/run.h"
+#include "catalogue/catalogue_event.h"
+#include "config/list_settings.h"
+#include "listing/text_listings.h"
 
 constexpr const char* kOfflineColumn = "   *OFFLINE*    ";
-
-// Text before the first blank; the rest is trimmed at both ends.
-void SplitField(std::string_view text, std::string& field, std::string& rest);
 
 // "    5K 01-02-95 ": kilobytes in 5 columns (more digits widen it), the date.
 std::string FoundSizeColumn(uint64_t size, uint32_t stamp);
 
-void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath, bool isCdRom,
-                    int16_t areaNumber, std::string_view areaName, AreaTally& tally);
+// Writes the entry to the all-files listing and, when it is new and the
+// new-files listing is made, to that one too, after the area's header box
+// when this is the area's first new entry.
+void WriteFileEntry(TextListings& listings, const ListSettings& settings,
+                    const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName);

@@ -1,22 +1,21 @@
 #pragma once
-// The kind of an area listing line, told by its first character, and the
-// writing of the lines that are not file entries.
+// The lines of an area listing that are not file entries: "+" and "!"
+// lines, wrapped when too long, and ";" lines, each written where the entry
+// before it went.
 
 #include <cstdint>
 #include <string_view>
 
-#include "catalogue/tallies.h"
-#include "run/run.h"
+#include "catalogue/catalogue_event.h"
+#include "config/list_settings.h"
+#include "listing/listing_outputs.h"
 
-enum class LineKind { Continuation, Text, Comment, FileEntry, Other };
-
-LineKind KindOfLine(std::string_view line);
-
-void ClassifyListingLine(Run& run, std::string_view line, std::string_view filePath,
-                         bool isCdRom, int16_t areaNumber, std::string_view areaName,
-                         AreaTally& tally);
+void WriteFollowingLine(ListingOutputs& outputs, const ListSettings& settings,
+                        FollowingKind kind, std::string_view line, bool followsNew);
 // A "+" or "!" line: the text after the marker behind `indent` blanks,
 // wrapped when it is too long.
-void WriteTextLine(Run& run, std::string_view line, uint8_t indent, bool isNew);
+void WriteTextLine(ListingOutputs& outputs, const ListSettings& settings, std::string_view line,
+                   uint8_t indent, bool followsNew);
 // A ";" line: the text after the marker, never wrapped.
-void WriteCommentLine(Run& run, std::string_view line, bool isNew);
+void WriteCommentLine(ListingOutputs& outputs, const ListSettings& settings,
+                      std::string_view line, bool followsNew);

@@ -1,8 +1,7 @@
 #include "listing/listing_documents.h"
 
-#include "platform/text_reader.h"
-#include "run/console_display.h"
 #include "util/text.h"
+#include "version.h"
 
 namespace {
 
@@ -22,13 +21,6 @@ constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
 const char* const kNamePrefix = "\xBA -==\xF0\xF0\xF0==- ";
 const char* const kNameSuffix = "-==\xF0\xF0\xF0==- \xBA";
 
-void CopyTextFile(Run& run, const std::string& name) {
-  TextReader reader;
-  OpenTextReader(run.fs, name, reader);
-  while (!TextAtEnd(reader)) WriteToListings(run.outputs, ReadTextLine(reader));
-  CloseTextReader(reader);
-}
-
 uint16_t Field(int value) { return static_cast<uint16_t>(value); }
 
 }  // namespace
@@ -43,14 +35,16 @@ std::string DateText(const ClockReading& now) {
   return CutText(text, kDateTextCapacity);
 }
 
-void WriteListingPreamble(Run& run) {
-  WriteToListings(run.outputs, "Created by Tivok File 1.13 on " + DateText(run.now));
-  WriteToNewFiles(run.outputs,
-                  "Newfiles listing for the last " + std::to_string(run.settings.NewDays) + " days.");
-  WriteToListings(run.outputs, "");
-  if (run.settings.UseHeader) {
-    CopyTextFile(run, run.settings.HeaderName);
-    WriteToListings(run.outputs, "");
+void WriteListingPreamble(ListingOutputs& outputs, const ListSettings& settings,
+                          const ClockReading& now, const std::vector<std::string>& header) {
+  WriteToListings(outputs, std::string("Created by Tivok File ") + kTfileVersion + " on " +
+                               DateText(now));
+  WriteToNewFiles(outputs,
+                  "Newfiles listing for the last " + std::to_string(settings.NewDays) + " days.");
+  WriteToListings(outputs, "");
+  if (settings.UseHeader) {
+    for (const std::string& line : header) WriteToListings(outputs, line);
+    WriteToListings(outputs, "");
   }
 }
 
@@ -75,19 +69,21 @@ void WriteAreaTotals(OutputFile& listing, ListingKind kind, int64_t bytes, int64
   }
 }
 
-void WriteListingSummary(Run& run) {
-  ClearProgressRows(run.console);
-  WriteToListings(run.outputs, "");
-  std::string all = "This list contains " + std::to_string(run.totals.TotalFiles) +
-                    " files. They total to " + std::to_string(run.totals.TotalKBytes) + " Kbytes.";
-  WriteOutputLine(run.outputs.AllFiles, all);
-  ShowSummaryLine(run.console, 8, all);
-  if (run.settings.MakeNewFiles) {
-    std::string fresh = "This list contains " + std::to_string(run.totals.TotalNewFiles) +
-                        " new files. They total to " +
-                        std::to_string(run.totals.TotalNewKBytes) + " Kbytes.";
-    WriteToNewFiles(run.outputs, fresh);
-    ShowSummaryLine(run.console, 9, fresh);
-  }
-  if (run.settings.UseFooter) CopyTextFile(run, run.settings.FooterName);
+std::string AllFilesSummaryLine(const RunTotals& totals) {
+  return "This list contains " + std::to_string(totals.TotalFiles) + " files. They total to " +
+         std::to_string(totals.TotalKBytes) + " Kbytes.";
+}
+
+std::string NewFilesSummaryLine(const RunTotals& totals) {
+  return "This list contains " + std::to_string(totals.TotalNewFiles) +
+         " new files. They total to " + std::to_string(totals.TotalNewKBytes) + " Kbytes.";
+}
+
+void WriteListingSummary(ListingOutputs& outputs, const ListSettings& settings,
+                         const RunTotals& totals, const std::vector<std::string>& footer) {
+  WriteToListings(outputs, "");
+  WriteOutputLine(outputs.AllFiles, AllFilesSummaryLine(totals));
+  if (settings.MakeNewFiles) WriteToNewFiles(outputs, NewFilesSummaryLine(totals));
+  if (settings.UseFooter)
+    for (const std::string& line : footer) WriteToListings(outputs, line);
 }

@@ -5,16 +5,27 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/tallies.h"
+#include "config/list_settings.h"
+#include "listing/listing_outputs.h"
 #include "platform/clock.h"
 #include "platform/output_file.h"
-#include "run/run.h"
 
 enum class ListingKind { AllFiles, NewFiles };
 
 // "Friday March 07, 1997 at 14:05"
 std::string DateText(const ClockReading& now);
-void WriteListingPreamble(Run& run);
+// The first lines of both listings, with the header file's lines.
+void WriteListingPreamble(ListingOutputs& outputs, const ListSettings& settings,
+                          const ClockReading& now, const std::vector<std::string>& header);
 void WriteAreaHeader(OutputFile& listing, int16_t areaNumber, std::string_view name);
 void WriteAreaTotals(OutputFile& listing, ListingKind kind, int64_t bytes, int64_t files);
-void WriteListingSummary(Run& run);
+// "This list contains 9 files. They total to 1518 Kbytes." and the line of
+// the new files, as the listings end and as the screen shows them.
+std::string AllFilesSummaryLine(const RunTotals& totals);
+std::string NewFilesSummaryLine(const RunTotals& totals);
+// The last lines of both listings, with the footer file's lines.
+void WriteListingSummary(ListingOutputs& outputs, const ListSettings& settings,
+                         const RunTotals& totals, const std::vector<std::string>& footer);

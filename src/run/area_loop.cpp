@@ -1,26 +1,36 @@
 #include "run/area_loop.h"
 
 #include "areas/file_area_record.h"
-#include "listing/area_section.h"
+#include "catalogue/area_reader.h"
 #include "platform/record_file.h"
 #include "run/console_display.h"
 
-void ProcessAreas(Run& run) {
+void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
+                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals) {
+  AreaReader reader;
+  OpenAreaReader(reader, fs, settings, areaNumber, area);
+  CatalogueEvent event;
+  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, settings, event);
+  AddToRunTotals(totals, reader.tally);
+}
+
+void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
+                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress) {
   RecordFile records;
-  OpenRecordFile(run.fs, run.settings.FileCfgPath, kFileAreaRecordSize, records);
-  ShowProgressLabels(run.console, run.settings.Quiet);
+  OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
+  ShowProgressLabels(progress.console, progress.quiet);
   FileArea area;
-  for (int16_t number : run.areas.numbers) {
-    if (ListingsFailed(run.outputs)) break;
+  for (int16_t number : areas.numbers) {
+    if (CatalogueFailed(outputs)) break;
     area.Name.clear();
-    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None) {
-      ShowAreaProgress(run.console, run.settings.Quiet, run.totals, run.spinnerPosition, number,
-                       area);
-      ProcessArea(run, number, area);
+    if (ReadFileArea(fs, records, number, area) == AreaSkipReason::None) {
+      ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
+                       number, area);
+      ProcessArea(fs, settings, number, area, outputs, totals);
     }
     // An area's directories are not needed once it is done.
-    ReleaseAreaDirectories(run.fs.cache);
+    ReleaseAreaDirectories(fs.cache);
   }
   CloseRecordFile(records);
-  EndProgressDisplay(run.console);
+  EndProgressDisplay(progress.console);
 }

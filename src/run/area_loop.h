@@ -1,8 +1,31 @@
 #pragma once
 // The walk over the selected areas.
 
-#include "run/run.h"
+#include <cstdint>
+
+#include "areas/file_area.h"
+#include "catalogue/tallies.h"
+#include "config/area_list.h"
+#include "config/list_settings.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "run/catalogue_outputs.h"
+
+// What the screen shows of the walk.
+struct AreaProgress {
+  Console& console;
+  bool quiet = false;
+  uint8_t& spinnerPosition;
+};
+
+// One valid area: read once, its events handed to every output, and the
+// totals grown by its figures.
+void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
+                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals);
 
 // Every entry of the area list in order; areas that are not valid are
-// skipped without a trace. Stops early once a listing cannot be written.
-void ProcessAreas(Run& run);
+// skipped without a trace. Each valid area is read once and its events go to
+// every output; the totals grow by each area. Stops early once an output
+// cannot be written.
+void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
+                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "util/text.h"
+#include "version.h"
 
 namespace {
 
@@ -14,9 +15,24 @@ struct BannerRow {
   std::string_view text;
 };
 
+// The product row's text is the name and version, then the release note
+// from column 38.
+constexpr std::string_view kProductName = "     Tivok File ";
+constexpr std::string_view kReleaseNote = "Portable build for POSIX hosts";
+constexpr size_t kReleaseNoteColumn = 37;
+static_assert(kProductName.size() + sizeof(kTfileVersion) - 1 <= kReleaseNoteColumn &&
+                  kReleaseNoteColumn + kReleaseNote.size() == 67,
+              "the product row is 67 columns wide");
+
+std::string ProductText() {
+  std::string text = std::string(kProductName) + kTfileVersion;
+  text.resize(kReleaseNoteColumn, ' ');
+  text += kReleaseNote;
+  return text;
+}
+
 constexpr BannerRow kBanner[] = {
-    {14, 4, "  Product  ", 12,
-     "     Tivok File 1.13                 Portable build for POSIX hosts"},
+    {14, 4, "  Product  ", 12, ""},
     {0, 7, "  Purpose  ", 15,
      " Writes the file listings of the file areas of a ProBoard board    "},
     {11, 1, "  Output   ", 3,
@@ -25,7 +41,7 @@ constexpr BannerRow kBanner[] = {
 
 constexpr bool BannerWidthsRight() {
   for (const BannerRow& row : kBanner)
-    if (row.label.size() != 11 || row.text.size() != 67) return false;
+    if (row.label.size() != 11 || (row.text.size() != 67 && !row.text.empty())) return false;
   return true;
 }
 static_assert(BannerWidthsRight(), "banner rows are 79 columns wide");
@@ -65,7 +81,7 @@ void ShowBanner(Console& console) {
   for (const BannerRow& row : kBanner) {
     WriteBar(console);
     WriteInColours(console, row.labelFg, row.labelBg, row.label);
-    WriteInColours(console, row.textFg, 0, row.text);
+    WriteInColours(console, row.textFg, 0, row.text.empty() ? ProductText() : std::string(row.text));
     ConsoleLineEnd(console);
   }
   WriteBar(console);

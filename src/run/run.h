@@ -1,12 +1,14 @@
 #pragma once
-// The state of one run, made in main and passed down to every procedure.
+// The state of one run, made in main: the run sequence hands each step the
+// parts it uses.
 
 #include <cstdint>
 
+#include "catalogue/frame_text.h"
+#include "catalogue/tallies.h"
 #include "config/area_list.h"
 #include "config/list_settings.h"
-#include "listing/listing_outputs.h"
-#include "catalogue/tallies.h"
+#include "listing/text_listings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -15,7 +17,8 @@ struct Run {
   ListSettings settings;
   AreaList areas;
   RunTotals totals;
-  ListingOutputs outputs;
+  TextListings listings;
+  FrameText frame;
   FileSystem fs;
   Console console;
   ClockReading now;  // read once: a run that passes midnight keeps its day

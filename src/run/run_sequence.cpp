@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
+#include "catalogue/frame_text.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
 #include "run/area_loop.h"
+#include "run/catalogue_outputs.h"
 #include "run/command_line.h"
 #include "run/console_display.h"
 #include "run/usage.h"
@@ -30,19 +32,18 @@ const char* StartupMessage(int16_t code) {
 }
 
 // Creates the listings; false (with the reason kept) when one cannot be.
-bool CreateListings(Run& run) {
-  if (!CreateOutputFile(run.fs, run.settings.AllFilesName, run.outputs.AllFiles)) return false;
-  if (run.settings.MakeNewFiles) {
-    run.outputs.NewFilesOpen = true;
-    if (!CreateOutputFile(run.fs, run.settings.NewFilesName, run.outputs.NewFiles)) return false;
+bool CreateListings(FileSystem& fs, const ListSettings& settings, ListingOutputs& outputs) {
+  if (!CreateOutputFile(fs, settings.AllFilesName, outputs.AllFiles)) return false;
+  if (settings.MakeNewFiles) {
+    outputs.NewFilesOpen = true;
+    if (!CreateOutputFile(fs, settings.NewFilesName, outputs.NewFiles)) return false;
   }
   return true;
 }
 
 // Both listings replace the old ones, or neither does: both are written out
 // completely before either is renamed over its old one.
-bool CloseListings(Run& run) {
-  ListingOutputs& outputs = run.outputs;
+bool CloseListings(ListingOutputs& outputs) {
   bool ok = !ListingsFailed(outputs) && FinishOutputFile(outputs.AllFiles);
   if (outputs.NewFilesOpen) ok = ok && FinishOutputFile(outputs.NewFiles);
   ok = ok && CommitOutputFile(outputs.AllFiles);
@@ -61,17 +62,30 @@ std::string FailureMessage(const ListingOutputs& outputs) {
   return "Tivok File: " + DescribeOutputFailure(failed) + "; the old listing is left as it was.\n";
 }
 
+// The summary lines end the listings and stand on the screen.
+void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
+  ClearProgressRows(run.console);
+  EndCatalogue(outputs, run.settings, run.totals, run.frame);
+  ShowSummaryLine(run.console, 8, AllFilesSummaryLine(run.totals));
+  if (run.settings.MakeNewFiles) ShowSummaryLine(run.console, 9, NewFilesSummaryLine(run.totals));
+}
+
 bool Produce(Run& run) {
   ShowBanner(run.console);
-  if (!CreateListings(run)) {
-    CloseListings(run);
+  ListingOutputs& listings = run.listings.outputs;
+  if (!CreateListings(run.fs, run.settings, listings)) {
+    CloseListings(listings);
     return false;
   }
-  WriteListingPreamble(run);
+  CatalogueOutputs outputs;
+  outputs.Listings = &run.listings;
+  run.frame = ReadFrameText(run.fs, run.settings);
+  BeginCatalogue(outputs, run.settings, run.now, run.frame);
   if (run.settings.Quiet) ShowQuietIndicator(run.console);
-  ProcessAreas(run);
-  if (!ListingsFailed(run.outputs)) WriteListingSummary(run);
-  if (!CloseListings(run)) return false;
+  ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
+               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition});
+  if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
+  if (!CloseListings(listings)) return false;
   ShowFinishMessage(run.console);
   return true;
 }
@@ -108,7 +122,7 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   ReleaseAllDirectories(run.fs.cache);
   if (produced) return 0;
   std::fflush(stdout);
-  std::string message = FailureMessage(run.outputs);
+  std::string message = FailureMessage(run.listings.outputs);
   std::fputs(message.c_str(), stderr);
   return 1;
 }

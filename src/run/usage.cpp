@@ -1,9 +1,11 @@
 #include "run/usage.h"
 
-std::string VersionText() { return "Tivok File 1.13\n"; }
+#include "version.h"
+
+std::string VersionText() { return std::string("Tivok File ") + kTfileVersion + "\n"; }
 
 std::string UsageText() {
-  return "Tivok File 1.13: file listings for ProBoard boards\n"
+  return std::string("Tivok File ") + kTfileVersion + ": file listings for ProBoard boards\n"
          "\n"
          "Usage: tfile [/C<file>] [/Q]\n"
          "       tfile --help | --version\n"

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "listing/area_section.h"
 #include "listing/description_wrap.h"
+#include "run/area_loop.h"
+#include "run/run.h"
 #include "platform/clock.h"
 #include "platform/text_reader.h"
 #include "util/text.h"
@@ -171,14 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.ListPath = "C:\\AREA\\FILES.BBS";
   }
 
-  FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\ALLFILES.TXT", run.outputs.AllFiles));
+  FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\ALLFILES.TXT", run.listings.outputs.AllFiles));
   if (settings.MakeNewFiles) {
-    run.outputs.NewFilesOpen = true;
-    FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\NEWFILES.TXT", run.outputs.NewFiles));
+    run.listings.outputs.NewFilesOpen = true;
+    FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\NEWFILES.TXT", run.listings.outputs.NewFiles));
   }
-  ProcessArea(run, kAreaNumber, area);
-  FUZZ_CHECK(CommitOutputFile(run.outputs.AllFiles));
-  if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.outputs.NewFiles));
+  CatalogueOutputs outputs;
+  outputs.Listings = &run.listings;
+  ProcessArea(run.fs, run.settings, kAreaNumber, area, outputs, run.totals);
+  FUZZ_CHECK(CommitOutputFile(run.listings.outputs.AllFiles));
+  if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.listings.outputs.NewFiles));
   ReleaseAllDirectories(run.fs.cache);
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
 

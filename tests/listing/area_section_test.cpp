@@ -1,4 +1,4 @@
-#include "listing/area_section.h"
+#include "listing/listing_fixture.h"
 
 #include <gtest/gtest.h>
 

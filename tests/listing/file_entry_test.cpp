@@ -89,10 +89,42 @@ TEST_F(EntryTest, SizeColumnOfEachSize) {
   EXPECT_GT(tally.AreaBytes, int64_t{2147483647});
 }
 
-TEST_F(EntryTest, LongNameIsSearchedAndShownAsItsFirst12) {
+// The whole first field is the name: looked up under it and shown whole,
+// widening the name column; a 12-character namesake is not that file.
+TEST_F(EntryTest, LongNameIsSearchedAndShownWhole) {
   board.AddFile("ABCDEFGHIJKL", 2048, 1994, 12, 24);
+  board.AddFile("linux-2.6.tar.gz", 40 * 1024, 1994, 12, 24);
   Entry("ABCDEFGHIJKLM Thirteen");
-  EXPECT_EQ(board.AllFiles(), CrLf({"ABCDEFGHIJKL    2K 24-12-94 Thirteen"}));
+  Entry("LINUX-2.6.TAR.GZ Sixteen");
+  EXPECT_EQ(board.AllFiles(), CrLf({"ABCDEFGHIJKLM   *OFFLINE*    Thirteen",
+                                    "LINUX-2.6.TAR.GZ   40K 24-12-94 Sixteen"}));
+  EXPECT_EQ(tally.AreaBytes, 40 * 1024);
+}
+
+// A name that fills its column and a size column that begins with a figure
+// are parted by one blank; shorter names keep their padding alone.
+TEST_F(EntryTest, BlankPartsAFullNameFromItsSize) {
+  board.AddFile("ASM&DOS1.DOC", 20480ull * 1024, 1995, 2, 1);
+  board.AddFile("BIGIMAGE.ISO", 654321ull * 1024, 1995, 2, 1);
+  board.AddFile("SHORT.ISO", 654321ull * 1024, 1995, 2, 1);
+  board.AddFile("FOURDIGITS.Z", 9999ull * 1024, 1995, 2, 1);
+  Entry("ASM&DOS1.DOC Five digits");
+  Entry("BIGIMAGE.ISO Six digits");
+  Entry("SHORT.ISO Short name");
+  Entry("FOURDIGITS.Z Padded");
+  EXPECT_EQ(board.AllFiles(), CrLf({"ASM&DOS1.DOC 20480K 01-02-95 Five digits",
+                                    "BIGIMAGE.ISO 654321K 01-02-95 Six digits",
+                                    "SHORT.ISO   654321K 01-02-95 Short name",
+                                    "FOURDIGITS.Z 9999K 01-02-95 Padded"}));
+}
+
+// A tab parts the fields like a blank; tabs inside a description stay.
+TEST_F(EntryTest, TabPartsTheFields) {
+  board.AddFile("KEEN4.ZIP", 1024, 1994, 1, 2);
+  Entry("KEEN4.ZIP\tTab after the name\tand inside");
+  Entry("KEEN4.ZIP \t \tBlanks and tabs");
+  EXPECT_EQ(board.AllFiles(), CrLf({"KEEN4.ZIP       1K 02-01-94 Tab after the name\tand inside",
+                                    "KEEN4.ZIP       1K 02-01-94 Blanks and tabs"}));
 }
 
 TEST_F(EntryTest, FoundUnderAnotherCaseAndByWildcard) {
@@ -178,9 +210,9 @@ TEST_F(EntryTest, NewFilesBoxStandsBeforeTheFirstNewEntryOnly) {
   board.AddFile("OLD.ZIP", 2048, 1994, 3, 4);
   board.AddFile("NEW2.ZIP", 3072, 1995, 2, 2);
   Entry("OLD.ZIP Old");
-  EXPECT_FALSE(tally.NewHeaderWritten);
+  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
   Entry("NEW1.ZIP First new");
-  EXPECT_TRUE(tally.NewHeaderWritten);
+  EXPECT_TRUE(board.run.listings.NewHeaderWritten);
   Entry("GONE.ZIP Missing");
   Entry("NEW2.ZIP Second new");
   EXPECT_EQ(board.AllFiles(), CrLf({"OLD.ZIP         2K 04-03-94 Old",
@@ -201,7 +233,7 @@ TEST(FileEntry, WithoutNewFilesListingNewEntriesStillCount) {
   WriteFileEntry(board.run, "NEW.ZIP New", board.filePath, false, kArea, "Games", tally);
   EXPECT_EQ(board.AllFiles(), CrLf({"NEW.ZIP         4K 01-02-95 New"}));
   EXPECT_FALSE(PathExists(board.dir.At("NEWFILES.TXT")));
-  EXPECT_FALSE(tally.NewHeaderWritten);
+  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
   EXPECT_TRUE(tally.LastEntryNew);
   EXPECT_EQ(tally.NewFiles, 1);
   EXPECT_EQ(tally.NewBytes, 4096);
@@ -218,7 +250,7 @@ TEST_F(EntryTest, CdRomAreaLookedUpIsNeverNew) {
   EXPECT_EQ(tally.AreaBytes, 5 * 1024);
   EXPECT_EQ(tally.AreaFiles, 2);
   EXPECT_EQ(tally.NewFiles, 0);
-  EXPECT_FALSE(tally.NewHeaderWritten);
+  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
 }
 
 // Size and date come from the line; the disk is not asked.
@@ -239,6 +271,13 @@ TEST_F(EntryTest, CdRomListingForm) {
       {"TEXT.ZIP some 01-02-95 Not a number", "TEXT.ZIP          some  01-02-95  Not a number", 0},
       {"BARE.ZIP 12", "BARE.ZIP            12    ", 12},
       {"NONE.ZIP", "NONE.ZIP                  ", 0},
+      // A full name and a full size field are parted by a blank.
+      {"CDROMDISK.ZI 1234567890 01-02-95 Ten", "CDROMDISK.ZI 1234567890  01-02-95  Ten",
+       1234567890},
+      {"CDROMDISK.ZI 123456789 01-02-95 Nine", "CDROMDISK.ZI 123456789  01-02-95  Nine",
+       123456789},
+      // Tabs part the fields like blanks.
+      {"TAB.ZIP\t999\t 01-02-95\tTabbed", "TAB.ZIP            999  01-02-95  Tabbed", 999},
   };
   std::string expected;
   int64_t bytes = 0;
@@ -249,7 +288,7 @@ TEST_F(EntryTest, CdRomListingForm) {
   }
   EXPECT_EQ(board.AllFiles(), expected);
   EXPECT_EQ(tally.AreaBytes, bytes);
-  EXPECT_EQ(tally.AreaFiles, 8);
+  EXPECT_EQ(tally.AreaFiles, 11);
   EXPECT_EQ(tally.NewFiles, 0);
   EXPECT_FALSE(tally.LastEntryNew);
 }

@@ -7,9 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "areas/file_area.h"
+#include "catalogue/area_reader.h"
+#include "catalogue/entry_facts.h"
+#include "listing/listing_documents.h"
 #include "platform/clock.h"
 #include "platform/dir_cache.h"
 #include "platform/output_file.h"
+#include "run/area_loop.h"
+#include "run/catalogue_outputs.h"
+#include "run/console_display.h"
 #include "run/run.h"
 #include "support/board.h"
 #include "support/temp_dir.h"
@@ -27,16 +34,16 @@ struct ListingFixture {
     run.settings.NewDays = 14;
     // Files of the 15th of January 1995 or earlier are old.
     run.settings.NewerThan = PackDosStamp(1995, 1, 15, 23, 59, 58);
-    CreateOutputFile(run.fs, dir.At("ALLFILES.TXT"), run.outputs.AllFiles);
+    CreateOutputFile(run.fs, dir.At("ALLFILES.TXT"), run.listings.outputs.AllFiles);
     if (makeNewFiles) {
-      CreateOutputFile(run.fs, dir.At("NEWFILES.TXT"), run.outputs.NewFiles);
-      run.outputs.NewFilesOpen = true;
+      CreateOutputFile(run.fs, dir.At("NEWFILES.TXT"), run.listings.outputs.NewFiles);
+      run.listings.outputs.NewFilesOpen = true;
     }
   }
   ~ListingFixture() {
     if (committed) return;
-    AbandonOutputFile(run.outputs.AllFiles);
-    if (run.outputs.NewFilesOpen) AbandonOutputFile(run.outputs.NewFiles);
+    AbandonOutputFile(run.listings.outputs.AllFiles);
+    if (run.listings.outputs.NewFilesOpen) AbandonOutputFile(run.listings.outputs.NewFiles);
   }
   ListingFixture(const ListingFixture&) = delete;
   ListingFixture& operator=(const ListingFixture&) = delete;
@@ -64,8 +71,8 @@ struct ListingFixture {
   void Commit() {
     if (committed) return;
     committed = true;
-    CommitOutputFile(run.outputs.AllFiles);
-    if (run.outputs.NewFilesOpen) CommitOutputFile(run.outputs.NewFiles);
+    CommitOutputFile(run.listings.outputs.AllFiles);
+    if (run.listings.outputs.NewFilesOpen) CommitOutputFile(run.listings.outputs.NewFiles);
   }
   std::string AllFiles() {
     Commit();
@@ -76,6 +83,71 @@ struct ListingFixture {
     return ReadFile(dir.At("NEWFILES.TXT"));
   }
 };
+
+// The steps of a run on the fixture's board, each as the run makes it: the
+// board is read into events and the events written as listing lines.
+
+inline CatalogueOutputs Outputs(Run& run) {
+  CatalogueOutputs outputs;
+  outputs.Listings = &run.listings;
+  return outputs;
+}
+
+inline void ProcessArea(Run& run, int16_t areaNumber, const FileArea& area) {
+  CatalogueOutputs outputs = Outputs(run);
+  ProcessArea(run.fs, run.settings, areaNumber, area, outputs, run.totals);
+}
+
+// One line of an area listing, in an area whose state so far is the tally.
+inline void ClassifyListingLine(Run& run, std::string_view line, std::string_view filePath,
+                                bool isCdRom, int16_t areaNumber, std::string_view areaName,
+                                AreaTally& tally) {
+  FileArea area;
+  area.Name = areaName;
+  area.FilePath = filePath;
+  area.IsCdRom = isCdRom;
+  AreaReader reader;
+  OpenAreaReader(reader, run.fs, run.settings, areaNumber, area);
+  reader.tally = tally;
+  CatalogueEvent event;
+  CatalogueOutputs outputs = Outputs(run);
+  if (EventOfListingLine(reader, line, event)) DeliverEvent(outputs, run.settings, event);
+  tally = reader.tally;
+}
+
+// A line taken as a file entry, whatever its first character.
+inline void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath,
+                           bool isCdRom, int16_t areaNumber, std::string_view areaName,
+                           AreaTally& tally) {
+  FileArea area;
+  area.Name = areaName;
+  area.FilePath = filePath;
+  area.IsCdRom = isCdRom;
+  CatalogueEntry entry;
+  ReadEntryFacts(run.fs, run.settings, area, line, entry, tally);
+  CatalogueEvent event;
+  event.Kind = EventKind::Entry;
+  event.AreaNumber = areaNumber;
+  event.Area = &area;
+  event.Entry = &entry;
+  event.Tally = &tally;
+  WriteListingEvent(run.listings, run.settings, event);
+}
+
+inline void WriteListingPreamble(Run& run) {
+  run.frame = ReadFrameText(run.fs, run.settings);
+  CatalogueOutputs outputs = Outputs(run);
+  BeginCatalogue(outputs, run.settings, run.now, run.frame);
+}
+
+inline void WriteListingSummary(Run& run) {
+  run.frame = ReadFrameText(run.fs, run.settings);
+  ClearProgressRows(run.console);
+  CatalogueOutputs outputs = Outputs(run);
+  EndCatalogue(outputs, run.settings, run.totals, run.frame);
+  ShowSummaryLine(run.console, 8, AllFilesSummaryLine(run.totals));
+  if (run.settings.MakeNewFiles) ShowSummaryLine(run.console, 9, NewFilesSummaryLine(run.totals));
+}
 
 // The six lines of an area header box for a name shorter than 54
 // characters: (54 - length) div 2 blanks before it, blanks after it up to 55.

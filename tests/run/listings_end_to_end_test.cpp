@@ -439,3 +439,50 @@ TEST(ListingsEndToEnd, SourceDateEpochFixesThePreamble) {
 }
 
 }  // namespace
+
+namespace {
+
+// Host names longer than 8.3 are found under the whole listed name and shown
+// whole; a name that fills its column is parted from a figure that fills
+// its own; tabs part the fields like blanks.
+TEST(ListingsEndToEnd, LongNamesFullColumnsAndTabs) {
+  Board board;
+  board.Area("Uploads", "UP.LST", "UP");
+  board.Area("Disc", "DISC.LST", "DISC", 1);
+  board.config.push_back("INCLUDE 1-2");
+  board.Listing("bbs/lists/up.lst",
+                CrLf({"LINUX-2.6.TAR.GZ Kernel source", "ABCDEFGHIJKLM Not its namesake",
+                      "ASM&DOS1.DOC Five-digit kilobytes", "BIGIMAGE.ISO Six-digit kilobytes",
+                      "KEEN4.ZIP\tTab after the name\tand inside"}));
+  board.Listing("bbs/lists/disc.lst",
+                CrLf({"CDROMDISK.ZI 1234567890 01-02-95 Ten digits", "TAB.ZIP\t999\t01-02-95\tTabs"}));
+  board.Download("bbs/Files/up/linux-2.6.tar.gz", 40 * 1024, Jun2003());
+  board.Download("bbs/Files/up/abcdefghijkl", 2048, Jun2003());
+  board.Download("bbs/Files/up/asm&dos1.doc", 20480ull * 1024, Jun2003());
+  board.Download("bbs/Files/up/bigimage.iso", 654321ull * 1024, Jun2003());
+  board.Download("bbs/Files/up/keen4.zip", 1024, Jun2003());
+  MakeDirectories(board.dir.At("c/bbs/Files/disc"));
+
+  RunResult result = board.Run();
+
+  ExpectFinished(result, "This list contains 7 files. They total to 1880475 Kbytes.");
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""},
+                      Box(1, "Uploads"),
+                      {"LINUX-2.6.TAR.GZ   40K 09-06-03 Kernel source",
+                       "ABCDEFGHIJKLM   *OFFLINE*    Not its namesake",
+                       "ASM&DOS1.DOC 20480K 09-06-03 Five-digit kilobytes",
+                       "BIGIMAGE.ISO 654321K 09-06-03 Six-digit kilobytes",
+                       "KEEN4.ZIP       1K 09-06-03 Tab after the name\tand inside",
+                       "",
+                       "Totals for this area: 674842 KBytes in 5 files."},
+                      Box(2, "Disc"),
+                      {"CDROMDISK.ZI 1234567890  01-02-95  Ten digits",
+                       "TAB.ZIP            999  01-02-95  Tabs",
+                       "",
+                       "Totals for this area: 1205633 KBytes in 2 files.",
+                       "",
+                       "This list contains 7 files. They total to 1880475 Kbytes."}}));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "catalogue/area_reader.h"
+
+#include "catalogue/entry_facts.h"
+#include "catalogue/line_kind.h"
+#include "util/text.h"
+
+namespace {
+
+CatalogueEvent Event(const AreaReader& reader, EventKind kind) {
+  CatalogueEvent event;
+  event.Kind = kind;
+  event.AreaNumber = reader.number;
+  event.Area = reader.area;
+  event.Tally = &reader.tally;
+  return event;
+}
+
+FollowingKind FollowingOf(LineKind kind) {
+  switch (kind) {
+    case LineKind::Text: return FollowingKind::Text;
+    case LineKind::Comment: return FollowingKind::Comment;
+    default: return FollowingKind::Continuation;
+  }
+}
+
+// The event of reader.line, which holds the line as read.
+bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
+  if (reader.line.empty()) {
+    event = Event(reader, EventKind::OtherLine);
+    return true;
+  }
+  if (reader.settings->StripLeadingSpaces) reader.line = TrimSpaces(reader.line);
+  std::string_view text = reader.line;
+  if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
+  LineKind kind = KindOfLine(text);
+  if (kind == LineKind::FileEntry) {
+    ReadEntryFacts(*reader.fs, *reader.settings, *reader.area, text, reader.entry, reader.tally);
+    reader.hasEntry = true;
+    event = Event(reader, EventKind::Entry);
+    event.Entry = &reader.entry;
+    return true;
+  }
+  if (kind == LineKind::Other) {
+    // A line of blanks alone, trimmed to nothing, is an empty other line.
+    event = Event(reader, EventKind::OtherLine);
+    event.Line = text;
+    return true;
+  }
+  event = Event(reader, EventKind::FollowingLine);
+  event.Following = FollowingOf(kind);
+  event.Line = text;
+  event.FollowsNew = reader.tally.LastEntryNew;
+  event.Entry = reader.hasEntry ? &reader.entry : nullptr;
+  return true;
+}
+
+}  // namespace
+
+void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& settings,
+                    int16_t areaNumber, const FileArea& area) {
+  CloseTextReader(reader.text);
+  reader.fs = &fs;
+  reader.settings = &settings;
+  reader.number = areaNumber;
+  reader.area = &area;
+  reader.tally = AreaTally{};
+  reader.hasEntry = false;
+  reader.stage = AreaReader::Stage::Start;
+  // A listing file that cannot be opened now reads as empty: the section
+  // keeps its box and zero totals.
+  OpenTextReader(fs, area.ListPath, reader.text);
+}
+
+bool EventOfListingLine(AreaReader& reader, std::string_view line, CatalogueEvent& event) {
+  reader.line.assign(line);
+  return EventOfLine(reader, event);
+}
+
+bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
+  switch (reader.stage) {
+    case AreaReader::Stage::Start:
+      reader.stage = AreaReader::Stage::Lines;
+      event = Event(reader, EventKind::AreaStart);
+      return true;
+    case AreaReader::Stage::Lines:
+      while (!TextAtEnd(reader.text)) {
+        reader.line = ReadTextLine(reader.text);
+        if (EventOfLine(reader, event)) return true;
+      }
+      CloseTextReader(reader.text);
+      reader.stage = AreaReader::Stage::Done;
+      event = Event(reader, EventKind::AreaEnd);
+      return true;
+    case AreaReader::Stage::Done: return false;
+  }
+  return false;
+}
+
+void AddToRunTotals(RunTotals& totals, const AreaTally& tally) {
+  totals.TotalFiles += tally.AreaFiles;
+  totals.TotalKBytes = AddBytes(totals.TotalKBytes, tally.AreaBytes / 1024);
+  totals.TotalNewFiles += tally.NewFiles;
+  totals.TotalNewKBytes = AddBytes(totals.TotalNewKBytes, tally.NewBytes / 1024);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Reads one valid area: its listing file line by line, each file entry
+// looked up in the download directory, and hands out the catalogue events
+// in file order, one per call: the area's start, one event per line that
+// is kept, and the area's end with its tally. Nothing is written here.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "areas/file_area.h"
+#include "catalogue/catalogue_event.h"
+#include "config/list_settings.h"
+#include "platform/file_system.h"
+#include "platform/text_reader.h"
+
+struct AreaReader {
+  FileSystem* fs = nullptr;
+  const ListSettings* settings = nullptr;
+  int16_t number = 0;
+  const FileArea* area = nullptr;
+  TextReader text;
+  AreaTally tally;
+  CatalogueEntry entry;  // the latest file entry of the area
+  bool hasEntry = false;
+  std::string line;      // the line the latest event refers to
+  enum class Stage { Start, Lines, Done } stage = Stage::Start;
+
+  AreaReader() = default;
+  AreaReader(const AreaReader&) = delete;
+  AreaReader& operator=(const AreaReader&) = delete;
+  ~AreaReader() { CloseTextReader(text); }
+};
+
+// Starts reading an area. The reader keeps references to all arguments.
+void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& settings,
+                    int16_t areaNumber, const FileArea& area);
+
+// The next event of the area; false once its end has been handed out. The
+// event's texts and pointers stay good until the next call.
+bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event);
+
+// One line as read from the listing file, made into its event; false when
+// the line is dropped (an "_ETAG_" line).
+bool EventOfListingLine(AreaReader& reader, std::string_view line, CatalogueEvent& event);
+
+// The run's totals grow by an area's figures; kilobytes are summed per area.
+void AddToRunTotals(RunTotals& totals, const AreaTally& tally);

@@ -1,0 +1,69 @@
+#include "catalogue/entry_facts.h"
+
+#include "util/text.h"
+
+namespace {
+
+bool IsFieldGap(char c) { return c == ' ' || c == '\t'; }
+
+// A name with a separator or a drive would read a file outside the area.
+bool StaysInDirectory(std::string_view name) {
+  return name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+void LookUp(FileSystem& fs, std::string_view filePath, CatalogueEntry& entry) {
+  entry.Lookup = EntryLookup::Offline;
+  if (!StaysInDirectory(entry.Name)) return;
+  std::string pattern(filePath);
+  pattern += entry.Name;
+  FoundEntry found;
+  // Every result but success (missing, no path, no access) is offline.
+  if (FindFirst(fs, pattern, kAttributeAll, found) != kDosOk) return;
+  entry.Lookup = EntryLookup::Found;
+  entry.Size = static_cast<int64_t>(found.size);
+  entry.Stamp = found.stamp;
+  entry.HostName = std::move(found.name);
+}
+
+}  // namespace
+
+void SplitField(std::string_view text, std::string& field, std::string& rest) {
+  size_t gap = 0;
+  while (gap < text.size() && !IsFieldGap(text[gap])) ++gap;
+  field.assign(text.substr(0, gap));
+  size_t start = gap;
+  while (start < text.size() && IsFieldGap(text[start])) ++start;
+  size_t end = text.size();
+  while (end > start && text[end - 1] == ' ') --end;
+  rest.assign(text.substr(start, end - start));
+}
+
+void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
+                    std::string_view line, CatalogueEntry& entry, AreaTally& tally) {
+  SplitField(line, entry.Name, entry.Description);
+  entry.Size = 0;
+  entry.Stamp = 0;
+  entry.IsNew = false;
+  entry.SizeField.clear();
+  entry.DateField.clear();
+  entry.HostName.clear();
+  if (!area.IsCdRom || settings.CdRomRaCompatible) {
+    LookUp(fs, area.FilePath, entry);
+    if (entry.Lookup == EntryLookup::Found) {
+      entry.IsNew = !area.IsCdRom && entry.Stamp > settings.NewerThan;
+      if (entry.IsNew) tally.NewBytes = AddBytes(tally.NewBytes, entry.Size);
+      tally.AreaBytes = AddBytes(tally.AreaBytes, entry.Size);
+    }
+  } else {
+    entry.Lookup = EntryLookup::Listed;
+    std::string rest;
+    SplitField(entry.Description, entry.SizeField, rest);
+    SplitField(rest, entry.DateField, entry.Description);
+    // 64-bit, so that a listed size past 2 GiB counts in full.
+    entry.Size = ParseLongNumber(entry.SizeField);
+    tally.AreaBytes = AddBytes(tally.AreaBytes, entry.Size);
+  }
+  tally.AreaFiles += 1;
+  if (entry.IsNew) tally.NewFiles += 1;
+  tally.LastEntryNew = entry.IsNew;
+}

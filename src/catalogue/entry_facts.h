@@ -1,0 +1,20 @@
+#pragma once
+// The facts of one file entry line: its fields, and its size and date from
+// the download directory (or, in a CD-ROM listing, from the line itself).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue_event.h"
+#include "config/list_settings.h"
+#include "platform/file_system.h"
+
+// The text before the first blank or tab, and the rest without the blanks
+// and tabs that part it from the field (and without trailing blanks).
+void SplitField(std::string_view text, std::string& field, std::string& rest);
+
+// Fills entry from the line and counts it in the tally. The entry's name is
+// the whole first field: it is looked up and shown under that name.
+void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
+                    std::string_view line, CatalogueEntry& entry, AreaTally& tally);
