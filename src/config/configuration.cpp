@@ -46,9 +46,8 @@ Keyword MatchKeyword(std::string_view line, std::string_view& value) {
   return Keyword::None;
 }
 
-std::string TextValue(std::string_view value) {
-  return CutText(TrimSpaces(UpperText(value)), kNameCapacity);
-}
+// Kept whole: a name cut to 80 characters would name another file.
+std::string TextValue(std::string_view value) { return TrimSpaces(UpperText(value)); }
 
 uint8_t NumberValue(std::string_view value) {
   return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));

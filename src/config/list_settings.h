@@ -9,10 +9,11 @@ struct ListSettings {
   std::string ConfigFileName = "TFILE.CFG";  // capacity 255
   bool Quiet = false;
   std::string FileCfgPath;   // the full path of FILECFG.PRO, never cut
-  std::string AllFilesName;  // capacity 80
-  std::string NewFilesName;  // capacity 80
-  std::string HeaderName;    // capacity 80
-  std::string FooterName;    // capacity 80
+  // The four names are kept whole (a line holds at most 255 characters).
+  std::string AllFilesName;
+  std::string NewFilesName;
+  std::string HeaderName;
+  std::string FooterName;
   bool CdRomRaCompatible = false;
   bool StripLeadingSpaces = false;
   uint8_t NewDays = 0;

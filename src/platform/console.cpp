@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/environment.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -17,35 +17,6 @@ constexpr char kResetAttributes[] = "\x1b[0m";
 
 // DOS colour (low three bits) to the ANSI colour of the same name.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The one piece of process-wide state: a signal handler has no other way to
-// learn where the hidden cursor has to be shown again. -1: nothing to do.
-volatile sig_atomic_t gHiddenCursorFd = -1;
-
-void RestoreTerminalOnSignal(int signalNumber) {
-  int fd = gHiddenCursorFd;
-  if (fd >= 0) {
-    static const char kRestore[] = "\x1b[0m\x1b[?25h";
-    if (write(fd, kRestore, sizeof kRestore - 1) < 0) {
-    }
-  }
-  // The handler was reset to the default action on entry; die by it.
-  raise(signalNumber);
-}
-
-void InstallSignalHandlers() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    if (sigaction(signalNumber, nullptr, &old) != 0) continue;
-    // An ignored signal (nohup) stays ignored.
-    if (old.sa_handler == SIG_IGN || old.sa_handler == RestoreTerminalOnSignal) continue;
-    struct sigaction action {};
-    action.sa_handler = RestoreTerminalOnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(signalNumber, &action, nullptr);
-  }
-}
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -260,8 +231,9 @@ void ConsoleHideCursor(Console& console) {
   if (console.mode != ConsoleMode::Terminal) return;
   console.pending += kHideCursor;
   if (console.fd >= 0) {
-    gHiddenCursorFd = console.fd;
-    InstallSignalHandlers();
+    // A termination signal must not leave the terminal without its cursor.
+    SetCursorToRestore(console.fd);
+    InstallTerminationHandlers();
   }
   ConsoleFlush(console);
 }
@@ -272,7 +244,7 @@ void ConsoleShowCursor(Console& console) {
   ConsoleFlush(console);
   console.pending += kShowCursor;
   SendPending(console);
-  gHiddenCursorFd = -1;
+  SetCursorToRestore(-1);
 }
 
 void ConsoleFlush(Console& console) {
@@ -293,7 +265,7 @@ void ConsoleFinish(Console& console) {
       console.cursorHidden = false;
     }
     SendPending(console);
-    gHiddenCursorFd = -1;
+    SetCursorToRestore(-1);
   } else if (console.mode == ConsoleMode::Plain) {
     if (console.cleared) AppendFinalScreen(console);
     SendPending(console);

@@ -158,3 +158,13 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
   fd = opened;
   return kDosOk;
 }
+
+std::string HostPathOf(FileSystem& fs, std::string_view dosName) {
+  if (dosName.empty()) return {};
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  if (ResolveParent(fs, dosName, parent, last) != kDosOk) return {};
+  if (last.empty()) return parent->hostPath;
+  const DirEntry* entry = LookupEntry(*parent, last);
+  return JoinHostPath(parent->hostPath, entry ? entry->name : last);
+}

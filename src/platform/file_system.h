@@ -46,3 +46,8 @@ int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& pa
 // The empty name stands for standard input: it opens, with fd -1, and
 // yields nothing.
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
+
+// The host path that dosName leads to: the host's spelling of an existing
+// entry, else the name's last component as given. Empty when its directory
+// cannot be found.
+std::string HostPathOf(FileSystem& fs, std::string_view dosName);

@@ -1,7 +1,6 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/output_commit.h"
 
 namespace {
 
@@ -49,48 +49,69 @@ mode_t DefaultMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// Follows a chain of symlinks to the path it ends at, which may not exist
+// yet; the path itself when it is no link.
+bool FollowLinks(std::string& path, int& errorNumber) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string link(static_cast<size_t>(info.st_size) + 256, '\0');
+    ssize_t length = readlink(path.c_str(), link.data(), link.size());
+    if (length < 0) {
+      errorNumber = errno;
+      return false;
+    }
+    link.resize(static_cast<size_t>(length));
+    if (link.empty() || link[0] != '/') {
+      size_t slash = path.find_last_of('/');
+      link = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+    path = link;
+  }
+  errorNumber = ELOOP;
+  return false;
+}
+
 }  // namespace
 
-bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file) {
-  file = OutputFile{};
-  file.name = std::string(dosName);
+bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
+                       int& errorNumber) {
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code != kDosOk) {
-    Fail(file, "create", code == kDosPathNotFound ? ENOENT : EACCES);
+    errorNumber = code == kDosPathNotFound ? ENOENT : EACCES;
     return false;
   }
   if (last.empty()) {
-    Fail(file, "create", EISDIR);
+    errorNumber = EISDIR;
+    return false;
+  }
+  const DirEntry* entry = LookupEntry(*parent, last);
+  hostPath = JoinHostPath(parent->hostPath, entry ? entry->name : last);
+  if (!FollowLinks(hostPath, errorNumber)) return false;
+  struct stat existing {};
+  if (stat(hostPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    errorNumber = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  return true;
+}
+
+bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file) {
+  file = OutputFile{};
+  file.name = std::string(dosName);
+  int errorNumber = 0;
+  if (!ResolveOutputPath(fs, dosName, file.targetPath, errorNumber)) {
+    Fail(file, "create", errorNumber);
     return false;
   }
   mode_t mode = DefaultMode();
   struct stat existing {};
-  bool replacing = false;
-  std::string targetName = last;
-  if (const DirEntry* entry = LookupEntry(*parent, last)) {
-    if (fstatat(parent->fd, entry->name.c_str(), &existing, 0) == 0) {
-      if (!S_ISREG(existing.st_mode)) {
-        Fail(file, "create", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
-        return false;
-      }
-      replacing = true;
-      targetName = entry->name;
-      mode = existing.st_mode & 07777;
-    }
-  }
-  file.targetPath = JoinHostPath(parent->hostPath, targetName);
-  std::string pattern = JoinHostPath(parent->hostPath, "." + targetName + ".XXXXXX");
-  file.fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (file.fd < 0) {
-    Fail(file, "create", errno);
-    return false;
-  }
-  file.tempPath = pattern;
-  if (fchmod(file.fd, mode) != 0) {
-    Fail(file, "create", errno);
-    AbandonOutputFile(file);
+  bool replacing = stat(file.targetPath.c_str(), &existing) == 0;
+  if (replacing) mode = existing.st_mode & 07777;
+  if (!CreateTemporaryFile(file.targetPath, mode, file.temporary, file.fd, errorNumber)) {
+    Fail(file, "create", errorNumber);
     return false;
   }
   // Keep the owner of a replaced listing where we may (when run as root).
@@ -110,40 +131,45 @@ void WriteOutputLine(OutputFile& file, std::string_view line) {
 }
 
 bool FinishOutputFile(OutputFile& file) {
-  if (file.fd < 0) return !file.failed && !file.tempPath.empty();
+  if (file.fd < 0) return !file.failed && !file.temporary.path.empty();
   Flush(file);
   if (!file.failed && fsync(file.fd) != 0) Fail(file, "write", errno);
   if (close(file.fd) != 0) Fail(file, "write", errno);
   file.fd = -1;
   if (file.failed) {
-    unlink(file.tempPath.c_str());
-    file.tempPath.clear();
+    RemoveTemporary(file.temporary);
     return false;
   }
   return true;
 }
 
+CommitOutput CommitEntryOf(const OutputFile& file) {
+  return CommitOutput{file.temporary.path, file.targetPath, false};
+}
+
 bool CommitOutputFile(OutputFile& file) {
   if (!FinishOutputFile(file)) return false;
-  if (rename(file.tempPath.c_str(), file.targetPath.c_str()) != 0) {
-    Fail(file, "replace", errno);
-    unlink(file.tempPath.c_str());
-    file.tempPath.clear();
+  CommitError error;
+  if (!CommitOutputs({CommitEntryOf(file)}, error)) {
+    Fail(file, "replace", error.errorNumber);
+    if (error.oldKept) RemoveTemporary(file.temporary);
+    ReleaseTemporary(file.temporary);
     return false;
   }
-  file.tempPath.clear();
+  ReleaseTemporary(file.temporary);
   return true;
 }
 
 void AbandonOutputFile(OutputFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
-  file.tempPath.clear();
+  RemoveTemporary(file.temporary);
   file.buffer.clear();
 }
 
 std::string DescribeOutputFailure(const OutputFile& file) {
-  std::string verb = file.failedStep == "create" ? "cannot create " : "cannot write ";
+  const char* verb = file.failedStep == "create"    ? "cannot create "
+                     : file.failedStep == "replace" ? "cannot replace "
+                                                    : "cannot write ";
   return verb + file.name + ": " + std::strerror(file.errorNumber);
 }

@@ -1,17 +1,19 @@
 #pragma once
 // A listing written so that it is never seen half-made: the lines go to a
-// new temporary file in the listing's directory, which replaces the old
-// listing only once it is complete. Until then the old one stays in place.
+// new temporary file beside the listing, which replaces the old listing
+// only once it is complete, together with the run's other outputs (see
+// output_commit.h). Until then the old one stays in place.
 
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/output_commit.h"
 
 struct OutputFile {
   std::string name;        // as configured, for messages
   std::string targetPath;  // host path that the listing replaces or creates
-  std::string tempPath;
+  OutputTemporary temporary;
   int fd = -1;
   std::string buffer;
   bool failed = false;
@@ -19,16 +21,25 @@ struct OutputFile {
   std::string failedStep;  // what was being done when it failed
 };
 
-// Starts a listing under dosName: its directories are found without regard
-// to case, and an existing file whose name differs only in case is the one
-// that will be replaced (keeping its name and permissions). False on failure.
+// The host path that a listing named dosName replaces or creates: its
+// directories are found without regard to case, an existing file whose
+// name differs only in case is the one replaced, and a symlink is followed
+// to the file it names (which is replaced, the link kept). False with the
+// errno value when that cannot be a listing (no directory, a directory).
+bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
+                       int& errorNumber);
+// Starts a listing under dosName at the path above, keeping the name and
+// permissions of a file it replaces. False on failure.
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file);
 // Appends line + CR LF. After a failure, writes do nothing.
 void WriteOutputLine(OutputFile& file, std::string_view line);
 // Flushes, syncs and closes the temporary file, which then stands complete
 // beside the old listing; on failure it is removed. False on failure.
 bool FinishOutputFile(OutputFile& file);
-// Finishes the file if that is not done yet and renames it over the target.
+// The file as one output of a commit (finished first).
+CommitOutput CommitEntryOf(const OutputFile& file);
+// Finishes the file and commits it alone (tests and tools; a run commits
+// all its outputs together).
 bool CommitOutputFile(OutputFile& file);
 // Removes the temporary file; the old listing stays as it was.
 void AbandonOutputFile(OutputFile& file);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/termination.h"
 #include "run/run.h"
 #include "run/run_sequence.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output must not kill a run whose listings
   // are already written.
   std::signal(SIGPIPE, SIG_IGN);
+  // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary listings.
+  InstallTerminationHandlers();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto run = std::make_unique<Run>();
   return RunProgram(*run, arguments);

@@ -3,10 +3,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "areas/file_area_record.h"
 #include "catalogue/frame_text.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
+#include "platform/output_commit.h"
+#include "platform/record_file.h"
+#include "platform/same_file.h"
 #include "run/area_loop.h"
 #include "run/catalogue_outputs.h"
 #include "run/command_line.h"
@@ -41,25 +48,111 @@ bool CreateListings(FileSystem& fs, const ListSettings& settings, ListingOutputs
   return true;
 }
 
-// Both listings replace the old ones, or neither does: both are written out
-// completely before either is renamed over its old one.
-bool CloseListings(ListingOutputs& outputs) {
-  bool ok = !ListingsFailed(outputs) && FinishOutputFile(outputs.AllFiles);
-  if (outputs.NewFilesOpen) ok = ok && FinishOutputFile(outputs.NewFiles);
-  ok = ok && CommitOutputFile(outputs.AllFiles);
-  if (outputs.NewFilesOpen) ok = ok && CommitOutputFile(outputs.NewFiles);
-  if (!ok) {
-    AbandonOutputFile(outputs.AllFiles);
-    if (outputs.NewFilesOpen) AbandonOutputFile(outputs.NewFiles);
-  }
-  return ok;
-}
+constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 
 std::string FailureMessage(const ListingOutputs& outputs) {
   const OutputFile& failed = outputs.AllFiles.failed || !outputs.NewFilesOpen
                                  ? outputs.AllFiles
                                  : outputs.NewFiles;
-  return "Tivok File: " + DescribeOutputFailure(failed) + "; the old listing is left as it was.\n";
+  return "Tivok File: " + DescribeOutputFailure(failed) + kOldKept;
+}
+
+std::string CommitFailureMessage(const ListingOutputs& outputs, const CommitError& error) {
+  std::string reason;
+  if (error.index >= 0) {
+    const std::string& name = error.index == 0 ? outputs.AllFiles.name : outputs.NewFiles.name;
+    reason = "cannot replace " + name;
+  } else if (error.step == "lock") {
+    reason = "cannot lock " + error.path;
+  } else {
+    reason = "cannot write " + error.path;
+  }
+  reason += std::string(": ") + std::strerror(error.errorNumber);
+  if (error.oldKept) return "Tivok File: " + reason + kOldKept;
+  return "Tivok File: " + reason +
+         "; the listings could not all be put back, and the next run finishes or undoes the "
+         "change.\n";
+}
+
+// Every listing replaces its old one, or none does: all are written out
+// completely, then committed together.
+bool CloseListings(ListingOutputs& outputs, std::string& failure) {
+  bool ok = !ListingsFailed(outputs) && FinishOutputFile(outputs.AllFiles);
+  if (outputs.NewFilesOpen) ok = ok && FinishOutputFile(outputs.NewFiles);
+  if (!ok) {
+    AbandonOutputFile(outputs.AllFiles);
+    if (outputs.NewFilesOpen) AbandonOutputFile(outputs.NewFiles);
+    failure = FailureMessage(outputs);
+    return false;
+  }
+  std::vector<CommitOutput> commit = {CommitEntryOf(outputs.AllFiles)};
+  if (outputs.NewFilesOpen) commit.push_back(CommitEntryOf(outputs.NewFiles));
+  CommitError error;
+  ok = CommitOutputs(commit, error);
+  if (!ok) failure = CommitFailureMessage(outputs, error);
+  for (OutputFile* file : {&outputs.AllFiles, &outputs.NewFiles}) {
+    // After a commit that could not be put back the journal needs them.
+    if (!ok && error.oldKept) RemoveTemporary(file->temporary);
+    ReleaseTemporary(file->temporary);
+  }
+  return ok;
+}
+
+// The files this run reads, where the outputs must not be.
+std::vector<RunFile> RunInputs(Run& run) {
+  const ListSettings& settings = run.settings;
+  std::vector<RunFile> inputs;
+  auto add = [&](const std::string& what, const std::string& dosName) {
+    std::string host = HostPathOf(run.fs, dosName);
+    if (!host.empty()) inputs.push_back({what + " " + dosName, host});
+  };
+  add("the configuration file", settings.ConfigFileName);
+  add("the area file", settings.FileCfgPath);
+  if (settings.UseHeader) add("the header file", settings.HeaderName);
+  if (settings.UseFooter) add("the footer file", settings.FooterName);
+  RecordFile records;
+  OpenRecordFile(run.fs, settings.FileCfgPath, kFileAreaRecordSize, records);
+  FileArea area;
+  int16_t previous = -1;
+  for (int16_t number : run.areas.numbers) {
+    if (number == previous) continue;  // sorted: duplicates stand together
+    previous = number;
+    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
+      add("the listing file of area " + std::to_string(number) + ",", area.ListPath);
+    ReleaseAreaDirectories(run.fs.cache);
+  }
+  CloseRecordFile(records);
+  return inputs;
+}
+
+// Before anything is written: no output may be an input or another
+// output, and a commit that a killed run left is finished or undone.
+bool PrepareOutputs(Run& run, std::string& failure) {
+  const ListSettings& settings = run.settings;
+  std::vector<RunFile> outputs;
+  auto add = [&](const std::string& what, const std::string& dosName) {
+    std::string host;
+    int ignored = 0;  // a listing that cannot be resolved fails when created
+    if (ResolveOutputPath(run.fs, dosName, host, ignored))
+      outputs.push_back({what + " " + dosName, host});
+  };
+  add("the all-files listing", settings.AllFilesName);
+  if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
+  FileClash clash;
+  if (FindFileClash(outputs, RunInputs(run), clash)) {
+    failure = "tfile: cannot write " + outputs[clash.output].what + ": it is the same file as " +
+              clash.other->what + "; nothing was changed.\n";
+    return false;
+  }
+  std::vector<std::string> targets;
+  for (const RunFile& output : outputs) targets.push_back(output.hostPath);
+  CommitError error;
+  if (!RecoverOutputs(targets, error)) {
+    failure = "Tivok File: cannot finish the commit that an earlier run left in " + error.path +
+              ": " + std::strerror(error.errorNumber) + "; nothing was changed.\n";
+    return false;
+  }
+  return true;
 }
 
 // The summary lines end the listings and stand on the screen.
@@ -70,11 +163,12 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   if (run.settings.MakeNewFiles) ShowSummaryLine(run.console, 9, NewFilesSummaryLine(run.totals));
 }
 
-bool Produce(Run& run) {
+bool Produce(Run& run, std::string& failure) {
   ShowBanner(run.console);
+  if (!PrepareOutputs(run, failure)) return false;
   ListingOutputs& listings = run.listings.outputs;
   if (!CreateListings(run.fs, run.settings, listings)) {
-    CloseListings(listings);
+    CloseListings(listings, failure);
     return false;
   }
   CatalogueOutputs outputs;
@@ -85,7 +179,7 @@ bool Produce(Run& run) {
   ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
                AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition});
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
-  if (!CloseListings(listings)) return false;
+  if (!CloseListings(listings, failure)) return false;
   ShowFinishMessage(run.console);
   return true;
 }
@@ -106,13 +200,14 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   run.startupError = 0;
   ParseCommandLine(run, arguments, run.startupError);
   bool produced = true;
+  std::string failure;
   if (run.startupError != 0) {
     WriteStartupMessage(run.console, "Tivok Configuration file not found!");
   } else {
     run.now = ReadClock();
     ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
     if (run.startupError == 0) {
-      produced = Produce(run);
+      produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.console, StartupMessage(run.startupError));
     }
@@ -122,7 +217,6 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   ReleaseAllDirectories(run.fs.cache);
   if (produced) return 0;
   std::fflush(stdout);
-  std::string message = FailureMessage(run.listings.outputs);
-  std::fputs(message.c_str(), stderr);
+  std::fputs(failure.c_str(), stderr);
   return 1;
 }

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CounterCase{{"counter_length $0A"}, 10, 42},
                     CounterCase{{"COUNTER_LENGTH300"}, 44, 8}));
 
-// --- Text values: upper-cased, trimmed, cut to 80; an empty last line wins.
+// --- Text values: upper-cased, trimmed, never cut; an empty last line wins.
 
 struct TextCase {
   Lines lines;
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"ALLFILES a.txt", "ALLFILES b.txt"}, &ListSettings::AllFilesName, "B.TXT"},
         TextCase{{"ALLFILES a.txt", "ALLFILES"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
         TextCase{{"ALLFILES " + std::string(100, 'x')}, &ListSettings::AllFilesName,
-                 std::string(80, 'X')},
+                 std::string(100, 'X')},
         TextCase{{"ALLFILES" + std::string(90, ' ') + "a.txt"}, &ListSettings::AllFilesName,
                  "A.TXT"},
         TextCase{{"ALLFILES caf\x82.txt"}, &ListSettings::AllFilesName, "CAF\x82.TXT"},

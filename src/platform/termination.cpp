@@ -1,0 +1,138 @@
+#include "platform/termination.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr size_t kSlots = 16;
+constexpr size_t kPathCapacity = 4096;
+// A web site is shallow; deeper leftovers are for the next run.
+constexpr int kTreeDepth = 12;
+
+struct Slot {
+  volatile sig_atomic_t used = 0;
+  bool isDirectory = false;
+  char path[kPathCapacity] = {};
+};
+
+// Process-wide by necessity: a signal handler has no other way to learn
+// what to clean up. Changed only while the signals are held back.
+Slot gSlots[kSlots];
+volatile sig_atomic_t gCursorFd = -1;
+
+void RemoveTreeAt(int parentFd, const char* name, int depth);
+
+// Removes what a directory holds; getdents64, openat and unlinkat are
+// plain system calls, safe in a handler.
+void EmptyDirectory(int fd, int depth) {
+  alignas(8) char buffer[2048];
+  for (;;) {
+    ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t offset = 0; offset < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const char* child = entry->d_name;
+      if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0) continue;
+      RemoveTreeAt(fd, child, depth - 1);
+    }
+  }
+}
+
+void RemoveTreeAt(int parentFd, const char* name, int depth) {
+  if (unlinkat(parentFd, name, 0) == 0 || errno == ENOENT) return;
+  if (depth <= 0) return;
+  int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  // Entries removed while the directory is read may hide others: read it
+  // again until it can go.
+  for (int pass = 0; pass < 4; ++pass) {
+    EmptyDirectory(fd, depth);
+    if (unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno != ENOTEMPTY) break;
+    lseek(fd, 0, SEEK_SET);
+  }
+  close(fd);
+}
+
+void EndRunOnSignal(int signalNumber) {
+  int savedErrno = errno;
+  for (Slot& slot : gSlots) {
+    if (!slot.used) continue;
+    if (slot.isDirectory) {
+      RemoveTreeAt(AT_FDCWD, slot.path, kTreeDepth);
+    } else {
+      unlink(slot.path);
+    }
+    slot.used = 0;
+  }
+  int fd = gCursorFd;
+  if (fd >= 0) {
+    static const char kRestore[] = "\x1b[0m\x1b[?25h";
+    if (write(fd, kRestore, sizeof kRestore - 1) < 0) {
+    }
+  }
+  errno = savedErrno;
+  // The handler was reset to the default action on entry; die by it. The
+  // other three signals were held back while cleaning up and stay so.
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);
+  raise(signalNumber);
+}
+
+sigset_t TerminationSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
+  return set;
+}
+
+}  // namespace
+
+void InstallTerminationHandlers() {
+  for (int signalNumber : kSignals) {
+    struct sigaction old {};
+    if (sigaction(signalNumber, nullptr, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN || old.sa_handler == EndRunOnSignal) continue;
+    struct sigaction action {};
+    action.sa_handler = EndRunOnSignal;
+    action.sa_mask = TerminationSet();
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+void SetCursorToRestore(int fd) { gCursorFd = fd; }
+
+bool WatchTemporary(const std::string& path, bool isDirectory) {
+  if (path.size() >= kPathCapacity) return false;
+  TerminationHeld held;
+  for (Slot& slot : gSlots) {
+    if (slot.used) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.isDirectory = isDirectory;
+    slot.used = 1;
+    return true;
+  }
+  return false;
+}
+
+void ForgetTemporary(const std::string& path) {
+  TerminationHeld held;
+  for (Slot& slot : gSlots)
+    if (slot.used && path == slot.path) slot.used = 0;
+}
+
+TerminationHeld::TerminationHeld() {
+  sigset_t set = TerminationSet();
+  sigprocmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationHeld::~TerminationHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
