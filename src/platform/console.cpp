@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -17,6 +18,15 @@ constexpr char kResetAttributes[] = "\x1b[0m";
 
 // DOS colour (low three bits) to the ANSI colour of the same name.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Where the hidden cursor has to be shown again, for the signal handlers
+// (termination.h has the one for the signals that end the run). -1: nothing.
+volatile sig_atomic_t gHiddenCursorFd = -1;
+
+void SetHiddenCursorFd(int fd) {
+  gHiddenCursorFd = fd;
+  SetCursorToRestore(fd);
+}
 
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -232,7 +242,7 @@ void ConsoleHideCursor(Console& console) {
   console.pending += kHideCursor;
   if (console.fd >= 0) {
     // A termination signal must not leave the terminal without its cursor.
-    SetCursorToRestore(console.fd);
+    SetHiddenCursorFd(console.fd);
     InstallTerminationHandlers();
   }
   ConsoleFlush(console);
@@ -244,7 +254,7 @@ void ConsoleShowCursor(Console& console) {
   ConsoleFlush(console);
   console.pending += kShowCursor;
   SendPending(console);
-  SetCursorToRestore(-1);
+  SetHiddenCursorFd(-1);
 }
 
 void ConsoleFlush(Console& console) {
@@ -265,7 +275,7 @@ void ConsoleFinish(Console& console) {
       console.cursorHidden = false;
     }
     SendPending(console);
-    SetCursorToRestore(-1);
+    SetHiddenCursorFd(-1);
   } else if (console.mode == ConsoleMode::Plain) {
     if (console.cleared) AppendFinalScreen(console);
     SendPending(console);

@@ -138,8 +138,9 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   };
   add("the all-files listing", settings.AllFilesName);
   if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
+  std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
-  if (FindFileClash(outputs, RunInputs(run), clash)) {
+  if (FindFileClash(outputs, inputs, clash)) {
     failure = "tfile: cannot write " + outputs[clash.output].what + ": it is the same file as " +
               clash.other->what + "; nothing was changed.\n";
     return false;

@@ -1,6 +1,7 @@
 #include "support/board.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -87,6 +88,13 @@ void CollectOutput(pid_t child, int outFd, int errFd, unsigned timeoutSeconds,
 RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment,
                    const RunLimits& limits) {
+  StartedRun run = StartTfile(directory, arguments, environment, limits);
+  return FinishTfile(run);
+}
+
+StartedRun StartTfile(const std::string& directory, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment,
+                      const RunLimits& limits) {
   std::vector<std::string> env;
   std::map<std::string, std::string> merged = {{"TZ", "UTC"}};
   for (char** e = environ; *e; ++e) {
@@ -109,7 +117,7 @@ RunResult RunTfile(const std::string& directory, const std::vector<std::string>&
   envp.push_back(nullptr);
 
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe");
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
@@ -119,9 +127,18 @@ RunResult RunTfile(const std::string& directory, const std::vector<std::string>&
       size.rlim_cur = size.rlim_max = static_cast<rlim_t>(limits.fileSizeLimit);
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
     }
+    if (limits.userId >= 0) {
+      gid_t id = static_cast<gid_t>(limits.userId);
+      if (setgroups(0, nullptr) != 0 || setresgid(id, id, id) != 0 ||
+          setresuid(static_cast<uid_t>(limits.userId), static_cast<uid_t>(limits.userId),
+                    static_cast<uid_t>(limits.userId)) != 0)
+        _exit(127);
+    }
+    struct rlimit noCore {};  // a SIGQUIT must not leave a core file on the board
+    setrlimit(RLIMIT_CORE, &noCore);
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
-    dup2(outPipe[1], 1);
+    dup2(limits.outputFd >= 0 ? limits.outputFd : outPipe[1], 1);
     dup2(errPipe[1], 2);
     close(devNull);
     close(outPipe[0]);
@@ -133,13 +150,18 @@ RunResult RunTfile(const std::string& directory, const std::vector<std::string>&
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  return StartedRun{child, outPipe[0], errPipe[0], limits.timeoutSeconds};
+}
+
+RunResult FinishTfile(StartedRun& run) {
   RunResult result;
-  CollectOutput(child, outPipe[0], errPipe[0], limits.timeoutSeconds, result);
-  close(outPipe[0]);
-  close(errPipe[0]);
+  CollectOutput(run.pid, run.outFd, run.errFd, run.timeoutSeconds, result);
+  close(run.outFd);
+  close(run.errFd);
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
   }
+  run = StartedRun{};
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -37,6 +37,8 @@ struct RunResult {
 struct RunLimits {
   unsigned timeoutSeconds = 0;  // the run is killed once it takes longer
   uint64_t fileSizeLimit = 0;   // RLIMIT_FSIZE of the run, in bytes: a "full disk"
+  int userId = -1;              // run as this user and group (from root), not as root
+  int outputFd = -1;            // standard output goes here (a terminal), not to `out`
 };
 
 // Runs tfile in `directory` with the given arguments and extra environment
@@ -44,6 +46,20 @@ struct RunLimits {
 RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment = {},
                    const RunLimits& limits = {});
+
+// A run of tfile that goes on while the test acts on it (signals, a second
+// run beside it).
+struct StartedRun {
+  int pid = -1;
+  int outFd = -1;
+  int errFd = -1;
+  unsigned timeoutSeconds = 0;
+};
+StartedRun StartTfile(const std::string& directory, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment = {},
+                      const RunLimits& limits = {});
+// Waits for the run's end, collecting what it wrote.
+RunResult FinishTfile(StartedRun& run);
 
 // 00:00 UTC of a date, as SOURCE_DATE_EPOCH text.
 std::string EpochOf(int year, int month, int day, int hour = 0, int minute = 0);
