@@ -20,7 +20,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.console, progress.quiet);
   FileArea area;
-  for (int16_t number : areas.numbers) {
+  for (int16_t number : areas) {
     if (CatalogueFailed(outputs)) break;
     area.Name.clear();
     if (ReadFileArea(fs, records, number, area) == AreaSkipReason::None) {
