@@ -227,13 +227,17 @@ for shape in "${shapes[@]}"; do
   floor_per_entry=$(awk -v a="$floor_median" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }')
   # With every area listed many times the floor reads each listing once
   # against tfile's many: no ratio.
-  [ "$include_lines" -gt 1 ] && ratio=-
+  if [ "$include_lines" -gt 1 ]; then
+    ratio=-
+    per_entry=-
+    floor_per_entry=-
+  fi
   per_entry_of[$shape]=$per_entry
 
   echo "   tfile runs (s): $(for t in "${tfile_times[@]}"; do printf '%s ' "$(seconds_of "$t")"; done)"
   echo "   floor runs (s): $(for t in "${floor_times[@]}"; do printf '%s ' "$(seconds_of "$t")"; done)"
   echo "   median: tfile $(seconds_of "$tfile_median") s, floor $(seconds_of "$floor_median") s, ratio $ratio"
-  echo "   per entry: tfile $per_entry us, floor $floor_per_entry us"
+  echo "   per entry (us): tfile $per_entry, floor $floor_per_entry"
   echo "   tfile peak resident memory: $rss KB"
   for listing in "$board"/c/Board/ALLFILES.TXT "$board"/c/Board/NEWFILES.TXT; do
     echo "   $(stat -c %s "$listing") bytes, sha256 $(sha256sum < "$listing" | cut -c1-16) $(basename "$listing")"
@@ -251,7 +255,9 @@ for shape in "${shapes[@]}"; do
     rm -f "$board/tfile.strace" "$board/floor.strace"
   fi
   rss_mb=$(awk -v k="$rss" 'BEGIN { printf "%.1f MB", k / 1024 }')
-  rows+=("$(printf '| %-26s | %9s | %9s s | %9s s | %5s | %8s us | %8s us | %9s |' "$shape" \
+  [ "$per_entry" = - ] || per_entry="$per_entry us"
+  [ "$floor_per_entry" = - ] || floor_per_entry="$floor_per_entry us"
+  rows+=("$(printf '| %-26s | %9s | %9s s | %9s s | %5s | %11s | %11s | %9s |' "$shape" \
     "$(printf "%'d" "$entries" 2>/dev/null || echo "$entries")" "$(seconds_of "$tfile_median")" \
     "$(seconds_of "$floor_median")" "$ratio" "$per_entry" "$floor_per_entry" "$rss_mb")")
   verdicts+=("$shape $ratio $rss")
