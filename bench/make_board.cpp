@@ -1,18 +1,26 @@
 // Makes a synthetic board for the benchmark and for tests: N areas of M
 // file entries each, shaped like real boards. FILECFG.PRO names everything
 // in DOS form on drive C; the host spells directories and files in lower or
-// mixed case. Each area's listing file FILES.BBS (CR LF lines) holds short
-// and long descriptions, "+" continuation lines, "!" and ";" lines and empty
-// lines; about 5% of its entries name files that are missing. Download files
-// are sparse, of varied sizes, dated over the year before "now".
+// mixed case. Each area's listing file (CR LF lines) holds short and long
+// descriptions, "+" continuation lines, "!" and ";" lines and empty lines;
+// about 5% of its entries name files that are missing. Download files are
+// sparse, of varied sizes, dated over the year before "now".
 //
-//   tfile_make_board DIR AREAS FILES SEED [NOW]
+//   tfile_make_board [OPTIONS] DIR AREAS FILES SEED [NOW]
+//     --lists-together   every listing in one directory, C:\BOARD\LISTS\AREAnnnn.BBS,
+//                        instead of FILES.BBS in the area's download directory
+//     --wildcards N      N more entries "F*.*" at the end of each listing; no
+//                        file name then begins with F, so each one is a miss
+//                        that looks at every name of the directory
+//     --include-lines N  TFILE.CFG selects with N lines "INCLUDE 0-65535"
+//                        instead of one "INCLUDE 1-AREAS"
 //
 // NOW is a Unix time (default: SOURCE_DATE_EPOCH, else today 00:00 UTC).
-// The same arguments make the same board. DIR gets TFILE.CFG (run tfile
-// there), c/ (drive C), board.env (TFILE_DRIVE_C and SOURCE_DATE_EPOCH),
-// board.dirs and board.lists (host paths of the download directories and
-// listing files, one a line).
+// The same arguments make the same board, and both listing layouts of one
+// seed hold the same listings and download files. DIR gets TFILE.CFG (run
+// tfile there), c/ (drive C), board.env (TFILE_DRIVE_C and
+// SOURCE_DATE_EPOCH), board.dirs and board.lists (host paths of the download
+// directories and listing files, one a line).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,9 +83,10 @@ std::string Words(Random& random, size_t length) {
 
 // Eight characters, unique by index within an area: three letters, then
 // the index in five base-36 digits.
-std::string DosName(Random& random, uint64_t index) {
+std::string DosName(Random& random, uint64_t index, bool avoidF) {
   std::string name;
   for (int i = 0; i < 3; ++i) name += static_cast<char>('A' + Below(random, 26));
+  if (avoidF && name[0] == 'F') name[0] = 'G';
   std::string digits(5, '0');
   for (int i = 4; i >= 0; --i, index /= 36)
     digits[static_cast<size_t>(i)] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[index % 36];
@@ -117,11 +126,17 @@ std::string Description(Random& random) {
 }
 
 struct Counts {
-  uint64_t entries = 0, missing = 0, onDisk = 0;
+  uint64_t entries = 0, missing = 0, onDisk = 0, wildcards = 0;
 };
 
-bool MakeArea(Random& random, const fs::path& directory, int number, uint64_t files,
-              time_t now, Counts& counts) {
+struct Options {
+  bool listsTogether = false;
+  uint64_t wildcards = 0;
+  uint64_t includeLines = 0;
+};
+
+bool MakeArea(Random& random, const fs::path& directory, const fs::path& listingPath,
+              int number, uint64_t files, const Options& options, time_t now, Counts& counts) {
   std::string listing;
   auto line = [&](std::string_view text) {
     listing += text;
@@ -131,7 +146,7 @@ bool MakeArea(Random& random, const fs::path& directory, int number, uint64_t fi
   line("!" + Words(random, 30));
   line("");
   for (uint64_t i = 0; i < files; ++i) {
-    std::string name = DosName(random, i);
+    std::string name = DosName(random, i, options.wildcards > 0);
     std::string padded = name + std::string(13 - name.size(), ' ');
     line(padded + Description(random));
     if (Chance(random, 10)) line("+ " + Words(random, 20 + Below(random, 40)));
@@ -148,7 +163,11 @@ bool MakeArea(Random& random, const fs::path& directory, int number, uint64_t fi
     if (!MakeDownloadFile(host, FileSize(random), moment)) return false;
     ++counts.onDisk;
   }
-  std::ofstream out(directory / "files.bbs", std::ios::binary | std::ios::trunc);
+  for (uint64_t i = 0; i < options.wildcards; ++i) {
+    line("F*.*         Any file of F");
+    ++counts.wildcards;
+  }
+  std::ofstream out(listingPath, std::ios::binary | std::ios::trunc);
   out << listing;
   return static_cast<bool>(out);
 }
@@ -174,8 +193,28 @@ time_t DefaultNow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* program = argv[0];
+  Options options;
+  int first = 1;
+  for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+    std::string_view option = argv[first];
+    if (option == "--lists-together") {
+      options.listsTogether = true;
+    } else if ((option == "--wildcards" || option == "--include-lines") && first + 1 < argc) {
+      uint64_t count = std::strtoull(argv[++first], nullptr, 10);
+      (option == "--wildcards" ? options.wildcards : options.includeLines) = count;
+    } else {
+      std::fprintf(stderr, "%s: unknown option %s\n", program, argv[first]);
+      return 2;
+    }
+  }
+  argv += first - 1;
+  argc -= first - 1;
   if (argc != 5 && argc != 6) {
-    std::fprintf(stderr, "usage: %s DIR AREAS FILES SEED [NOW]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--lists-together] [--wildcards N] [--include-lines N] "
+                 "DIR AREAS FILES SEED [NOW]\n",
+                 program);
     return 2;
   }
   long areas = std::atol(argv[2]);
@@ -183,17 +222,21 @@ int main(int argc, char** argv) {
   Random random{std::strtoull(argv[4], nullptr, 10)};
   time_t now = argc == 6 ? std::atoll(argv[5]) : DefaultNow();
   if (areas < 1 || areas > 9999 || files < 0) {
-    std::fprintf(stderr, "%s: AREAS must be 1 to 9999 and FILES not negative\n", argv[0]);
+    std::fprintf(stderr, "%s: AREAS must be 1 to 9999 and FILES not negative\n", program);
     return 2;
   }
   std::error_code error;
   fs::create_directories(argv[1], error);
   fs::path root = fs::absolute(argv[1]);
   if (error || !fs::is_empty(root, error)) {
-    std::fprintf(stderr, "%s: %s must be a new or empty directory\n", argv[0], argv[1]);
+    std::fprintf(stderr, "%s: %s must be a new or empty directory\n", program, argv[1]);
     return 1;
   }
   fs::path drive = root / "c", board = drive / "Board", areasRoot = board / "Files";
+  // Spelt without drawing on the random numbers, so that both layouts of a
+  // seed make the same listings and files.
+  fs::path listsRoot = board / "lists";
+  if (options.listsTogether) fs::create_directories(listsRoot);
 
   std::string fileCfg, dirs, lists;
   Counts counts;
@@ -203,35 +246,43 @@ int main(int argc, char** argv) {
     fs::create_directories(directory);
     std::string dosPath = "C:\\BOARD\\FILES\\" + dosName + "\\";
     std::string title = "Area " + std::to_string(number) + ": " + Words(random, 10 + Below(random, 30));
-    FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosPath + "FILES.BBS", dosPath, 0);
+    std::string dosListing = options.listsTogether ? "C:\\BOARD\\LISTS\\" + dosName + ".BBS"
+                                                   : dosPath + "FILES.BBS";
+    fs::path listing = options.listsTogether
+                           ? listsRoot / ("area" + dosName.substr(4) + ".bbs")
+                           : directory / "files.bbs";
+    FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosListing, dosPath, 0);
     fileCfg.append(record.data(), record.size());
-    if (!MakeArea(random, directory, number, static_cast<uint64_t>(files), now, counts)) {
-      std::fprintf(stderr, "%s: cannot write %s\n", argv[0], directory.c_str());
+    if (!MakeArea(random, directory, listing, number, static_cast<uint64_t>(files), options, now,
+                  counts)) {
+      std::fprintf(stderr, "%s: cannot write %s\n", program, directory.c_str());
       return 1;
     }
     dirs += directory.string() + "\n";
-    lists += (directory / "files.bbs").string() + "\n";
+    lists += listing.string() + "\n";
   }
 
   std::string config = "; A board made by tfile_make_board\r\n"
                        "ALLFILES C:\\BOARD\\ALLFILES.TXT\r\n"
                        "NEWFILES C:\\BOARD\\NEWFILES.TXT\r\n"
                        "NEWDAYS 30\r\n"
-                       "PROBOARD_PATH C:\\BOARD\r\n"
-                       "INCLUDE 1-" + std::to_string(areas) + "\r\n";
+                       "PROBOARD_PATH C:\\BOARD\r\n";
+  if (options.includeLines == 0) config += "INCLUDE 1-" + std::to_string(areas) + "\r\n";
+  for (uint64_t i = 0; i < options.includeLines; ++i) config += "INCLUDE 0-65535\r\n";
   std::string env = "TFILE_DRIVE_C=" + drive.string() + "\nSOURCE_DATE_EPOCH=" +
                     std::to_string(static_cast<long long>(now)) + "\n";
   bool ok = WriteText(board / "filecfg.pro", fileCfg) && WriteText(root / "TFILE.CFG", config) &&
             WriteText(root / "board.env", env) && WriteText(root / "board.dirs", dirs) &&
             WriteText(root / "board.lists", lists);
   if (!ok) {
-    std::fprintf(stderr, "%s: cannot write the board files in %s\n", argv[0], root.c_str());
+    std::fprintf(stderr, "%s: cannot write the board files in %s\n", program, root.c_str());
     return 1;
   }
   std::printf("%s", env.c_str());
-  std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu\n", areas,
-              static_cast<unsigned long long>(counts.entries),
+  std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu, wildcard entries %llu\n",
+              areas, static_cast<unsigned long long>(counts.entries),
               static_cast<unsigned long long>(counts.missing),
-              static_cast<unsigned long long>(counts.onDisk));
+              static_cast<unsigned long long>(counts.onDisk),
+              static_cast<unsigned long long>(counts.wildcards));
   return 0;
 }

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Times tfile on a synthetic board against the floor: the least work any
+# Times tfile on synthetic boards against the floor: the least work any
 # program must do for these listings, done by standard tools. The floor
 # lists every download directory with each file's size and time (find) and
 # copies every area listing file into one output file (cat). Both run warm
 # (the page cache is filled once first), K times each, alternately; the
-# script prints the medians, their ratio, the time per entry and tfile's
-# peak resident memory.
+# script prints, per board, the medians, their ratio, the time per entry and
+# tfile's peak resident memory, and at the end one table of all boards.
 #
 #   bench/run_benchmark.sh [options]
-#     -t PATH       the tfile binary (default: build/tfile)
-#     -g PATH       the board generator (default: build/bench/tfile_make_board)
-#     -b AREASxFILES  board shape; may be given more than once (default 200x2500)
-#     --linearity   the shapes 20x2500, 200x2500 and 1x50000, compared per entry
+#     --shapes      the board shapes (the default, with --extras):
+#                     200x2500,together   9999x50,together   9999x50
+#                     2500x50,together    1x50000
+#     --extras      the cases of memory and wildcards:
+#                     3x20,include=10000    10,000 lines "INCLUDE 0-65535"
+#                     1x50000,wildcards=20000   20,000 "F*.*" entries, each a miss
+#     -b SHAPE      a board AREASxFILES[,together][,wildcards=N][,include=N];
+#                   may be given more than once (instead of the sets above).
+#                   "together": every listing in one directory; else each
+#                   listing lies in its area's download directory
 #     -k K          timed runs of each (default 5)
 #     -s SEED       generator seed (default 1)
 #     -d DIR        make the boards under DIR and keep them (default: a temp dir,
 #                   removed at the end); a board already there is used again
-#     --strace      also count directory opens and getdents64 calls (strace)
+#     -j N          boards made at the same time (default 4; timing is never parallel)
+#     --threads N   run tfile with TFILE_THREADS=N
+#     --strace      also count system calls (strace -f -c) and directory and
+#                   listing opens, per board
+#     -t PATH       the tfile binary (default: build/tfile)
+#     -g PATH       the board generator (default: build/bench/tfile_make_board)
 #
 # It builds nothing: build first with
 #   cmake --preset default && cmake --build --preset default
@@ -27,27 +38,34 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tfile=$root/build/tfile
 generator=$root/build/bench/tfile_make_board
+shape_set=(200x2500,together 9999x50,together 9999x50 2500x50,together 1x50000)
+extra_set=(3x20,include=10000 1x50000,wildcards=20000)
 shapes=()
 runs=5
 seed=1
 base=
+jobs=4
+threads=
 trace=0
 
 while [ $# -gt 0 ]; do
   case $1 in
-    -t) tfile=$2; shift 2 ;;
-    -g) generator=$2; shift 2 ;;
+    --shapes) shapes+=("${shape_set[@]}"); shift ;;
+    --extras) shapes+=("${extra_set[@]}"); shift ;;
     -b) shapes+=("$2"); shift 2 ;;
-    --linearity) shapes+=(20x2500 200x2500 1x50000); shift ;;
     -k) runs=$2; shift 2 ;;
     -s) seed=$2; shift 2 ;;
     -d) base=$2; shift 2 ;;
+    -j) jobs=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     --strace) trace=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -t) tfile=$2; shift 2 ;;
+    -g) generator=$2; shift 2 ;;
+    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
-[ ${#shapes[@]} -gt 0 ] || shapes=(200x2500)
+[ ${#shapes[@]} -gt 0 ] || shapes=("${shape_set[@]}" "${extra_set[@]}")
 
 for binary in "$tfile" "$generator"; do
   if [ ! -x "$binary" ]; then
@@ -71,6 +89,61 @@ if [ -z "$base" ]; then
 fi
 mkdir -p "$base"
 
+# Shape AREASxFILES[,together][,wildcards=N][,include=N]: sets areas, files,
+# generator_options and include_lines; false for a malformed shape.
+parse_shape() {
+  local size=${1%%,*} rest part
+  generator_options=()
+  include_lines=0
+  [[ $size =~ ^[0-9]+x[0-9]+$ ]] || return 1
+  areas=${size%x*}
+  files=${size#*x}
+  [ "$size" = "$1" ] && return 0
+  rest=${1#*,}
+  IFS=, read -ra parts <<< "$rest"
+  for part in "${parts[@]}"; do
+    case $part in
+      together) generator_options+=(--lists-together) ;;
+      wildcards=[0-9]*) generator_options+=(--wildcards "${part#*=}") ;;
+      include=[0-9]*) generator_options+=(--include-lines "${part#*=}"); include_lines=${part#*=} ;;
+      *) return 1 ;;
+    esac
+  done
+}
+
+board_of() { echo "$base/board-$(echo "$1" | tr ',=' '-_')-s$seed"; }
+
+for shape in "${shapes[@]}"; do
+  if ! parse_shape "$shape"; then
+    echo "bad board shape $shape (see --help)" >&2
+    exit 2
+  fi
+done
+
+# Make the boards that are not there yet, a few at a time.
+echo "== making boards in $base"
+pids=()
+for shape in "${shapes[@]}"; do
+  board=$(board_of "$shape")
+  [ -f "$board/made.txt" ] && continue
+  parse_shape "$shape"
+  rm -rf "$board"
+  log=$base/make.log.$$.${#pids[@]}
+  { "$generator" "${generator_options[@]}" "$board" "$areas" "$files" "$seed" > "$log" 2>&1 &&
+      cp "$log" "$board/made.txt"; } &
+  pids+=($!)
+  echo "   $shape"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+if [ $status != 0 ]; then
+  cat "$base"/make.log.$$.* >&2
+  echo "making a board failed" >&2
+  exit 1
+fi
+rm -f "$base"/make.log.$$.*
+
 now_ns() { date +%s%N; }
 
 median() {  # numbers on standard input
@@ -81,11 +154,12 @@ in_board() {  # board directory, command...: runs it there with the board's envi
   local board=$1 settings
   shift
   mapfile -t settings < "$board/board.env"
-  (cd "$board" && env -u TFILE_DIRECTORY_CACHE "${settings[@]}" TZ=UTC "$@")
+  [ -n "$threads" ] && settings+=("TFILE_THREADS=$threads")
+  (cd "$board" && env -u TFILE_DIRECTORY_CACHE -u TFILE_THREADS "${settings[@]}" TZ=UTC "$@")
 }
 
-run_tfile() {  # board directory
-  in_board "$1" "$tfile" /Q > /dev/null
+run_tfile() {  # board directory, file for the peak resident memory in KB
+  in_board "$1" /usr/bin/time -f %M -o "$2" "$tfile" /Q > /dev/null
 }
 
 run_floor() {  # board directory
@@ -98,39 +172,52 @@ run_floor() {  # board directory
 
 seconds_of() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
-# Directory opens and getdents64 calls of one command, from an strace log.
-count_reads() {  # log file
+# Directory and listing opens and getdents64 calls, from an strace -y log
+# (which gives each opened descriptor's path after the result).
+count_reads() {  # log file, file of the listing paths
   awk '
+    FNR == NR { listing[$0] = 1; next }
     /getdents64\(/ { getdents++ }
-    /openat\(.*O_DIRECTORY/ { split($0, part, "\""); opens[part[2]]++; total++ }
+    /openat\(/ && match($0, /= [0-9]+<[^>]*>$/) {
+      path = substr($0, RSTART, RLENGTH); sub(/^= [0-9]+</, "", path); sub(/>$/, "", path)
+      if ($0 ~ /O_DIRECTORY/) { opens[path]++; total++ }
+      else if (path in listing) { lists[path]++; listOpens++ }
+    }
     END {
       most = 0; for (p in opens) { distinct++; if (opens[p] > most) most = opens[p] }
-      printf "%d getdents64 calls, %d directory opens of %d directories, at most %d of one\n",
-             getdents, total, distinct, most
-    }' "$1"
+      mostList = 0; for (p in lists) { distinctLists++; if (lists[p] > mostList) mostList = lists[p] }
+      printf "%d getdents64 calls, %d directory opens of %d directories (at most %d of one), " \
+             "%d listing opens of %d listings (at most %d of one)\n",
+             getdents, total, distinct, most, listOpens, distinctLists, mostList
+    }' "$2" "$1"
 }
 
-summary=()
+# The calls of the syscalls that matter here, from an strace -c summary.
+count_calls() {  # summary file
+  awk '$NF ~ /^(getdents64|openat|newfstatat|statx|fstat|read|write|close)$/ {
+         printf "%s %s, ", $NF, $4 }
+       END { print "" }' "$1" | sed 's/, $//'
+}
+
+rows=()
+declare -A per_entry_of
 for shape in "${shapes[@]}"; do
-  areas=${shape%x*}
-  files=${shape#*x}
-  entries=$((areas * files))
-  board=$base/board-${areas}x${files}-s$seed
-  echo "== board of $areas areas x $files files ($entries entries) in $board"
-  if [ -f "$board/board.env" ]; then
-    echo "   (made before; used again)"
-  else
-    "$generator" "$board" "$areas" "$files" "$seed" | sed 's/^/   /'
-  fi
+  parse_shape "$shape"
+  board=$(board_of "$shape")
+  # File entries, wildcard ones included, as the generator counted them.
+  entries=$(awk -F'[ ,]+' '/^areas/ { print $4 + $13 }' "$board/made.txt")
+  echo "== $shape: $areas areas x $files files ($entries entries) in $board"
 
   # Warm the page cache and the directory entries once for both.
-  run_tfile "$board"
+  run_tfile "$board" "$board/rss"
   run_floor "$board"
 
   tfile_times=()
   floor_times=()
+  rss=0
   for ((i = 1; i <= runs; i++)); do
-    start=$(now_ns); run_tfile "$board"; tfile_times+=($(($(now_ns) - start)))
+    start=$(now_ns); run_tfile "$board" "$board/rss"; tfile_times+=($(($(now_ns) - start)))
+    rss=$(awk -v a="$rss" '{ print ($1 > a) ? $1 : a }' "$board/rss")
     start=$(now_ns); run_floor "$board"; floor_times+=($(($(now_ns) - start)))
   done
   tfile_median=$(printf '%s\n' "${tfile_times[@]}" | median)
@@ -138,58 +225,64 @@ for shape in "${shapes[@]}"; do
   ratio=$(awk -v a="$tfile_median" -v b="$floor_median" 'BEGIN { printf "%.2f", a / b }')
   per_entry=$(awk -v a="$tfile_median" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }')
   floor_per_entry=$(awk -v a="$floor_median" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }')
-
-  rss=$(in_board "$board" /usr/bin/time -v "$tfile" /Q 2>&1 > /dev/null |
-        awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print $2 }')
+  # With every area listed many times the floor reads each listing once
+  # against tfile's many: no ratio.
+  if [ "$include_lines" -gt 1 ]; then
+    ratio=-
+    per_entry=-
+    floor_per_entry=-
+  fi
+  per_entry_of[$shape]=$per_entry
 
   echo "   tfile runs (s): $(for t in "${tfile_times[@]}"; do printf '%s ' "$(seconds_of "$t")"; done)"
   echo "   floor runs (s): $(for t in "${floor_times[@]}"; do printf '%s ' "$(seconds_of "$t")"; done)"
   echo "   median: tfile $(seconds_of "$tfile_median") s, floor $(seconds_of "$floor_median") s, ratio $ratio"
-  echo "   per entry: tfile $per_entry us, floor $floor_per_entry us"
+  echo "   per entry (us): tfile $per_entry, floor $floor_per_entry"
   echo "   tfile peak resident memory: $rss KB"
-  stat -c '   %s bytes %n' "$board"/c/Board/ALLFILES.TXT "$board"/c/Board/NEWFILES.TXT
+  for listing in "$board"/c/Board/ALLFILES.TXT "$board"/c/Board/NEWFILES.TXT; do
+    echo "   $(stat -c %s "$listing") bytes, sha256 $(sha256sum < "$listing" | cut -c1-16) $(basename "$listing")"
+  done
 
   if [ $trace = 1 ]; then
-    in_board "$board" strace -f --seccomp-bpf -e trace=openat,getdents64 -o "$board/tfile.strace" "$tfile" /Q \
-      > /dev/null
-    (cd "$board" && strace -f --seccomp-bpf -e trace=openat,getdents64 -o "$board/floor.strace" \
+    in_board "$board" strace -f -c -o "$board/tfile.calls" "$tfile" /Q > /dev/null
+    echo "   strace -c tfile: $(count_calls "$board/tfile.calls")"
+    in_board "$board" strace -f -y --seccomp-bpf -e trace=openat,getdents64 -o "$board/tfile.strace" \
+      "$tfile" /Q > /dev/null
+    (cd "$board" && strace -f -y --seccomp-bpf -e trace=openat,getdents64 -o "$board/floor.strace" \
        bash -c "$(declare -f run_floor); run_floor ." > /dev/null)
-    echo "   strace tfile: $(count_reads "$board/tfile.strace")"
-    echo "   strace floor: $(count_reads "$board/floor.strace")"
+    echo "   strace tfile: $(count_reads "$board/tfile.strace" "$board/board.lists")"
+    echo "   strace floor: $(count_reads "$board/floor.strace" "$board/board.lists")"
+    rm -f "$board/tfile.strace" "$board/floor.strace"
   fi
-  summary+=("$shape $per_entry $floor_per_entry $ratio $rss")
+  rss_mb=$(awk -v k="$rss" 'BEGIN { printf "%.1f MB", k / 1024 }')
+  [ "$per_entry" = - ] || per_entry="$per_entry us"
+  [ "$floor_per_entry" = - ] || floor_per_entry="$floor_per_entry us"
+  rows+=("$(printf '| %-26s | %9s | %9s s | %9s s | %5s | %11s | %11s | %9s |' "$shape" \
+    "$(printf "%'d" "$entries" 2>/dev/null || echo "$entries")" "$(seconds_of "$tfile_median")" \
+    "$(seconds_of "$floor_median")" "$ratio" "$per_entry" "$floor_per_entry" "$rss_mb")")
+  verdicts+=("$shape $ratio $rss")
 done
 
-echo "== summary"
-printf '   %-10s %20s %20s %8s %12s\n' board "tfile us per entry" "floor us per entry" ratio \
-  "peak RSS KB"
-for line in "${summary[@]}"; do
-  printf '   %-10s %20s %20s %8s %12s\n' $line
-done
+echo "== summary ($runs runs each, medians; $(nproc) cores${threads:+, TFILE_THREADS=$threads})"
+printf '| %-26s | %9s | %11s | %11s | %5s | %11s | %11s | %9s |\n' board entries "tfile" \
+  "floor" ratio "tfile/entry" "floor/entry" "peak RSS"
+printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" \
+  "$(printf -- '-%.0s' {1..10})" "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..12})" \
+  "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..12})" \
+  "$(printf -- '-%.0s' {1..10})"
+printf '%s\n' "${rows[@]}"
 
-per_entry_of() {  # shape, field (2 tfile, 3 floor)
-  local want=$1 field=$2 line
-  for line in "${summary[@]}"; do
-    set -- $line
-    if [ "$1" = "$want" ]; then echo "${!field}"; return; fi
-  done
-}
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
-for line in "${summary[@]}"; do
+for line in "${verdicts[@]}"; do
   set -- $line
-  if [ "$1" = 200x2500 ]; then
-    echo "   200x2500: ratio $4 (target at most 1.5): $(verdict "$4 <= 1.5")"
-    echo "   200x2500: peak RSS $5 KB (target under 32768): $(verdict "$5 < 32768")"
-  fi
+  [[ $1 == *include=* || $1 == *wildcards=* ]] || \
+    echo "   $1: ratio $2 (target at most 1.0): $(verdict "$2 <= 1.0")"
+  echo "   $1: peak RSS $3 KB (target under 32768): $(verdict "$3 < 32768")"
 done
-small=$(per_entry_of 20x2500 2); large=$(per_entry_of 200x2500 2); single=$(per_entry_of 1x50000 2)
+small=${per_entry_of[2500x50,together]:-}
+large=${per_entry_of[9999x50,together]:-}
 if [ -n "$small" ] && [ -n "$large" ]; then
-  change=$(awk -v a="$small" -v b="$large" 'BEGIN { d = (b - a) / a * 100; printf "%.1f", d }')
-  echo "   per entry 200x2500 vs 20x2500: ${change}% (target within 20%):" \
-       "$(verdict "$change < 20 && $change > -20")"
-fi
-if [ -n "$small" ] && [ -n "$single" ]; then
-  echo "   per entry 1x50000 $single us vs 20x2500 $small us (target no more):" \
-       "$(verdict "$single <= $small")"
-  echo "   (the floor on the same boards: $(per_entry_of 1x50000 3) us vs $(per_entry_of 20x2500 3) us)"
+  change=$(awk -v a="$small" -v b="$large" 'BEGIN { printf "%.1f", (b - a) / a * 100 }')
+  echo "   per entry 9999x50 vs 2500x50, listings together: ${change}% (target within 25%):" \
+       "$(verdict "$change <= 25 && $change >= -25")"
 fi

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kAllAreas = 10000;
+constexpr size_t kNumbers = 65536;
 
 struct Range {
   uint16_t low = 0;
@@ -24,29 +25,39 @@ bool TakeRange(std::string_view value, Range& range) {
   return true;
 }
 
+void Select(AreaList& list, uint16_t number) {
+  if (list.counts.empty()) list.counts.assign(kNumbers, 0);
+  uint32_t& count = list.counts[number];
+  // Four billion lines of TFILE.CFG would be needed to reach the top.
+  if (count != UINT32_MAX) ++count;
+}
+
+uint32_t CountOf(const AreaList& list, int32_t number) {
+  return list.counts[static_cast<uint16_t>(number)];
+}
+
 }  // namespace
 
 void IncludeAreas(AreaList& list, std::string_view value) {
   if (UpperText(value.substr(0, 3)) == "ALL") {
-    list.numbers.clear();
-    for (int area = 1; area <= kAllAreas; ++area) list.numbers.push_back(static_cast<int16_t>(area));
+    list.counts.assign(kNumbers, 0);
+    for (int area = 1; area <= kAllAreas; ++area) list.counts[static_cast<size_t>(area)] = 1;
     return;
   }
   Range range;
   if (TakeRange(value, range)) {
-    for (uint32_t n = range.low; n <= range.high; ++n) list.numbers.push_back(static_cast<int16_t>(n));
+    for (uint32_t n = range.low; n <= range.high; ++n) Select(list, static_cast<uint16_t>(n));
     return;
   }
-  list.numbers.push_back(static_cast<int16_t>(ParseNumber(value)));
+  Select(list, static_cast<uint16_t>(ParseNumber(value)));
 }
 
 void ExcludeAreas(AreaList& list, std::string_view value) {
   Range range;
   if (TakeRange(value, range)) {
-    // One pass for the whole range: the same as marking each number of it.
-    std::erase_if(list.numbers, [&](int16_t entry) {
-      return entry >= 0 && entry >= range.low && entry <= range.high;
-    });
+    // Only numbers that are not negative as entries can be excluded.
+    for (uint32_t n = range.low; n <= std::min<uint32_t>(range.high, INT16_MAX); ++n)
+      MarkExcluded(list, static_cast<uint16_t>(n));
     return;
   }
   MarkExcluded(list, static_cast<uint16_t>(ParseNumber(value)));
@@ -54,11 +65,35 @@ void ExcludeAreas(AreaList& list, std::string_view value) {
 
 void MarkExcluded(AreaList& list, uint16_t number) {
   // Entries are signed: a negative one never matches, nor does a number
-  // of 2^15 or more.
-  if (number >= 0x8000) return;
-  std::erase(list.numbers, static_cast<int16_t>(number));
+  // of 2^15 or more. Every copy goes.
+  if (number >= 0x8000 || list.counts.empty()) return;
+  list.counts[number] = 0;
 }
 
-void FinishAreaList(AreaList& list) {
-  std::stable_sort(list.numbers.begin(), list.numbers.end());
+void FinishAreaList(AreaList&) {}
+
+bool AreaListEmpty(const AreaList& list) { return begin(list) == end(list); }
+
+void AreaListIterator::SkipUnselected() {
+  if (list_ == nullptr || list_->counts.empty()) {
+    number_ = INT16_MAX + 1;
+    return;
+  }
+  while (number_ <= INT16_MAX && CountOf(*list_, number_) == 0) ++number_;
 }
+
+AreaListIterator& AreaListIterator::operator++() {
+  if (++copy_ < CountOf(*list_, number_)) return *this;
+  copy_ = 0;
+  ++number_;
+  SkipUnselected();
+  return *this;
+}
+
+uint32_t SelectionCount(const AreaList& list, int16_t number) {
+  return list.counts.empty() ? 0 : CountOf(list, number);
+}
+
+AreaListIterator begin(const AreaList& list) { return AreaListIterator(&list, INT16_MIN); }
+
+AreaListIterator end(const AreaList& list) { return AreaListIterator(&list, INT16_MAX + 1); }

@@ -28,6 +28,65 @@ void SetHiddenCursorFd(int fd) {
   SetCursorToRestore(fd);
 }
 
+// Job control. Ctrl-Z shows the cursor before the process stops; on fg the
+// cursor is hidden again at once, and the next flush draws the whole screen
+// anew, since the shell and whatever ran meanwhile have written over it.
+volatile sig_atomic_t gRedrawScreen = 0;
+
+void WriteFromHandler(int fd, const char* text, size_t size) {
+  if (write(fd, text, size) < 0) {
+  }
+}
+
+void InstallStopHandler();
+
+void StopOnSignal(int) {
+  int savedErrno = errno;
+  int fd = gHiddenCursorFd;
+  if (fd >= 0) {
+    static const char kRestore[] = "\x1b[0m\x1b[?25h";
+    WriteFromHandler(fd, kRestore, sizeof kRestore - 1);
+  }
+  // The handler was reset to the default action on entry: stop by it, and
+  // take the next Ctrl-Z again once continued.
+  raise(SIGTSTP);
+  InstallStopHandler();
+  errno = savedErrno;
+}
+
+void ContinueOnSignal(int) {
+  int fd = gHiddenCursorFd;
+  if (fd < 0) return;
+  WriteFromHandler(fd, kHideCursor, sizeof kHideCursor - 1);
+  gRedrawScreen = 1;
+}
+
+bool HandlerIsFree(int signalNumber, void (*handler)(int)) {
+  struct sigaction old {};
+  if (sigaction(signalNumber, nullptr, &old) != 0) return false;
+  // An ignored signal (a shell without job control) stays ignored.
+  return old.sa_handler != SIG_IGN && old.sa_handler != handler;
+}
+
+void InstallStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = StopOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+void InstallJobControlHandlers() {
+  if (HandlerIsFree(SIGTSTP, StopOnSignal)) InstallStopHandler();
+  if (HandlerIsFree(SIGCONT, ContinueOnSignal)) {
+    struct sigaction action {};
+    action.sa_handler = ContinueOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &action, nullptr);
+  }
+}
+
 void WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t written = write(fd, data, size);
@@ -129,6 +188,24 @@ void SendChanges(Console& console) {
   MoveTerminalCursor(console, console.column, console.row);
 }
 
+// After the process was continued: nothing of what the terminal shows is
+// known any more, so erase it and send every cell that is not blank.
+void SendScreen(Console& console) {
+  if (gRedrawScreen) {
+    gRedrawScreen = 0;
+    console.pending += kResetAttributes;
+    console.shownFg = -1;
+    console.shownBg = -1;
+    SendColours(console, 7, 0);
+    console.pending += "\x1b[2J";
+    for (auto& row : console.shown)
+      for (ScreenCell& cell : row) cell = ScreenCell{' ', 7, 0};
+    console.shownColumn = 0;
+    console.shownRow = 0;
+  }
+  SendChanges(console);
+}
+
 void AppendFinalScreen(Console& console) {
   int lastRow = kScreenRows;
   while (lastRow > 0 && ScreenRowText(console, lastRow).empty()) --lastRow;
@@ -228,6 +305,16 @@ void ConsoleWrite(Console& console, std::string_view text) {
   if (direct) SendPending(console);
 }
 
+void ConsoleWriteGlyphs(Console& console, std::string_view text) {
+  bool direct = WritesDirectly(console);
+  for (char raw : text) {
+    uint8_t ch = static_cast<uint8_t>(raw);
+    PutCell(console, ch);
+    if (direct) AppendCp437Glyph(console.pending, ch, console.utf8);
+  }
+  if (direct) SendPending(console);
+}
+
 void ConsoleLineEnd(Console& console) {
   console.column = 1;
   NextRow(console);
@@ -241,9 +328,11 @@ void ConsoleHideCursor(Console& console) {
   if (console.mode != ConsoleMode::Terminal) return;
   console.pending += kHideCursor;
   if (console.fd >= 0) {
-    // A termination signal must not leave the terminal without its cursor.
+    // A termination signal must not leave the terminal without its cursor,
+    // nor Ctrl-Z.
     SetHiddenCursorFd(console.fd);
     InstallTerminationHandlers();
+    InstallJobControlHandlers();
   }
   ConsoleFlush(console);
 }
@@ -258,13 +347,13 @@ void ConsoleShowCursor(Console& console) {
 }
 
 void ConsoleFlush(Console& console) {
-  if (console.mode == ConsoleMode::Terminal && console.cleared) SendChanges(console);
+  if (console.mode == ConsoleMode::Terminal && console.cleared) SendScreen(console);
   SendPending(console);
 }
 
 void ConsoleFinish(Console& console) {
   if (console.mode == ConsoleMode::Terminal) {
-    if (console.cleared) SendChanges(console);
+    if (console.cleared) SendScreen(console);
     if (console.shownFg >= 0 || console.shownBg >= 0) {
       console.pending += kResetAttributes;
       console.shownFg = -1;

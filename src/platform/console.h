@@ -57,8 +57,16 @@ void ConsoleClearScreen(Console& console);
 void ConsoleSetForeground(Console& console, uint8_t colour);
 void ConsoleSetBackground(Console& console, uint8_t colour);
 void ConsoleGotoXY(Console& console, int column, int row);
+// The program's own text: the bell (7), backspace (8), line feed (10) and
+// carriage return (13) act as the console's controls.
 void ConsoleWrite(Console& console, std::string_view text);
+// Text from outside (an area name): every byte is a character cell, shown
+// as its glyph, so that nothing in it can act on the screen or terminal.
+void ConsoleWriteGlyphs(Console& console, std::string_view text);
 void ConsoleLineEnd(Console& console);
+// On a terminal the cursor stays hidden until ConsoleShowCursor or
+// ConsoleFinish; SIGINT, SIGTERM and SIGHUP show it before the process
+// dies, Ctrl-Z before it stops, and after fg the screen is drawn again.
 void ConsoleHideCursor(Console& console);
 void ConsoleShowCursor(Console& console);
 // Sends what is pending (terminal mode: the changed cells).

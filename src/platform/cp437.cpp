@@ -40,7 +40,9 @@ char32_t Cp437ToUnicode(uint8_t ch) {
 
 void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8) {
   if (!utf8) {
-    out += ch < 32 || ch == 127 ? '?' : static_cast<char>(ch);
+    // 0x80 to 0x9F are the C1 controls of 8-bit terminals (0x9B is CSI).
+    bool control = ch < 32 || ch == 127 || (ch >= 0x80 && ch <= 0x9F);
+    out += control ? '?' : static_cast<char>(ch);
     return;
   }
   // Every glyph lies in the Basic Multilingual Plane: at most three bytes.

@@ -10,6 +10,7 @@
 char32_t Cp437ToUnicode(uint8_t ch);
 
 // Appends a screen character as it is sent out: the UTF-8 of its glyph, or
-// (utf8 false) the byte itself, with '?' for the control codes below 32 and
-// for 127, so that no text can act on the terminal as a control sequence.
+// (utf8 false) the byte itself, with '?' for the control codes below 32, for
+// 127 and for 0x80 to 0x9F, so that no text can act on the terminal as a
+// control sequence.
 void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8);

@@ -20,17 +20,22 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.console, progress.quiet);
   FileArea area;
-  for (int16_t number : areas.numbers) {
-    if (CatalogueFailed(outputs)) break;
+  // An area selected many times is read from FILECFG.PRO once and listed
+  // as often as it was selected.
+  ForEachSelectedNumber(areas, [&](int16_t number, uint32_t count) {
+    if (CatalogueFailed(outputs)) return;
     area.Name.clear();
     if (ReadFileArea(fs, records, number, area) == AreaSkipReason::None) {
-      ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
-                       number, area);
-      ProcessArea(fs, settings, number, area, outputs, totals);
+      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs); ++copy) {
+        ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
+                         number, area);
+        ProcessArea(fs, settings, number, area, outputs, totals);
+        // An area's directories are not needed once it is done.
+        ReleaseAreaDirectories(fs.cache);
+      }
     }
-    // An area's directories are not needed once it is done.
     ReleaseAreaDirectories(fs.cache);
-  }
+  });
   CloseRecordFile(records);
   EndProgressDisplay(progress.console);
 }

@@ -118,7 +118,9 @@ void ShowAreaProgress(Console& console, bool quiet, const RunTotals& totals,
   std::string line = CutText(
       "Processing area: " + area.Name + " (" + std::to_string(areaNumber) + ")", kTextCapacity);
   // Padded to the full row so that no rest of a longer name stays behind.
-  WriteAt(console, 1, 8, PadRight(line, kScreenColumns));
+  // The name comes from the board: its bytes are shown, never obeyed.
+  ConsoleGotoXY(console, 1, 8);
+  ConsoleWriteGlyphs(console, PadRight(line, kScreenColumns));
   ConsoleFlush(console);
 }
 

@@ -113,14 +113,11 @@ std::vector<RunFile> RunInputs(Run& run) {
   RecordFile records;
   OpenRecordFile(run.fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   FileArea area;
-  int16_t previous = -1;
-  for (int16_t number : run.areas.numbers) {
-    if (number == previous) continue;  // sorted: duplicates stand together
-    previous = number;
+  ForEachSelectedNumber(run.areas, [&](int16_t number, uint32_t) {
     if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
       add("the listing file of area " + std::to_string(number) + ",", area.ListPath);
     ReleaseAreaDirectories(run.fs.cache);
-  }
+  });
   CloseRecordFile(records);
   return inputs;
 }

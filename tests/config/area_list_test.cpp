@@ -31,7 +31,7 @@ Numbers Select(const std::vector<Line>& lines) {
     }
   }
   FinishAreaList(list);
-  return list.numbers;
+  return Numbers(begin(list), end(list));
 }
 
 // first, first + 1, ... last
@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"a later INCLUDE selects an excluded number again",
                  {Include("1-3"), Exclude("2"), Include("2")}, {1, 2, 3}},
         ListCase{"duplicates are kept", {Include("4"), Include("4")}, {4, 4}},
+        ListCase{"copies from ranges and numbers stand together",
+                 {Include("3"), Include("1-5"), Include("3"), Exclude("2"), Include("5")},
+                 {1, 3, 3, 3, 4, 5, 5}},
         ListCase{"EXCLUDE removes every copy", {Include("4"), Include("5"), Include("4"),
                  Exclude("4")}, {5}},
         ListCase{"hexadecimal numbers", {Include("$A-$C"), Include("$20")}, {10, 11, 12, 32}},
@@ -128,10 +131,47 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"an EXCLUDE range over 5--2 leaves the negative ones",
                  {Include("5--2"), Exclude("0-65535")}, Span(-32768, -2)}));
 
+// Many lines over every number: each number is gone through as often as
+// the lines select it, in order, without the list being made.
+TEST(AreaList, EveryNumberAsOftenAsItsLinesSelectIt) {
+  AreaList list;
+  constexpr int kLines = 40;
+  for (int i = 0; i < kLines; ++i) IncludeAreas(list, "0-65535");
+  ExcludeAreas(list, "7");
+  IncludeAreas(list, "7");
+  ExcludeAreas(list, "32000-40000");  // 32000 to 32767; the negative ones stay
+  FinishAreaList(list);
+
+  int expected = INT16_MIN;
+  int copies = 0;
+  auto copiesOf = [](int n) { return n == 7 ? 1 : (n >= 32000 ? 0 : kLines); };
+  bool inOrder = true;
+  for (int16_t number : list) {
+    while (copies == copiesOf(expected)) {
+      ++expected;
+      copies = 0;
+    }
+    if (number != expected) {
+      inOrder = false;
+      ADD_FAILURE() << "got " << number << " where " << expected << " was due";
+      break;
+    }
+    ++copies;
+  }
+  if (inOrder) {
+    EXPECT_EQ(expected, 31999);
+    EXPECT_EQ(copies, kLines);
+  }
+}
+
 TEST(AreaList, EmptyUntilSomethingIsIncluded) {
   EXPECT_EQ(Select({}), Numbers{});
   EXPECT_EQ(Select({Exclude("1-5")}), Numbers{});
   EXPECT_EQ(Select({Include("1-2"), Exclude("0-100")}), Numbers{});
+  AreaList list;
+  EXPECT_TRUE(AreaListEmpty(list));
+  IncludeAreas(list, "65535");
+  EXPECT_FALSE(AreaListEmpty(list));
 }
 
 }  // namespace

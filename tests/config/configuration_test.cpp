@@ -231,7 +231,7 @@ using AreaLines = ConfigurationCases<AreaCase>;
 
 TEST_P(AreaLines, BuildTheAreaList) {
   Reading r = ReadBytes(GetParam().bytes);
-  EXPECT_EQ(r.areas.numbers, GetParam().areas);
+  EXPECT_EQ(std::vector<int16_t>(begin(r.areas), end(r.areas)), GetParam().areas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,7 +322,7 @@ TEST_F(Configuration, EmptyFileKeepsTheDefaultsAndGivesCode3Or1Or2) {
       EXPECT_EQ(s.NewDays, 0);
       EXPECT_EQ(s.CounterLength, 0);
       EXPECT_EQ(s.DescriptionWidth, 52);
-      EXPECT_TRUE(r.areas.numbers.empty());
+      EXPECT_TRUE(AreaListEmpty(r.areas));
     }
   }
 }

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(startupError >= 0 && startupError <= 3);
   if (!e.included) FUZZ_CHECK(startupError != 0);
-  if (e.included) FUZZ_CHECK(areas.numbers == e.areas);
+  if (e.included) FUZZ_CHECK(std::vector<int16_t>(begin(areas), end(areas)) == e.areas);
   if (startupError == 0 || startupError == 3) {
     // A ProBoard directory was found, and FILECFG.PRO in it.
     FUZZ_CHECK(EndsWith(settings.FileCfgPath, "\\FILECFG.PRO"));

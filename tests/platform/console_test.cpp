@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "support/scoped_variable.h"
 
 #include <fcntl.h>
@@ -143,6 +144,58 @@ TEST(ConsolePlain, WritesTheFinalScreenAsTrimmedLines) {
   EXPECT_EQ(PlainOutput(false), "pre\xB3\na\n\n  \xB3??[31m?\n");
 }
 
+// Text from outside: every byte a cell, whatever it is.
+TEST(ConsoleGlyphs, ControlBytesAreCellsAndGoOutAsGlyphsOrQuestionMarks) {
+  const std::string text = "a\a\n\r\b\x1b\x9b" "b";
+  const struct {
+    ConsoleMode mode;
+    bool utf8, cleared;
+    std::string out;
+  } cases[] = {
+      {ConsoleMode::Terminal, true, true,
+       "\x1b[2J\x1b[1;1Ha\u2022\u25D9\u266A\u25D8\u2190\u00A2b"},
+      {ConsoleMode::Terminal, false, true, "\x1b[2J\x1b[1;1Ha??????b"},
+      // Before the first clear text goes out as it is written.
+      {ConsoleMode::Terminal, true, false, "a\u2022\u25D9\u266A\u25D8\u2190\u00A2b"},
+      {ConsoleMode::Terminal, false, false, "a??????b"},
+      {ConsoleMode::Plain, true, true, "a\u2022\u25D9\u266A\u25D8\u2190\u00A2b\n"},
+      {ConsoleMode::Plain, false, true, "a??????b\n"},
+      {ConsoleMode::Plain, false, false, "a??????b"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.mode == ConsoleMode::Plain ? "plain" : "terminal") +
+                 (test.utf8 ? ", UTF-8" : ", C") + (test.cleared ? ", cleared" : ""));
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, test.mode, -1, test.utf8, false);
+    if (test.cleared) ConsoleClearScreen(*console);
+    ConsoleWriteGlyphs(*console, text);
+    EXPECT_EQ(ScreenRowText(*console, 1), text);
+    EXPECT_EQ(console->column, 9);
+    EXPECT_EQ(console->row, 1);
+    ConsoleFinish(*console);
+    EXPECT_EQ(console->emitted, test.out);
+  }
+}
+
+TEST(ConsoleGlyphs, OutsideUtf8TheEightBitControlsAreQuestionMarks) {
+  const struct {
+    uint8_t ch;
+    std::string c, utf8;
+  } cases[] = {
+      {0x00, "?", " "},       {0x1F, "?", "\u25BC"}, {0x7E, "~", "~"},
+      {0x7F, "?", "\u2302"}, {0x80, "?", "\u00C7"}, {0x9B, "?", "\u00A2"},
+      {0x9F, "?", "\u0192"}, {0xA0, "\xA0", "\u00E1"}, {0xB3, "\xB3", "\u2502"},
+      {0xFF, "\xFF", "\u00A0"},
+  };
+  for (const auto& test : cases) {
+    std::string c, utf8;
+    AppendCp437Glyph(c, test.ch, false);
+    AppendCp437Glyph(utf8, test.ch, true);
+    EXPECT_EQ(c, test.c) << int{test.ch};
+    EXPECT_EQ(utf8, test.utf8) << int{test.ch};
+  }
+}
+
 TEST(ConsolePlain, StartupMessageGoesOutAsWrittenWithItsBell) {
   auto console = std::make_unique<Console>();
   ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
@@ -251,6 +304,57 @@ TEST(ConsoleTerminal, KilledWhileHiddenShowsTheCursorAndDiesOfTheSignal) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(output, "\x1b[?25l\x1b[0m\x1b[?25h");
+}
+
+std::string ReadAvailable(int fd) {
+  std::string output;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
+  return output;
+}
+
+// Ctrl-Z and fg: the cursor is shown before the stop, hidden again after it,
+// and the screen is drawn anew, as the shell has written over it.
+TEST(ConsoleTerminal, StoppedShowsTheCursorAndContinuedRedrawsTheScreen) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    // A group of its own, so that the stop is not discarded as it would be
+    // in an orphaned group.
+    setpgid(0, 0);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Terminal, pipeFds[1], true, true);
+    ConsoleHideCursor(*console);
+    ConsoleClearScreen(*console);
+    ConsoleGotoXY(*console, 3, 2);
+    ConsoleSetForeground(*console, 14);
+    ConsoleWrite(*console, "ab");
+    ConsoleFlush(*console);
+    raise(SIGTSTP);
+    ConsoleFlush(*console);
+    ConsoleFinish(*console);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_EQ(fcntl(pipeFds[0], F_SETFL, O_NONBLOCK), 0);
+  std::string stopped = ReadAvailable(pipeFds[0]);
+  ASSERT_EQ(fcntl(pipeFds[0], F_SETFL, 0), 0);
+  kill(child, SIGCONT);
+  std::string continued = ReadAvailable(pipeFds[0]);
+  close(pipeFds[0]);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(stopped, "\x1b[?25l\x1b[37;40m\x1b[2J\x1b[1;1H\x1b[2;3H\x1b[93mab"
+                     "\x1b[0m\x1b[?25h");
+  EXPECT_EQ(continued, "\x1b[?25l\x1b[0m\x1b[37;40m\x1b[2J\x1b[2;3H\x1b[93mab"
+                       "\x1b[0m\x1b[?25h");
 }
 
 TEST(ConsoleLocale, FirstNonEmptyVariableDecides) {

@@ -109,6 +109,35 @@ TEST(ShowAreaProgressTest, RestOfALongLineStaysInRowNineAfterTheSummary) {
   EXPECT_EQ(ScreenRowText(*console, 9), std::string(7, 'z') + " (5)");
 }
 
+// An area name comes from the board: a bell, line ends, a backspace, an
+// escape or 0x9B (CSI of 8-bit terminals) in it is shown, never obeyed.
+TEST(ShowAreaProgressTest, ControlBytesOfANameAreShownAsGlyphs) {
+  const std::string name = "A\a\n\r\b\x1b[2J\x9b" "B";
+  const struct {
+    bool utf8;
+    std::string shown;
+  } cases[] = {
+      {true, "A\u2022\u25D9\u266A\u25D8\u2190[2J\u00A2B"},
+      {false, "A?????[2J?B"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.utf8 ? "UTF-8" : "C");
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Terminal, -1, test.utf8, false);
+    ConsoleClearScreen(*console);
+    ConsoleFlush(*console);
+    console->emitted.clear();
+    ShowArea(*console, RunTotals{}, 3, name);
+    EXPECT_EQ(ScreenRowText(*console, 8), "Processing area: " + name + " (3)");
+    EXPECT_EQ(ScreenRowText(*console, 9), "");
+    EXPECT_EQ(console->row, 9);
+    // Only cells that change are sent: the blanks are skipped.
+    EXPECT_EQ(console->emitted, "\x1b[6;37H0\x1b[6;69H0\x1b[6;71HKBytes"
+                                "\x1b[8;1HProcessing\x1b[8;12Harea:\x1b[8;18H" +
+                                    test.shown + "\x1b[8;30H(3)\x1b[9;1H");
+  }
+}
+
 TEST(ShowAreaProgressTest, QuietSpinnerTurnsInColumnNine) {
   auto console = ScreenWithBanner();
   ShowQuietIndicator(*console);
