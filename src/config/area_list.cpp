@@ -1,6 +1,7 @@
 #include "config/area_list.h"
 
 #include <algorithm>
+#include <string>
 
 #include "util/text.h"
 
@@ -41,7 +42,11 @@ uint32_t CountOf(const AreaList& list, int32_t number) {
 void IncludeAreas(AreaList& list, std::string_view value) {
   if (UpperText(value.substr(0, 3)) == "ALL") {
     list.counts.assign(kNumbers, 0);
-    for (int area = 1; area <= kAllAreas; ++area) list.counts[static_cast<size_t>(area)] = 1;
+    list.byAll.assign(kNumbers, false);
+    for (int area = 1; area <= kAllAreas; ++area) {
+      list.counts[static_cast<size_t>(area)] = 1;
+      list.byAll[static_cast<size_t>(area)] = true;
+    }
     return;
   }
   Range range;
@@ -68,6 +73,39 @@ void MarkExcluded(AreaList& list, uint16_t number) {
   // of 2^15 or more. Every copy goes.
   if (number >= 0x8000 || list.counts.empty()) return;
   list.counts[number] = 0;
+  if (!list.byAll.empty()) list.byAll[number] = false;
+}
+
+bool SelectedByAll(const AreaList& list, int16_t number) {
+  return !list.byAll.empty() && list.byAll[static_cast<uint16_t>(number)];
+}
+
+namespace {
+
+// "" when the text is a number read as written, else what it was read as.
+std::string NumberProblem(std::string_view text, int64_t low, int64_t high, int64_t modulus) {
+  if (!IsNumberText(text)) return "not a number; read as 0";
+  int64_t value = ParseNumber(text);
+  if (value >= low && value <= high) return "";
+  int64_t read = ((value % modulus) + modulus) % modulus;
+  if (read > high) read -= modulus;
+  return "read as " + std::to_string(read) + " (only the low 16 bits count)";
+}
+
+}  // namespace
+
+std::string SelectionValueProblem(std::string_view value, bool include) {
+  if (include && UpperText(value.substr(0, 3)) == "ALL") return "";
+  size_t dash = FindCharAfter(value, 0, '-');
+  if (dash == 0) return NumberProblem(value, -32768, 32767, 65536);
+  const std::string_view ends[2] = {value.substr(0, dash - 1), value.substr(dash)};
+  const char* const names[2] = {"its first end", "its second end"};
+  for (int i = 0; i < 2; ++i) {
+    std::string problem = NumberProblem(ends[i], 0, 65535, 65536);
+    if (!problem.empty())
+      return std::string(names[i]) + " \"" + std::string(ends[i]) + "\" is " + problem;
+  }
+  return "";
 }
 
 void FinishAreaList(AreaList&) {}

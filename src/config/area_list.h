@@ -12,12 +12,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
 struct AreaList {
   // By the number's 16 bits taken unsigned; empty until the first INCLUDE.
   std::vector<uint32_t> counts;
+  // By the same index: INCLUDE ALL selected the number (and no EXCLUDE took
+  // it out since). Such numbers beyond the last record of FILECFG.PRO are
+  // expected and left out without a warning.
+  std::vector<bool> byAll;
 };
 
 // "ALL" (1 to 10000, replacing what was selected), a range "a-b" or one number.
@@ -61,6 +66,13 @@ class AreaListIterator {
   int32_t number_ = INT16_MAX + 1;  // past the last: the end
   uint32_t copy_ = 0;
 };
+
+// INCLUDE ALL selected the number.
+bool SelectedByAll(const AreaList& list, int16_t number);
+
+// For a warning: "" when the INCLUDE (include true) or EXCLUDE value is a
+// form read as written, else how it was read ("not a number; read as 0").
+std::string SelectionValueProblem(std::string_view value, bool include);
 
 // How often the number was selected (0: not at all).
 uint32_t SelectionCount(const AreaList& list, int16_t number);

@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/newer_than.h"
 #include "platform/environment.h"
+#include "platform/lookup_trace.h"
 #include "platform/text_reader.h"
 #include "util/path_checks.h"
 #include "util/text.h"
@@ -21,7 +23,9 @@ struct KeywordSpelling {
   Keyword keyword;
 };
 
-// No keyword begins with another, so a line matches at most one.
+// Every keyword the file knows, in one table: a line that matches none of
+// them is warned about. No keyword begins with another, so a line matches
+// at most one.
 constexpr KeywordSpelling kKeywords[] = {
     {"ALLFILES", Keyword::AllFiles},
     {"NEWFILES", Keyword::NewFiles},
@@ -53,7 +57,36 @@ uint8_t NumberValue(std::string_view value) {
   return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));
 }
 
-void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included) {
+// Where a line stands, for its warnings: "TFILE.CFG line 3".
+struct LineContext {
+  const std::string& fileName;
+  int number;
+  std::vector<std::string>& warnings;
+  void Warn(const std::string& text) const {
+    warnings.push_back(fileName + " line " + std::to_string(number) + ": " + text);
+  }
+};
+
+void CheckNumber(const LineContext& context, const char* keyword, std::string_view value) {
+  std::string text = TrimSpaces(value);
+  std::string problem;
+  if (!IsNumberText(text)) {
+    problem = "not a number; read as 0";
+  } else if (int32_t number = ParseNumber(text); number < 0 || number > 255) {
+    problem = "read as " + std::to_string(static_cast<uint8_t>(number)) +
+              " (only the low 8 bits count)";
+  }
+  if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + text + "\": " + problem);
+}
+
+void CheckSelection(const LineContext& context, const char* keyword, std::string_view value,
+                    bool include) {
+  std::string problem = SelectionValueProblem(value, include);
+  if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
+}
+
+void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included,
+               const LineContext& context, int& counterLengthLine) {
   std::string_view value;
   switch (MatchKeyword(line, value)) {
     case Keyword::AllFiles: settings.AllFilesName = TextValue(value); break;
@@ -61,34 +94,74 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case Keyword::Header: settings.HeaderName = TextValue(value); break;
     case Keyword::Footer: settings.FooterName = TextValue(value); break;
     case Keyword::StripLeadingSpaces: settings.StripLeadingSpaces = true; break;
-    case Keyword::NewDays: settings.NewDays = NumberValue(value); break;
+    case Keyword::NewDays:
+      CheckNumber(context, "NEWDAYS", value);
+      settings.NewDays = NumberValue(value);
+      break;
     // Kept whole, like the full path made from it: cut, it could name another directory.
     case Keyword::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
     case Keyword::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
-    case Keyword::CounterLength: settings.CounterLength = NumberValue(value); break;
+    case Keyword::CounterLength:
+      CheckNumber(context, "COUNTER_LENGTH", value);
+      settings.CounterLength = NumberValue(value);
+      counterLengthLine = context.number;
+      break;
     case Keyword::Include:
       included = true;
+      CheckSelection(context, "INCLUDE", TrimSpaces(value), true);
       IncludeAreas(areas, TrimSpaces(value));
       break;
-    case Keyword::Exclude: ExcludeAreas(areas, TrimSpaces(value)); break;
-    case Keyword::None: break;
+    case Keyword::Exclude:
+      CheckSelection(context, "EXCLUDE", TrimSpaces(value), false);
+      ExcludeAreas(areas, TrimSpaces(value));
+      break;
+    case Keyword::None:
+      context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
+      break;
   }
 }
 
+// A directory as the lookups see it: without the final "\\" that
+// CheckDirectory adds.
+std::string_view WithoutSeparator(std::string_view path) {
+  if (path.size() > 1 && path.back() == '\\') path.remove_suffix(1);
+  return path;
+}
+
+// What was tried for the ProBoard directory and why it was not found.
+std::string ProboardNotFound(FileSystem& fs, const std::string& proboardPath,
+                             const std::string& variable) {
+  std::string text = proboardPath.empty()
+                         ? std::string("no PROBOARD_PATH line")
+                         : "PROBOARD_PATH " +
+                               DescribeLookup(fs, WithoutSeparator(proboardPath), LookFor::Directory);
+  text += "; ";
+  text += variable.empty() ? std::string("PROBOARD is not set")
+                           : "PROBOARD " + DescribeLookup(fs, WithoutSeparator(variable),
+                                                          LookFor::Directory);
+  return text;
+}
+
 // The ProBoard directory from PROBOARD_PATH, else from PROBOARD.
-bool LocateProboard(ListSettings& settings, FileSystem& fs) {
-  PathCheck check = CheckDirectory(fs, settings.FileCfgPath);
+bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor) {
+  std::string proboardPath = settings.FileCfgPath;
+  PathCheck check = CheckDirectory(fs, proboardPath);
   settings.FileCfgPath = check.path;
   if (check.Present) return true;
-  check = CheckDirectory(fs, GetEnvironment("PROBOARD"));
+  std::string variable = GetEnvironment("PROBOARD");
+  check = CheckDirectory(fs, variable);
   settings.FileCfgPath = check.path;
+  if (!check.Present) lookedFor = ProboardNotFound(fs, proboardPath, variable);
   return check.Present;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 }  // namespace
 
-void ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
-                       const ClockReading& today, int16_t& startupError) {
+ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
+                                      const ClockReading& today, int16_t& startupError) {
+  ConfigurationReport report;
   settings.FileCfgPath.clear();
   settings.AllFilesName.clear();
   settings.NewFilesName.clear();
@@ -101,27 +174,47 @@ void ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
   areas = AreaList{};
   bool included = false;
 
+  int lineNumber = 0;
+  int counterLengthLine = 0;
   TextReader reader;
   OpenTextReader(fs, settings.ConfigFileName, reader);
   do {
-    std::string line = TrimSpaces(ReadTextLine(reader));
+    std::string raw = ReadTextLine(reader);
+    // Editors that save UTF-8 may put a byte-order mark first: no keyword.
+    if (++lineNumber == 1 && raw.starts_with(kByteOrderMark)) raw.erase(0, kByteOrderMark.size());
+    std::string line = TrimSpaces(raw);
     if (line.empty() || line[0] == ';') continue;
-    ApplyLine(settings, areas, line, included);
+    ApplyLine(settings, areas, line, included,
+              LineContext{settings.ConfigFileName, lineNumber, report.warnings},
+              counterLengthLine);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
+  if (settings.CounterLength > kWidestCounter) {
+    LineContext{settings.ConfigFileName, counterLengthLine, report.warnings}.Warn(
+        "COUNTER_LENGTH " + std::to_string(settings.CounterLength) + " is above " +
+        std::to_string(kWidestCounter) + ": the description column is " +
+        std::to_string(settings.DescriptionWidth) +
+        " characters wide, so descriptions do not wrap as intended");
+  }
   if (included) {
     FinishAreaList(areas);
   } else {
     startupError = 3;
+    report.lookedFor = settings.ConfigFileName + " (" +
+                       TraceDosName(fs, settings.ConfigFileName, LookFor::File).hostPath +
+                       ") has no INCLUDE line";
   }
 
-  if (LocateProboard(settings, fs)) {
+  if (LocateProboard(settings, fs, report.lookedFor)) {
     // Kept whole: a path cut to 80 characters would name another file.
     PathCheck check = CheckFile(fs, settings.FileCfgPath + "FILECFG.PRO");
     settings.FileCfgPath = check.path;
-    if (!check.Present) startupError = 2;
+    if (!check.Present) {
+      startupError = 2;
+      report.lookedFor = DescribeLookup(fs, settings.FileCfgPath, LookFor::File);
+    }
   } else {
     startupError = 1;
   }
@@ -131,4 +224,5 @@ void ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
   settings.UseHeader = !settings.HeaderName.empty() && FileExists(fs, settings.HeaderName);
   settings.UseFooter = !settings.FooterName.empty() && FileExists(fs, settings.FooterName);
   settings.NewerThan = ComputeNewerThan(settings.MakeNewFiles, settings.NewDays, today);
+  return report;
 }

@@ -15,13 +15,28 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
-std::string DriveMapping(char letter) {
+std::string DriveVariable(char letter, std::string& value) {
   char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
   char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper + 32) : upper;
-  std::string name = "TFILE_DRIVE_";
-  std::string value = GetEnvironment((name + upper).c_str());
-  if (value.empty()) value = GetEnvironment((name + lower).c_str());
+  std::string name = std::string("TFILE_DRIVE_") + upper;
+  value = GetEnvironment(name.c_str());
+  if (!value.empty()) return name;
+  std::string lowerName = std::string("TFILE_DRIVE_") + lower;
+  value = GetEnvironment(lowerName.c_str());
+  return value.empty() ? name : lowerName;
+}
+
+std::string DriveMapping(char letter) {
+  std::string value;
+  DriveVariable(letter, value);
   return value;
+}
+
+std::string DescribeDrive(std::string_view dosName) {
+  if (dosName.size() < 2 || dosName[1] != ':' || !IsAsciiLetter(dosName[0])) return "";
+  std::string value;
+  std::string name = DriveVariable(dosName[0], value);
+  return value.empty() ? name + " is not set" : name + "=" + value;
 }
 
 HostName SplitDosName(std::string_view dosName) {

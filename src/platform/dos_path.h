@@ -21,3 +21,9 @@ std::string JoinHostPath(const std::string& directory, const std::string& name);
 
 // The host directory a drive letter maps to, or "" when none is set.
 std::string DriveMapping(char letter);
+// The variable that maps a drive letter (TFILE_DRIVE_C, or TFILE_DRIVE_c
+// when only that one is set), its value put in `value` ("" when not set).
+std::string DriveVariable(char letter, std::string& value);
+// For messages: "TFILE_DRIVE_C=/srv/bbs/c" or "TFILE_DRIVE_C is not set"
+// for a name on a drive; "" for a name without one.
+std::string DescribeDrive(std::string_view dosName);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
 
 namespace {
@@ -103,9 +104,17 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
   file.name = std::string(dosName);
   int errorNumber = 0;
   if (!ResolveOutputPath(fs, dosName, file.targetPath, errorNumber)) {
+    if (file.targetPath.empty()) {
+      LookupTrace trace = TraceDosName(fs, dosName, LookFor::File);
+      file.where = trace.hostPath.empty() ? trace.drive : trace.hostPath;
+    } else {
+      file.where = file.targetPath;
+      file.targetPath.clear();  // no listing can be made there
+    }
     Fail(file, "create", errorNumber);
     return false;
   }
+  file.where = file.targetPath;
   mode_t mode = DefaultMode();
   struct stat existing {};
   bool replacing = stat(file.targetPath.c_str(), &existing) == 0;
@@ -171,5 +180,18 @@ std::string DescribeOutputFailure(const OutputFile& file) {
   const char* verb = file.failedStep == "create"    ? "cannot create "
                      : file.failedStep == "replace" ? "cannot replace "
                                                     : "cannot write ";
-  return verb + file.name + ": " + std::strerror(file.errorNumber);
+  std::string text = verb + file.name;
+  if (!file.where.empty()) text += " (" + file.where + ")";
+  text += ": ";
+  text += std::strerror(file.errorNumber);
+  bool denied = file.errorNumber == EACCES || file.errorNumber == EPERM || file.errorNumber == EROFS;
+  if (denied && !file.targetPath.empty()) {
+    // The listing is made beside its target and renamed over it.
+    size_t slash = file.targetPath.find_last_of('/');
+    std::string directory = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : file.targetPath.substr(0, slash);
+    text += "; the directory " + directory + " must be writable";
+  }
+  return text;
 }

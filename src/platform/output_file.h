@@ -13,6 +13,7 @@
 struct OutputFile {
   std::string name;        // as configured, for messages
   std::string targetPath;  // host path that the listing replaces or creates
+  std::string where;       // for messages: the host path, or why there is none
   OutputTemporary temporary;
   int fd = -1;
   std::string buffer;
@@ -43,5 +44,7 @@ CommitOutput CommitEntryOf(const OutputFile& file);
 bool CommitOutputFile(OutputFile& file);
 // Removes the temporary file; the old listing stays as it was.
 void AbandonOutputFile(OutputFile& file);
-// "cannot write ALLFILES.TXT: No space left on device" and the like.
+// "cannot write ALLFILES.TXT (/srv/bbs/ALLFILES.TXT): No space left on
+// device" and the like; a permission failure names the directory that must
+// be writable.
 std::string DescribeOutputFailure(const OutputFile& file);

@@ -3,11 +3,12 @@
 #include "util/path_checks.h"
 #include "util/text.h"
 
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
-                      int16_t& startupError) {
+std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
+                             int16_t& startupError) {
   ListSettings& settings = run.settings;
   settings.ConfigFileName = "TFILE.CFG";
   settings.Quiet = false;
+  std::string missing;
   for (const std::string& argument : arguments) {
     // An argument of one character has no option letter: it is ignored.
     if (argument.size() < 2) continue;
@@ -15,6 +16,7 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
     if (letter == 'C') {
       PathCheck check = CheckFile(run.fs, argument.substr(2));
       settings.ConfigFileName = check.Present ? CutText(check.path, kTextCapacity) : "TFILE.CFG";
+      missing = check.Present ? "" : argument.substr(2);
     } else if (letter == 'Q') {
       settings.Quiet = true;
     }
@@ -24,4 +26,5 @@ void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
   } else {
     startupError = 1;
   }
+  return missing;
 }

@@ -8,5 +8,7 @@
 
 #include "run/run.h"
 
-void ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
-                      int16_t& startupError);
+// The name of a /C file that was not found, so that TFILE.CFG is read in
+// its place; "" when the last /C option (or none) decided.
+std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
+                             int16_t& startupError);

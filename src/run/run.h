@@ -3,6 +3,8 @@
 // parts it uses.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "catalogue/frame_text.h"
 #include "catalogue/tallies.h"
@@ -24,4 +26,6 @@ struct Run {
   ClockReading now;  // read once: a run that passes midnight keeps its day
   uint8_t spinnerPosition = 0;
   int16_t startupError = 0;
+  // Warnings of the run, printed at its end ("tfile: warning: " + each).
+  std::vector<std::string> warnings;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,9 @@
 #include "run/catalogue_outputs.h"
 #include "run/command_line.h"
 #include "run/console_display.h"
+#include "platform/lookup_trace.h"
 #include "run/usage.h"
+#include "util/text.h"
 
 namespace {
 
@@ -54,7 +57,7 @@ std::string FailureMessage(const ListingOutputs& outputs) {
   const OutputFile& failed = outputs.AllFiles.failed || !outputs.NewFilesOpen
                                  ? outputs.AllFiles
                                  : outputs.NewFiles;
-  return "Tivok File: " + DescribeOutputFailure(failed) + kOldKept;
+  return "tfile: " + DescribeOutputFailure(failed) + kOldKept;
 }
 
 std::string CommitFailureMessage(const ListingOutputs& outputs, const CommitError& error) {
@@ -68,10 +71,51 @@ std::string CommitFailureMessage(const ListingOutputs& outputs, const CommitErro
     reason = "cannot write " + error.path;
   }
   reason += std::string(": ") + std::strerror(error.errorNumber);
-  if (error.oldKept) return "Tivok File: " + reason + kOldKept;
-  return "Tivok File: " + reason +
+  if (error.oldKept) return "tfile: " + reason + kOldKept;
+  return "tfile: " + reason +
          "; the listings could not all be put back, and the next run finishes or undoes the "
          "change.\n";
+}
+
+// One line on standard error: a control code from a record or a file name
+// (a line end, an escape) shows as "?", so no text can break or recolour it.
+void PrintError(const std::string& text) {
+  std::string line = "tfile: ";
+  for (char c : text) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+}
+
+void PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) PrintError("warning: " + warning);
+}
+
+// What was looked for when the configuration file is missing.
+std::string ConfigurationNotFound(FileSystem& fs, const std::string& name,
+                                  const std::string& missingName) {
+  std::string text;
+  if (!missingName.empty())
+    text = "/C file " + DescribeLookup(fs, missingName, LookFor::File) + "; then ";
+  if (name.empty()) return text + "/C names no configuration file: nothing follows the C";
+  return text + "configuration file " + DescribeLookup(fs, name, LookFor::File);
+}
+
+bool IsHelpArgument(const std::string& argument) {
+  std::string upper = UpperText(argument);
+  return upper == "-H" || upper == "-?" || upper == "/?" || upper == "/H" || upper == "--HELP";
+}
+
+bool IsVersionArgument(const std::string& argument) { return UpperText(argument) == "--VERSION"; }
+
+// 0, or 1 when standard output cannot take the text (a full disk, a closed pipe).
+int PrintToStandardOutput(const std::string& text) {
+  errno = 0;
+  bool written = std::fputs(text.c_str(), stdout) >= 0;
+  written = std::fflush(stdout) == 0 && written && !std::ferror(stdout);
+  if (written) return 0;
+  PrintError(std::string("cannot write to standard output: ") +
+             std::strerror(errno != 0 ? errno : EIO));
+  return 1;
 }
 
 // Every listing replaces its old one, or none does: all are written out
@@ -146,7 +190,7 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   for (const RunFile& output : outputs) targets.push_back(output.hostPath);
   CommitError error;
   if (!RecoverOutputs(targets, error)) {
-    failure = "Tivok File: cannot finish the commit that an earlier run left in " + error.path +
+    failure = "tfile: cannot finish the commit that an earlier run left in " + error.path +
               ": " + std::strerror(error.errorNumber) + "; nothing was changed.\n";
     return false;
   }
@@ -186,35 +230,46 @@ bool Produce(Run& run, std::string& failure) {
 
 int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
-    if (argument == "--help" || argument == "--version") {
-      std::string text = argument == "--help" ? UsageText() : VersionText();
-      std::fputs(text.c_str(), stdout);
-      return 0;
-    }
+    if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
+    if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
   }
   ConsoleStart(run.console, STDOUT_FILENO);
   run.settings.Quiet = false;
   HideCursor(run.console);
   run.startupError = 0;
-  ParseCommandLine(run, arguments, run.startupError);
+  std::string missingName = ParseCommandLine(run, arguments, run.startupError);
   bool produced = true;
   std::string failure;
+  std::string lookedFor;
   if (run.startupError != 0) {
     WriteStartupMessage(run.console, "Tivok Configuration file not found!");
+    lookedFor = ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName);
   } else {
+    if (!missingName.empty()) {
+      run.warnings.push_back("/C file " + DescribeLookup(run.fs, missingName, LookFor::File) +
+                             "; " + run.settings.ConfigFileName + " was read instead");
+    }
     run.now = ReadClock();
-    ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
+    ConfigurationReport report =
+        ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
+    run.warnings.insert(run.warnings.end(), report.warnings.begin(), report.warnings.end());
     if (run.startupError == 0) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.console, StartupMessage(run.startupError));
+      lookedFor = report.lookedFor;
     }
   }
   RestoreCursor(run.console);
   ConsoleFinish(run.console);
   ReleaseAllDirectories(run.fs.cache);
-  if (produced) return 0;
   std::fflush(stdout);
+  // Standard error only once the screen is done, so that no line of it
+  // lands inside the screen's layout on a terminal.
+  if (run.startupError != 0) PrintError(lookedFor);
+  PrintWarnings(run.warnings);
+  if (run.startupError != 0) return kExitStartup;
+  if (produced) return kExitListingsMade;
   std::fputs(failure.c_str(), stderr);
-  return 1;
+  return kExitListingFailed;
 }

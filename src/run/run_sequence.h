@@ -6,6 +6,9 @@
 
 #include "run/run.h"
 
-// Exit code: 0 on success and after every start-up message; 1 when a
-// listing could not be created or written (the old one is then kept).
+// Exit statuses, for the scripts and timers that run the program.
+constexpr int kExitListingsMade = 0;  // also after --help and --version
+constexpr int kExitListingFailed = 1;  // the old listings are kept
+constexpr int kExitStartup = 2;        // a start-up message: nothing was made
+
 int RunProgram(Run& run, const std::vector<std::string>& arguments);

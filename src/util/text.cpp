@@ -93,6 +93,12 @@ int32_t ParseNumber(std::string_view text) {
   return static_cast<int32_t>(bits);
 }
 
+bool IsNumberText(std::string_view text) {
+  bool negative = false;
+  uint64_t value = 0;
+  return ParseWhole(text, 0x7FFFFFFFull, 0xFFFFFFFFull, negative, value);
+}
+
 int64_t ParseLongNumber(std::string_view text) {
   bool negative = false;
   uint64_t value = 0;

@@ -22,6 +22,8 @@ std::string CenterText(std::string_view text, uint8_t width);
 std::string TwoDigits(uint16_t value);
 // The whole text as a signed 32-bit number, or 0 when it is not one.
 int32_t ParseNumber(std::string_view text);
+// The text is wholly a number that ParseNumber reads as written.
+bool IsNumberText(std::string_view text);
 // The same forms with 64-bit magnitudes, for byte counts past 2 GiB.
 int64_t ParseLongNumber(std::string_view text);
 

@@ -1,0 +1,105 @@
+#include "platform/lookup_trace.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  return buffer.data();
+}
+
+std::string Reason(int errorNumber, LookFor kind) {
+  if (errorNumber == ENOENT) return kind == LookFor::File ? "no such file" : "no such directory";
+  if (errorNumber == ENOTDIR) return "not a directory";
+  return std::strerror(errorNumber);
+}
+
+// Why the host directory `path` cannot be read, by opening it once more.
+std::string DirectoryProblem(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return "cannot be read";
+  }
+  return Reason(errno, LookFor::Directory);
+}
+
+std::string FileProblem(const std::string& path, LookFor kind) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return Reason(errno, kind);
+  if (kind == LookFor::Directory) return S_ISDIR(info.st_mode) ? "" : "not a directory";
+  if (S_ISDIR(info.st_mode)) return "a directory, not a file";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Reason(errno, kind);
+  close(fd);
+  return "";
+}
+
+}  // namespace
+
+LookupTrace TraceDosName(FileSystem& fs, std::string_view dosName, LookFor kind) {
+  LookupTrace trace;
+  trace.drive = DescribeDrive(dosName);
+  HostName host = SplitDosName(dosName);
+  if (!host.driveMapped) {
+    trace.problem = "drive not mapped";
+    return trace;
+  }
+  // The walk uses the lookups' own start; the message shows it absolute.
+  std::string probe = host.start;
+  std::string shown = host.start == "." ? CurrentDirectory() : host.start;
+  for (size_t i = 0; i < host.components.size(); ++i) {
+    const std::string& component = host.components[i];
+    bool last = i + 1 == host.components.size();
+    std::string name = component;
+    if (component != "." && component != "..") {
+      int code = 0;
+      CachedDirectory* directory = GetDirectory(fs.cache, probe, code);
+      if (!directory) {
+        trace.problem = DirectoryProblem(probe);
+        for (size_t j = i; j < host.components.size(); ++j)
+          shown = JoinHostPath(shown, host.components[j]);
+        trace.hostPath = shown;
+        return trace;
+      }
+      const DirEntry* entry = LookupEntry(*directory, component);
+      if (!entry) {
+        for (size_t j = i; j < host.components.size(); ++j)
+          shown = JoinHostPath(shown, host.components[j]);
+        trace.hostPath = shown;
+        trace.problem = last ? Reason(ENOENT, kind) : "no such directory";
+        return trace;
+      }
+      name = entry->name;
+    }
+    probe = JoinHostPath(probe, name);
+    shown = JoinHostPath(shown, name);
+  }
+  trace.hostPath = shown;
+  trace.problem = FileProblem(probe, kind);
+  return trace;
+}
+
+std::string DescribeLookup(FileSystem& fs, std::string_view dosName, LookFor kind) {
+  LookupTrace trace = TraceDosName(fs, dosName, kind);
+  std::string text(dosName);
+  if (trace.hostPath.empty()) {
+    text += kind == LookFor::File ? " maps to no host file" : " maps to no host directory";
+  } else {
+    text += " maps to " + trace.hostPath;
+  }
+  if (!trace.drive.empty()) text += " (" + trace.drive + ")";
+  if (!trace.problem.empty() && !trace.hostPath.empty()) text += ": " + trace.problem;
+  return text;
+}
