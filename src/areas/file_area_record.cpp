@@ -60,3 +60,26 @@ FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view list
   record[kRecordKindOffset] = static_cast<char>(kind);
   return record;
 }
+
+std::string RecordFileProblem(FileSystem& fs, std::string_view dosName) {
+  RecordFile records;
+  int code = OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
+  uint64_t size = records.size;
+  bool opened = records.fd >= 0;
+  CloseRecordFile(records);
+  std::string name(dosName);
+  if (!opened) {
+    return name + " cannot be read (DOS error " + std::to_string(code) + "): it holds no record";
+  }
+  if (size == 0) return name + " is empty: it holds no record";
+  if (size < kFileAreaRecordSize) {
+    return name + " holds no record: its " + std::to_string(size) + " bytes are less than one " +
+           std::to_string(kFileAreaRecordSize) + "-byte record";
+  }
+  if (size % kFileAreaRecordSize != 0) {
+    return name + " is " + std::to_string(size) + " bytes, not a multiple of " +
+           std::to_string(kFileAreaRecordSize) + ": its last " +
+           std::to_string(size % kFileAreaRecordSize) + " bytes are no record and are ignored";
+  }
+  return "";
+}

@@ -29,6 +29,10 @@ std::string FromNulField(const char* field);
 // None when it can be listed, else why not.
 AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area);
 
+// For a warning: "" when the file holds whole records, at least one; else
+// what is wrong with it ("... is empty: it holds no record").
+std::string RecordFileProblem(FileSystem& fs, std::string_view dosName);
+
 // A record as ProBoard writes it, for tools and tests that build boards.
 FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,
                                     std::string_view filePath, uint8_t kind);

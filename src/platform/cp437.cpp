@@ -1,5 +1,9 @@
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace {
 
 // Glyphs of the bytes 0 to 31, then 127 to 255; 32 to 126 are ASCII.
@@ -30,12 +34,96 @@ constexpr char16_t kHighGlyphs[129] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t ch) {
+constexpr char32_t GlyphOf(uint8_t ch) {
   if (ch < 32) return kLowGlyphs[ch];
   if (ch < 127) return ch;
   return kHighGlyphs[ch - 127];
+}
+
+// From Unicode back to CP437, sorted by code point for a binary search. Only
+// the bytes 32 to 126 and 128 to 255: the glyphs of the control codes would
+// bring line ends, bells and escapes into a listing.
+struct GlyphByte {
+  char32_t glyph;
+  uint8_t byte;
+};
+constexpr size_t kPrintableBytes = 95 + 128;
+constexpr std::array<GlyphByte, kPrintableBytes> kByGlyph = [] {
+  std::array<GlyphByte, kPrintableBytes> table{};
+  size_t n = 0;
+  for (int ch = 32; ch < 256; ++ch) {
+    if (ch == 127) continue;
+    table[n++] = {GlyphOf(static_cast<uint8_t>(ch)), static_cast<uint8_t>(ch)};
+  }
+  std::sort(table.begin(), table.end(),
+            [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
+  return table;
+}();
+
+constexpr char32_t kByteOrderMark = 0xFEFF;
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// The code point that starts at text[i], i moved past it; kInvalid for a
+// malformed, overlong or surrogate sequence (i then moved past one byte).
+char32_t DecodeUtf8(std::string_view text, size_t& i) {
+  auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
+  uint8_t lead = byte(i++);
+  if (lead < 0x80) return lead;
+  size_t extra;
+  char32_t code;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, code = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, code = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, code = lead & 0x07, least = 0x10000;
+  } else {
+    return kInvalid;
+  }
+  if (i + extra > text.size()) return kInvalid;
+  for (size_t k = 0; k < extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return kInvalid;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kInvalid;
+  i += extra;
+  return code;
+}
+
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t ch) { return GlyphOf(ch); }
+
+int UnicodeToCp437(char32_t code) {
+  if (code < 0x80) return static_cast<int>(code);
+  const GlyphByte* found = std::lower_bound(
+      kByGlyph.begin(), kByGlyph.end(), code,
+      [](const GlyphByte& entry, char32_t wanted) { return entry.glyph < wanted; });
+  if (found == kByGlyph.end() || found->glyph != code) return -1;
+  return found->byte;
+}
+
+bool IsUtf8BeyondAscii(std::string_view text) {
+  bool beyondAscii = false;
+  for (size_t i = 0; i < text.size();) {
+    char32_t code = DecodeUtf8(text, i);
+    if (code == kInvalid) return false;
+    beyondAscii = beyondAscii || code >= 0x80;
+  }
+  return beyondAscii;
+}
+
+std::string Utf8ToCp437(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size();) {
+    char32_t code = DecodeUtf8(line, i);
+    if (code == kByteOrderMark) continue;
+    int byte = code == kInvalid ? -1 : UnicodeToCp437(code);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+  }
+  return out;
 }
 
 void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The Unicode code point of the glyph that the PC screen shows for a byte.
 // The control codes 1 to 31 and 127 have glyphs of their own; 0 shows blank.
@@ -14,3 +15,15 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // 127 and for 0x80 to 0x9F, so that no text can act on the terminal as a
 // control sequence.
 void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8);
+
+// The CP437 byte whose glyph is the code point, or -1 when the code page has
+// none. ASCII maps to itself; the control-code glyphs (a smiley, a note) are
+// not taken back, so that no translated text holds a line end or a bell.
+int UnicodeToCp437(char32_t code);
+
+// Header and footer files saved as UTF-8: the text is valid UTF-8 and holds
+// at least one character beyond ASCII (a byte-order mark counts).
+bool IsUtf8BeyondAscii(std::string_view text);
+// One line of such a file in CP437: byte-order marks dropped, a character
+// the code page lacks (or a malformed sequence) becomes "?".
+std::string Utf8ToCp437(std::string_view line);

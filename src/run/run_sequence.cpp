@@ -206,6 +206,8 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
 }
 
 bool Produce(Run& run, std::string& failure) {
+  std::string problem = RecordFileProblem(run.fs, run.settings.FileCfgPath);
+  if (!problem.empty()) run.warnings.push_back(problem);
   ShowBanner(run.console);
   if (!PrepareOutputs(run, failure)) return false;
   ListingOutputs& listings = run.listings.outputs;

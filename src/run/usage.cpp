@@ -8,7 +8,8 @@ std::string UsageText() {
   return std::string("Tivok File ") + kTfileVersion + ": file listings for ProBoard boards\n"
          "\n"
          "Usage: tfile [/C<file>] [/Q]\n"
-         "       tfile --help | --version\n"
+         "       tfile --help | -h | -? | /? | /H\n"
+         "       tfile --version\n"
          "\n"
          "Options (the letter is the argument's second character, in either case):\n"
          "  /C<file>   read the configuration from <file> instead of TFILE.CFG\n"
@@ -31,5 +32,14 @@ std::string UsageText() {
          "  TFILE_DRIVE_<X>    host directory of the DOS drive X: (TFILE_DRIVE_C=/srv/bbs/c)\n"
          "  PROBOARD           ProBoard directory when PROBOARD_PATH names none\n"
          "  SOURCE_DATE_EPOCH  seconds since 1970 to use as the time of the run\n"
-         "  NO_COLOR           no colours on a terminal\n";
+         "  NO_COLOR           no colours on a terminal\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the listings were made (also after --help and --version)\n"
+         "  1  a listing could not be read or written; the old listings are kept\n"
+         "  2  a start-up message: no configuration file, no ProBoard directory,\n"
+         "     no FILECFG.PRO or no INCLUDE line; nothing was made\n"
+         "Warnings (\"tfile: warning: ...\" on standard error) do not change it.\n"
+         "\n"
+         "The manual: man tfile (or man -l docs/tfile.1 in the source tree).\n";
 }
