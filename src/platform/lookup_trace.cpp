@@ -48,6 +48,12 @@ std::string FileProblem(const std::string& path, LookFor kind) {
 
 }  // namespace
 
+std::string AbsoluteHostPath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string rest = path.rfind("./", 0) == 0 ? path.substr(2) : path;
+  return rest == "." ? CurrentDirectory() : JoinHostPath(CurrentDirectory(), rest);
+}
+
 LookupTrace TraceDosName(FileSystem& fs, std::string_view dosName, LookFor kind) {
   LookupTrace trace;
   trace.drive = DescribeDrive(dosName);

@@ -17,6 +17,10 @@ struct LookupTrace {
   std::string problem;   // "no such directory", "Permission denied", ...; "" when usable
 };
 
+// A host path as a message shows it: a relative one from the current
+// directory made absolute.
+std::string AbsoluteHostPath(const std::string& path);
+
 LookupTrace TraceDosName(FileSystem& fs, std::string_view dosName, LookFor kind);
 
 // "C:\PB maps to /srv/bbs/c/PB (TFILE_DRIVE_C=/srv/bbs/c): no such directory";

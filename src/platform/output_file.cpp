@@ -108,13 +108,13 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
       LookupTrace trace = TraceDosName(fs, dosName, LookFor::File);
       file.where = trace.hostPath.empty() ? trace.drive : trace.hostPath;
     } else {
-      file.where = file.targetPath;
+      file.where = AbsoluteHostPath(file.targetPath);
       file.targetPath.clear();  // no listing can be made there
     }
     Fail(file, "create", errorNumber);
     return false;
   }
-  file.where = file.targetPath;
+  file.where = AbsoluteHostPath(file.targetPath);
   mode_t mode = DefaultMode();
   struct stat existing {};
   bool replacing = stat(file.targetPath.c_str(), &existing) == 0;
@@ -187,10 +187,10 @@ std::string DescribeOutputFailure(const OutputFile& file) {
   bool denied = file.errorNumber == EACCES || file.errorNumber == EPERM || file.errorNumber == EROFS;
   if (denied && !file.targetPath.empty()) {
     // The listing is made beside its target and renamed over it.
-    size_t slash = file.targetPath.find_last_of('/');
+    size_t slash = file.where.find_last_of('/');
     std::string directory = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
-                                                       : file.targetPath.substr(0, slash);
+                                                       : file.where.substr(0, slash);
     text += "; the directory " + directory + " must be writable";
   }
   return text;

@@ -36,7 +36,7 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0  the listings were made (also after --help and --version)\n"
-         "  1  a listing could not be read or written; the old listings are kept\n"
+         "  1  a listing could not be created or written; the old listings are kept\n"
          "  2  a start-up message: no configuration file, no ProBoard directory,\n"
          "     no FILECFG.PRO or no INCLUDE line; nothing was made\n"
          "Warnings (\"tfile: warning: ...\" on standard error) do not change it.\n"

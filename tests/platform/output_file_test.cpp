@@ -60,7 +60,8 @@ TEST(OutputFileTest, MissingDirectoryFailsAndLeavesNoFile) {
   EXPECT_FALSE(CreateOutputFile(fs, DosDirectory(dir) + "NODIR\\ALLFILES.TXT", file));
   EXPECT_TRUE(file.failed);
   EXPECT_EQ(DescribeOutputFailure(file),
-            "cannot create " + DosDirectory(dir) + "NODIR\\ALLFILES.TXT: No such file or directory");
+            "cannot create " + DosDirectory(dir) + "NODIR\\ALLFILES.TXT (" + dir.path +
+                "/NODIR/ALLFILES.TXT): No such file or directory");
   WriteOutputLine(file, "nowhere");
   EXPECT_FALSE(CommitOutputFile(file));
   AbandonOutputFile(file);

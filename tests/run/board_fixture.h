@@ -82,12 +82,21 @@ inline Lines ScreenRows(const std::string& out) {
   return rows;
 }
 
-// The run ended well: exit 0, nothing on standard error, and the screen's
-// summary rows (8 and 9) and finish message (row 13).
+// Whether a run may give warnings: cases about the listings whose boards
+// leave areas out on purpose; the warnings have their own tests.
+enum class Warnings { None, Allowed };
+
+// The run ended well: exit 0, nothing on standard error (or only warnings),
+// and the screen's summary rows (8 and 9) and finish message (row 13).
 inline void ExpectFinished(const RunResult& result, const std::string& summary,
-                    const std::string& newSummary = "") {
+                           const std::string& newSummary = "",
+                           Warnings warnings = Warnings::None) {
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
+  if (warnings == Warnings::None) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_TRUE(OnlyWarnings(result.err)) << result.err;
+  }
   Lines rows = ScreenRows(result.out);
   ASSERT_GE(rows.size(), 13u) << result.out;
   EXPECT_EQ(rows[7], summary);

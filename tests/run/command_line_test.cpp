@@ -106,15 +106,31 @@ TEST(ParseCommandLineTest, ReadOnlyConfigurationFileExists) {
 
 // ---- The real program.
 
+// The message, and on standard error the names and the directory searched.
 TEST(CommandLineEndToEnd, NoConfigurationFileIsTheOnlyMessage) {
-  const Arguments cases[] = {{}, {"/Cmissing.cfg"}, {"/C"}, {"/Cnodir\\my.cfg"}, {"/Q"}, {"/X"}};
-  for (const Arguments& arguments : cases) {
+  const std::string kDefault = "configuration file TFILE.CFG maps to {dir}/TFILE.CFG: no such file";
+  const struct {
+    Arguments arguments;
+    std::string err;  // {dir}: the current directory
+  } cases[] = {
+      {{}, kDefault},
+      {{"/Cmissing.cfg"}, "/C file missing.cfg maps to {dir}/missing.cfg: no such file; then " + kDefault},
+      {{"/C"}, "/C names no configuration file: nothing follows the C"},
+      {{"/Cnodir\\my.cfg"},
+       "/C file nodir\\my.cfg maps to {dir}/nodir/my.cfg: no such directory; then " + kDefault},
+      {{"/Q"}, kDefault},
+      {{"/X"}, kDefault},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     TempDir dir;
-    RunResult result = RunTfile(dir.path, arguments);
-    EXPECT_EQ(result.exitCode, 0) << ::testing::PrintToString(arguments);
-    EXPECT_EQ(result.out, kNoConfiguration) << ::testing::PrintToString(arguments);
-    EXPECT_EQ(result.err, "") << ::testing::PrintToString(arguments);
-    EXPECT_EQ(ListDirectory(dir.path), "") << ::testing::PrintToString(arguments);
+    RunResult result = RunTfile(dir.path, c.arguments);
+    std::string err = "tfile: " + c.err + "\n";
+    for (size_t at; (at = err.find("{dir}")) != std::string::npos;) err.replace(at, 5, dir.path);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, kNoConfiguration);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(ListDirectory(dir.path), "");
   }
 }
 
@@ -142,7 +158,7 @@ TEST(CommandLineEndToEnd, NamedConfigurationFileIsRead) {
     const std::string before = ListDirectory(dir.path);
     RunResult result = RunTfile(dir.path, test.arguments);
     const std::string what = test.file + " " + ::testing::PrintToString(test.arguments);
-    EXPECT_EQ(result.exitCode, 0) << what;
+    EXPECT_EQ(result.exitCode, 2) << what;
     EXPECT_EQ(result.out, test.out) << what;
     EXPECT_EQ(ListDirectory(dir.path), before) << what;
   }

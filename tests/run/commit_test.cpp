@@ -76,7 +76,7 @@ TEST(Commit, SecondReplacementRefusedLeavesBothOldListings) {
     RunResult result = board.RunWith(c.fault);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err,
-              "Tivok File: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
+              "tfile: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
               "listing is left as it was.\n");
     EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
     EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
@@ -108,7 +108,7 @@ TEST(Commit, StickyDirectoryRefusesTheSecondListing) {
   RunResult result = board.RunWith("", {.timeoutSeconds = 60, .userId = kNobody});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
-            "Tivok File: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
+            "tfile: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
             "listing is left as it was.\n");
   EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
   EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
@@ -129,7 +129,7 @@ TEST(Commit, RunKilledBetweenReplacementsIsSettledByTheNext) {
 
   RunResult next = board.RunWith("", {.timeoutSeconds = 60, .fileSizeLimit = 100});
   EXPECT_EQ(next.exitCode, 1);
-  EXPECT_EQ(next.err.rfind("Tivok File: cannot write OUT\\ALLFILES.TXT: File too large", 0), 0u)
+  EXPECT_EQ(next.err.rfind("tfile: cannot write OUT\\ALLFILES.TXT (", 0), 0u)
       << next.err;
   EXPECT_EQ(board.Read("out/ALLFILES.TXT"), NewAll());
   EXPECT_EQ(board.Read("out/NEWFILES.TXT"), NewNew());

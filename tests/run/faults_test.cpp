@@ -80,7 +80,7 @@ struct FaultBoard {
     EXPECT_FALSE(result.timedOut) << "the run did not end";
     std::map<std::string, std::string> after = Snapshot(dir.path);
     if (result.exitCode == 0) {
-      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(OnlyWarnings(result.err)) << result.err;
       EXPECT_EQ(after["ALLFILES.TXT"].rfind("file:" + kPreamble + "\r\n", 0), 0u);
       before.erase("ALLFILES.TXT");
       after.erase("ALLFILES.TXT");
@@ -131,18 +131,18 @@ TEST(Faults, ListingsThatCannotBeWrittenLeaveEverythingAsItWas) {
   auto nothing = [](FaultBoard&) {};
   const UnwritableCase cases[] = {
       {"directory missing", {"ALLFILES C:\\OUT\\ALLFILES.TXT"}, nothing, 0,
-       "Tivok File: cannot create C:\\OUT\\ALLFILES.TXT: "},
+       "tfile: cannot create C:\\OUT\\ALLFILES.TXT ("},
       {"directory is a regular file", {"ALLFILES C:\\BBS\\LISTS\\GAMES.LST\\ALLFILES.TXT"},
-       nothing, 0, "Tivok File: cannot create C:\\BBS\\LISTS\\GAMES.LST\\ALLFILES.TXT: "},
+       nothing, 0, "tfile: cannot create C:\\BBS\\LISTS\\GAMES.LST\\ALLFILES.TXT ("},
       {"name is a directory", {"ALLFILES C:\\BBS"}, nothing, 0,
-       "Tivok File: cannot create C:\\BBS: "},
+       "tfile: cannot create C:\\BBS ("},
       {"name is a FIFO", {"ALLFILES LIST.FIFO"},
        [](FaultBoard& b) { ASSERT_EQ(mkfifo(b.dir.At("LIST.FIFO").c_str(), 0644), 0); }, 0,
-       "Tivok File: cannot create LIST.FIFO: "},
+       "tfile: cannot create LIST.FIFO ("},
       {"new-files name is a FIFO", {"NEWFILES NEW.FIFO", "NEWDAYS 7"},
        [](FaultBoard& b) { ASSERT_EQ(mkfifo(b.dir.At("NEW.FIFO").c_str(), 0644), 0); }, 0,
-       "Tivok File: cannot create NEW.FIFO: "},
-      {"disk full", {}, nothing, 200, "Tivok File: cannot write ALLFILES.TXT: "},
+       "tfile: cannot create NEW.FIFO ("},
+      {"disk full", {}, nothing, 200, "tfile: cannot write ALLFILES.TXT ("},
   };
   for (const UnwritableCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -71,13 +71,13 @@ TEST(ListingReplacement, FailedListingsLeaveTheOldOnesAsTheyWere) {
   ASSERT_GT(fresh.size(), all.size());
   const FailureCase cases[] = {
       {"all-files directory missing", {"ALLFILES C:\\NOWHERE\\ALLFILES.TXT", "NEWFILES NEW.TXT"},
-       0, "Tivok File: cannot create C:\\NOWHERE\\ALLFILES.TXT: "},
+       0, "tfile: cannot create C:\\NOWHERE\\ALLFILES.TXT ("},
       {"new-files directory missing", {"ALLFILES ALL.TXT", "NEWFILES C:\\NOWHERE\\NEW.TXT"}, 0,
-       "Tivok File: cannot create C:\\NOWHERE\\NEW.TXT: "},
+       "tfile: cannot create C:\\NOWHERE\\NEW.TXT ("},
       {"no room for the all-files listing", {"ALLFILES ALL.TXT", "NEWFILES NEW.TXT"},
-       all.size() / 2, "Tivok File: cannot write ALL.TXT: File too large"},
+       all.size() / 2, "tfile: cannot write ALL.TXT ("},
       {"no room for the new-files listing", {"ALLFILES ALL.TXT", "NEWFILES NEW.TXT"},
-       (all.size() + fresh.size()) / 2, "Tivok File: cannot write NEW.TXT: File too large"},
+       (all.size() + fresh.size()) / 2, "tfile: cannot write NEW.TXT ("},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);

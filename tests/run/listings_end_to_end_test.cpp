@@ -344,7 +344,7 @@ TEST(ListingsEndToEnd, SelectedAreasAreListedAndInvalidOnesSkipped) {
     std::string summary = "This list contains " + std::to_string(c.listed.size()) +
                           " files. They total to " + std::to_string(5 * c.listed.size()) +
                           " Kbytes.";
-    ExpectFinished(result, summary);
+    ExpectFinished(result, summary, "", Warnings::Allowed);
     Lines expected = {kPreamble, ""};
     for (int number : c.listed) {
       Lines box = Box(number, number == 1 ? "First" : "Last");
@@ -432,7 +432,8 @@ TEST(ListingsEndToEnd, SourceDateEpochFixesThePreamble) {
 
     RunResult result = board.Run();
 
-    ExpectFinished(result, "This list contains 0 files. They total to 0 Kbytes.");
+    ExpectFinished(result, "This list contains 0 files. They total to 0 Kbytes.", "",
+                   Warnings::Allowed);
     EXPECT_EQ(board.Read("ALLFILES.TXT"),
               Document({{c.line, "", "", "This list contains 0 files. They total to 0 Kbytes."}}));
   }

@@ -170,3 +170,14 @@ std::string EpochOf(int year, int month, int day, int hour, int minute) {
   struct tm utc = CalendarTime(year, month, day, hour, minute, 0);
   return std::to_string(timegm(&utc));
 }
+
+bool OnlyWarnings(const std::string& err) {
+  size_t start = 0;
+  while (start < err.size()) {
+    size_t end = err.find('\n', start);
+    if (end == std::string::npos) return false;
+    if (err.compare(start, 16, "tfile: warning: ") != 0) return false;
+    start = end + 1;
+  }
+  return true;
+}

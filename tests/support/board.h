@@ -61,5 +61,8 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
 // Waits for the run's end, collecting what it wrote.
 RunResult FinishTfile(StartedRun& run);
 
+// Every line of standard error is a warning ("tfile: warning: ...").
+bool OnlyWarnings(const std::string& err);
+
 // 00:00 UTC of a date, as SOURCE_DATE_EPOCH text.
 std::string EpochOf(int year, int month, int day, int hour = 0, int minute = 0);
