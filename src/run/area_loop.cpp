@@ -4,6 +4,7 @@
 #include "catalogue/area_reader.h"
 #include "platform/record_file.h"
 #include "run/console_display.h"
+#include "run/skipped_areas.h"
 
 void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
                  const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals) {
@@ -15,7 +16,8 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
 }
 
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
-                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress) {
+                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
+                  SkippedAreas& skipped) {
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.console, progress.quiet);
@@ -24,15 +26,20 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   // as often as it was selected.
   ForEachSelectedNumber(areas, [&](int16_t number, uint32_t count) {
     if (CatalogueFailed(outputs)) return;
-    area.Name.clear();
-    if (ReadFileArea(fs, records, number, area) == AreaSkipReason::None) {
+    area = FileArea{};
+    AreaSkipReason reason = ReadFileArea(fs, records, number, area);
+    if (reason == AreaSkipReason::None) {
       for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs); ++copy) {
         ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);
+        ++skipped.listed;
         // An area's directories are not needed once it is done.
         ReleaseAreaDirectories(fs.cache);
       }
+    } else {
+      NoteSkippedArea(skipped, fs, number, reason, area,
+                      reason == AreaSkipReason::NoRecord && SelectedByAll(areas, number));
     }
     ReleaseAreaDirectories(fs.cache);
   });

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/catalogue_outputs.h"
+#include "run/skipped_areas.h"
 
 // What the screen shows of the walk.
 struct AreaProgress {
@@ -24,8 +25,9 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
                  const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals);
 
 // Every entry of the area list in order; areas that are not valid are
-// skipped without a trace. Each valid area is read once and its events go to
+// skipped and noted in `skipped` for the warnings. Each valid area is read once and its events go to
 // every output; the totals grow by each area. Stops early once an output
 // cannot be written.
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
-                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress);
+                  CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
+                  SkippedAreas& skipped);

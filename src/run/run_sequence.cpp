@@ -220,8 +220,12 @@ bool Produce(Run& run, std::string& failure) {
   run.frame = ReadFrameText(run.fs, run.settings);
   BeginCatalogue(outputs, run.settings, run.now, run.frame);
   if (run.settings.Quiet) ShowQuietIndicator(run.console);
+  SkippedAreas skipped;
   ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
-               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition});
+               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped);
+  // Download directories that cannot be read are warned about once the
+  // platform layer records them; their warnings belong here, after the areas.
+  AppendAreaWarnings(skipped, run.warnings);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   if (!CloseListings(listings, failure)) return false;
   ShowFinishMessage(run.console);

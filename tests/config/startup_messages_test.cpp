@@ -116,7 +116,8 @@ TEST(ConfigurationRun, NegativeAreaNumberDoesNotEndTheList) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.err,
             "tfile: warning: TFILE.CFG line 1: INCLUDE \"65535\": read as -1 (only the low 16 "
-            "bits count)\n");
+            "bits count)\n"
+            "tfile: warning: area -1 is left out: the area number is 0 or below\n");
   std::string listing = ReadFile(dir.At("ALLFILES.TXT"));
   EXPECT_NE(listing.find("\r\nAreanumber: 1\r\n\r\n| Nothing here yet\r\n"), std::string::npos)
       << listing;
