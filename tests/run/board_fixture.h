@@ -27,6 +27,7 @@ struct Board {
   std::vector<AreaRecordSpec> records;
   Lines config = {"PROBOARD_PATH C:\\PB"};
   std::string today = kToday;
+  std::vector<std::string> arguments;
 
   std::string OnC(const std::string& relative) const { return dir.At("c/" + relative); }
   void Listing(const std::string& relative, const std::string& bytes) {
@@ -46,7 +47,7 @@ struct Board {
   }
   RunResult Run(const RunLimits& limits = {}) {
     Write();
-    return RunTfile(dir.path, {},
+    return RunTfile(dir.path, arguments,
                     {{"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", today},
                      {"LANG", "C"}, {"LC_ALL", "C"}},
                     limits);

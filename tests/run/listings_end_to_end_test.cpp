@@ -269,6 +269,31 @@ TEST(ListingsEndToEnd, CdRomAreaInBothForms) {
   }
 }
 
+// A header or footer saved as UTF-8 (box drawing, accents, a byte-order
+// mark) reaches the listings in CP437, with "?" for what CP437 lacks; one
+// that is not wholly UTF-8 is copied byte for byte.
+TEST(ListingsEndToEnd, Utf8HeaderAndFooterBecomeCp437) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.config.insert(board.config.end(), {"HEADER HEADER.TXT", "FOOTER FOOTER.TXT", "INCLUDE 1"});
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  board.Download("bbs/Files/games/game.zip", 5 * 1024 + 100, Feb1995());
+  WriteFile(board.dir.At("HEADER.TXT"),
+            CrLf({"\xEF\xBB\xBF\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97",
+                  "Caf\xC3\xA9 \xE2\x82\xAC" "5"}));
+  WriteFile(board.dir.At("FOOTER.TXT"), CrLf({"Caf\x82 \xC3\xA9"}));  // CP437 and UTF-8 mixed
+
+  RunResult result = board.Run();
+
+  ExpectFinished(result, "This list contains 1 files. They total to 5 Kbytes.");
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, "", "\xC9\xCD\xBB", "Caf\x82 ?5", ""}, Box(1, "Games"),
+                      {"GAME.ZIP    " "    5K 01-02-95 " "A game", "",
+                       "Totals for this area: 5 KBytes in 1 files."},
+                      {"", "This list contains 1 files. They total to 5 Kbytes."},
+                      {"Caf\x82 \xC3\xA9"}}));
+}
+
 // Header and footer are copied into both listings, the header with an
 // empty line after it, the footer last; one named but absent is left out
 // without a word.

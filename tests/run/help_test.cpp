@@ -1,0 +1,67 @@
+// Help and version habits of the real tfile: the usual spellings of a
+// request for help print it and make no run; other arguments keep their
+// meaning as options.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/board.h"
+#include "support/temp_dir.h"
+#include "util/text.h"
+
+namespace {
+
+TEST(HelpHabits, HelpSpellingsPrintTheHelpAndMakeNoRun) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool help;  // false: the version
+  } cases[] = {
+      {{"--help"}, true}, {{"--HELP"}, true}, {{"--Help"}, true}, {{"-h"}, true},
+      {{"-H"}, true},     {{"-?"}, true},     {{"/?"}, true},     {{"/H"}, true},
+      {{"/h"}, true},     {{"/Q", "-h"}, true}, {{"--version"}, false}, {{"--VERSION"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    TempDir dir;  // no TFILE.CFG: a run would end with its start-up message
+    RunResult result = RunTfile(dir.path, c.arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    if (c.help) {
+      EXPECT_EQ(result.out.rfind("Tivok File 1.13: file listings for ProBoard boards\n", 0), 0u);
+      EXPECT_NE(result.out.find("Exit status:\n  0  the listings were made"), std::string::npos);
+      EXPECT_NE(result.out.find("  2  a start-up message"), std::string::npos);
+      EXPECT_NE(result.out.find("man tfile"), std::string::npos);
+    } else {
+      EXPECT_EQ(result.out, "Tivok File 1.13\n");
+    }
+    EXPECT_EQ(ListDirectory(dir.path), "");
+  }
+}
+
+// Near-misses are no help request: they run (here into the missing
+// configuration file), as the option letter rules say.
+TEST(HelpHabits, NearMissesRunAsOptions) {
+  for (const std::string argument : {"-help", "/HELP", "--helpme", "-?x", "--ver"}) {
+    SCOPED_TRACE(argument);
+    TempDir dir;
+    RunResult result = RunTfile(dir.path, {argument});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "\aTivok Configuration file not found!\n");
+  }
+}
+
+TEST(HelpHabits, WriteErrorOnStandardOutputExitsOne) {
+  for (const char* option : {"--version", "--help"}) {
+    SCOPED_TRACE(option);
+    std::string command = std::string(TFILE_BINARY) + " " + option + " >/dev/full 2>/dev/null";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+  }
+}
+
+}  // namespace
