@@ -1,6 +1,6 @@
 # Install rules and the Debian package.
 #
-#   cmake --install build --prefix PREFIX
+#   cmake --install build --prefix PREFIX [--strip]
 #   cpack --preset default          (or: cd build && cpack -G DEB)
 #
 # Both need a build first (cpack builds nothing); the target tfile is enough.
@@ -39,20 +39,19 @@ add_custom_target(tfile_manpage ALL DEPENDS ${TFILE_MAN_GZ})
 add_dependencies(tfile tfile_manpage)
 install(FILES ${TFILE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Documentation: whatever of the fixed set exists at configure time.
-set(TFILE_DOC_FILES
-  README.md
-  docs/configuration.md
-  docs/listing-files.md
-  docs/dos-paths.md
-  docs/screen-and-logs.md
-  docs/exit-codes.md
-  examples/sample/TFILE.CFG)
-foreach(doc IN LISTS TFILE_DOC_FILES)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${doc})
-    install(FILES ${doc} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  endif()
-endforeach()
+# Documentation, laid out as in the source tree so that the README's
+# relative links resolve where it is installed: README.md and the sample
+# TFILE.CFG at the top, every docs/*.md under docs/, and the nightly job
+# examples (systemd service and timer, crontab) under examples/nightly/.
+install(FILES README.md examples/sample/TFILE.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB TFILE_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
+install(FILES ${TFILE_DOC_PAGES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES
+  examples/nightly/README.md
+  examples/nightly/crontab
+  examples/nightly/tfile-nightly.service
+  examples/nightly/tfile-nightly.timer
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/nightly)
 
 # Debian copyright file (machine-readable format) from LICENSE, and the
 # changelog that a native package carries.

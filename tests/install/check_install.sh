@@ -30,20 +30,37 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The files an install must hold, relative to its prefix, sorted. The
-# documentation is whatever of its fixed set exists in the source tree.
+readonly NIGHTLY_FILES=(README.md crontab tfile-nightly.service tfile-nightly.timer)
+
+# The files an install must hold, relative to its prefix, sorted: the
+# documentation keeps the source tree's layout (every docs/*.md, the nightly
+# examples), so that the README's relative links resolve.
 expected_files() {
-  local doc
+  local doc file
   {
     echo bin/tfile
     echo share/man/man1/tfile.1.gz
     echo share/doc/tfile/copyright
     echo share/doc/tfile/changelog.gz
-    for doc in README.md docs/configuration.md docs/listing-files.md docs/dos-paths.md \
-               docs/screen-and-logs.md docs/exit-codes.md examples/sample/TFILE.CFG; do
-      if [[ -f $source_dir/$doc ]]; then echo "share/doc/tfile/${doc##*/}"; fi
-    done
+    echo share/doc/tfile/README.md
+    echo share/doc/tfile/TFILE.CFG
+    for doc in "$source_dir"/docs/*.md; do echo "share/doc/tfile/docs/${doc##*/}"; done
+    for file in "${NIGHTLY_FILES[@]}"; do echo "share/doc/tfile/examples/nightly/$file"; done
   } | LC_ALL=C sort
+}
+
+# check_links DOCDIR: every relative link of the installed README.md
+# ("](path)" or "](path#anchor)") names a file that is installed.
+check_links() {
+  local docdir=$1 target count=0
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+    [[ -e $docdir/$target ]] || fail "README.md links to $target, which $docdir does not hold"
+    count=$((count + 1))
+  done < <(grep -o '\]([^)]*)' "$docdir/README.md" | sed 's/^](//; s/)$//')
+  ((count > 0)) || fail "found no relative link in $docdir/README.md"
+  ok "the $count relative links of the installed README.md resolve"
 }
 
 # compare_files ROOT PREFIX: the regular files and links under ROOT must be
@@ -83,6 +100,21 @@ compare_files "$prefix" ""
 ok "cmake --install installed exactly: $(paste -sd " " "$work/expected.txt")"
 
 [[ -x $prefix/bin/tfile ]] || fail "$prefix/bin/tfile is not executable"
+check_links "$prefix/share/doc/tfile"
+for file in "${NIGHTLY_FILES[@]}"; do
+  cmp -s "$prefix/share/doc/tfile/examples/nightly/$file" "$source_dir/examples/nightly/$file" ||
+    fail "examples/nightly/$file is not installed as it is in the source tree"
+done
+ok "the nightly examples are installed under share/doc/tfile/examples/nightly"
+
+stripped=$work/stripped
+cmake --install "$build" --prefix "$stripped" --strip >"$work/install-strip.log" 2>&1 ||
+  { cat "$work/install-strip.log" >&2; fail "cmake --install --strip failed"; }
+if readelf -S "$stripped/bin/tfile" | grep -Eq '\.(symtab|debug_info)'; then
+  fail "cmake --install --strip installed an unstripped bin/tfile"
+fi
+check_version "$stripped/bin/tfile"
+ok "cmake --install --strip installs a stripped bin/tfile"
 check_version "$prefix/bin/tfile"
 ok "PREFIX/bin/tfile --version prints '$VERSION_LINE'"
 
@@ -100,7 +132,17 @@ if command -v man >/dev/null; then
     fail "man -l docs/tfile.1 failed: $rendered"
   [[ $rendered == *"tfile [/Cfile] [/Q]"* ]] || fail "man -l docs/tfile.1 shows no synopsis"
 fi
-ok "groff -ww -z -man docs/tfile.1 prints nothing"
+installed_page=$work/tfile.1
+zcat "$prefix/share/man/man1/tfile.1.gz" >"$installed_page"
+groff_output=$(groff -ww -z -man "$installed_page" 2>&1) ||
+  fail "groff failed on the installed manual page: $groff_output"
+[[ -z $groff_output ]] || fail "groff -ww warned on the installed manual page:"$'\n'"$groff_output"
+if command -v man >/dev/null; then
+  rendered=$(MANWIDTH=80 man -l "$prefix/share/man/man1/tfile.1.gz" 2>&1) ||
+    fail "man -l on the installed page failed: $rendered"
+  [[ $rendered == *"EXIT STATUS"* ]] || fail "man -l on the installed page shows no EXIT STATUS"
+fi
+ok "groff -ww -z -man prints nothing for docs/tfile.1 and the installed page"
 
 # ---- Debian package ----------------------------------------------------------
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1 ||
