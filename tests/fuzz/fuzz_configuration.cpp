@@ -66,7 +66,11 @@ void Exclude(std::vector<int16_t>& areas, std::string_view value) {
 
 Expected ReadPlainly(std::string_view bytes) {
   Expected e;
-  for (const std::string& raw : ReadableLines(bytes)) {
+  bool first = true;
+  for (std::string raw : ReadableLines(bytes)) {
+    // A UTF-8 byte-order mark before the first line is no part of it.
+    if (first && raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+    first = false;
     std::string line = TrimSpaces(raw);
     std::string_view v;
     if (line.empty() || line[0] == ';') continue;
