@@ -26,8 +26,10 @@ std::string FromNulField(const char* field);
 
 // Reads the record of areaNumber and decides whether the area can be
 // listed: it exists, has a name, a download directory and a listing file.
-// None when it can be listed, else why not.
-AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area);
+// None when it can be listed, else why not; ReadFailed when the record or a
+// presence check met a read failure (noted in fs.failure).
+AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNumber,
+                            FileArea& area);
 
 // A record as ProBoard writes it, for tools and tests that build boards.
 FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,

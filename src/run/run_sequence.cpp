@@ -204,7 +204,9 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   } else {
     run.now = ReadClock();
     ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
-    if (run.startupError == 0) {
+    if (Failed(run.fs.failure)) {
+      produced = false;  // an input that is there but cannot be read: nothing is made
+    } else if (run.startupError == 0) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.console, StartupMessage(run.startupError));
@@ -215,6 +217,8 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   ReleaseAllDirectories(run.fs.cache);
   if (produced) return 0;
   std::fflush(stdout);
-  std::fputs(failure.c_str(), stderr);
+  std::string message =
+      Failed(run.fs.failure) ? "tfile: " + DescribeReadFailure(run.fs.failure) + "\n" : failure;
+  std::fputs(message.c_str(), stderr);
   return 1;
 }

@@ -86,8 +86,9 @@ struct FaultBoard {
       after.erase("ALLFILES.TXT");
     } else {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_NE(result.err.find("; the old listing is left as it was."), std::string::npos)
-          << result.err;
+      bool named = result.err.find("; the old listing is left as it was.") != std::string::npos ||
+                   result.err.rfind("tfile: cannot read ", 0) == 0;
+      EXPECT_TRUE(named) << result.err;
     }
     EXPECT_TRUE(before == after) << "the run changed files it was not asked to write";
     return result;
@@ -327,8 +328,9 @@ TEST(Faults, LineEndsSplitAcrossReadsAreOneLineEnd) {
 }
 
 // A header or footer that is a directory or a FIFO cannot be read as text:
-// it is left out, and the run neither waits for a writer nor fails.
-TEST(Faults, HeaderOrFooterThatIsNoRegularFileIsLeftOut) {
+// the run neither waits for a writer nor leaves it out, but stops at it
+// before anything is made.
+TEST(Faults, HeaderOrFooterThatIsNoRegularFileStopsTheRun) {
   for (const char* keyword : {"HEADER", "FOOTER"}) {
     for (bool fifo : {false, true}) {
       SCOPED_TRACE(std::string(keyword) + (fifo ? " FIFO" : " directory"));
@@ -342,8 +344,11 @@ TEST(Faults, HeaderOrFooterThatIsNoRegularFileIsLeftOut) {
 
       RunResult result = board.Run();
 
-      EXPECT_EQ(result.exitCode, 0);
-      EXPECT_EQ(board.Read("ALLFILES.TXT"), GamesListing({kGame}, 1, 5));
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "tfile: cannot read FRAME.TXT (./FRAME.TXT): " +
+                                std::string(fifo ? "Operation not supported" : "Is a directory") +
+                                "\n");
+      EXPECT_FALSE(PathExists(board.dir.At("ALLFILES.TXT")));
     }
   }
 }
