@@ -10,6 +10,7 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
   OpenTextReader(fs, name, reader);
   while (!TextAtEnd(reader)) lines.push_back(ReadTextLine(reader));
   CloseTextReader(reader);
+  NoteReadFailure(fs.failure, reader.failure);
   return lines;
 }
 

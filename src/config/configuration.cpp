@@ -109,6 +109,7 @@ void ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
     ApplyLine(settings, areas, line, included);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
+  NoteReadFailure(fs.failure, reader.failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (included) {

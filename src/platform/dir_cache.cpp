@@ -46,11 +46,14 @@ void CloseFd(DirectoryCache& cache, CachedDirectory& directory) {
   open.erase(std::remove(open.begin(), open.end(), &directory), open.end());
 }
 
-// Takes a descriptor into the set of open ones, closing the oldest when the
-// set is full.
-void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
+// Before a directory is opened: the oldest descriptor is closed when the
+// set is full, so that the cache never holds more than its limit.
+void MakeRoom(DirectoryCache& cache) {
   if (cache.openDirectories.size() >= kOpenDirectoryLimit)
     CloseFd(cache, *cache.openDirectories.front());
+}
+
+void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
   directory.fd = fd;
   cache.openDirectories.push_back(&directory);
 }
@@ -145,6 +148,7 @@ void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) 
 
 // Reads a directory into a new cache entry at the front; its code.
 int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
+  MakeRoom(cache);
   int fd = OpenDirectory(hostPath);
   int error = fd < 0 ? errno : 0;
   int code = fd < 0 ? OpenFailureCode(error) : 0;
@@ -232,6 +236,7 @@ int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
     std::rotate(it, it + 1, open.end());
     return directory.fd;
   }
+  MakeRoom(cache);
   int fd = OpenDirectory(directory.hostPath);
   if (fd < 0) return -1;
   KeepFd(cache, directory, fd);

@@ -23,17 +23,19 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   // An area selected many times is read from FILECFG.PRO once and listed
   // as often as it was selected.
   ForEachSelectedNumber(areas, [&](int16_t number, uint32_t count) {
-    if (CatalogueFailed(outputs)) return;
+    // A read failure ends the walk like a write failure: the run stops at it.
+    if (CatalogueFailed(outputs) || Failed(fs.failure)) return;
     area.Name.clear();
     if (ReadFileArea(fs, records, number, area) == AreaSkipReason::None) {
-      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs); ++copy) {
+      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs) && !Failed(fs.failure);
+           ++copy) {
         ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);
-        // An area's directories are not needed once it is done.
         ReleaseAreaDirectories(fs.cache);
       }
     }
+    // What the area used may now make room for the next ones.
     ReleaseAreaDirectories(fs.cache);
   });
   CloseRecordFile(records);

@@ -26,6 +26,6 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
 // Every entry of the area list in order; areas that are not valid are
 // skipped without a trace. Each valid area is read once and its events go to
 // every output; the totals grow by each area. Stops early once an output
-// cannot be written.
+// cannot be written or an input read (fs.failure).
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress);

@@ -164,6 +164,7 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
 bool Produce(Run& run, std::string& failure) {
   ShowBanner(run.console);
   if (!PrepareOutputs(run, failure)) return false;
+  if (Failed(run.fs.failure)) return false;  // met while the inputs were found
   ListingOutputs& listings = run.listings.outputs;
   if (!CreateListings(run.fs, run.settings, listings)) {
     CloseListings(listings, failure);
@@ -176,6 +177,12 @@ bool Produce(Run& run, std::string& failure) {
   if (run.settings.Quiet) ShowQuietIndicator(run.console);
   ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
                AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition});
+  // An input that could not be read ends the run like a write failure.
+  if (Failed(run.fs.failure)) {
+    AbandonOutputFile(listings.AllFiles);
+    if (listings.NewFilesOpen) AbandonOutputFile(listings.NewFiles);
+    return false;
+  }
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   if (!CloseListings(listings, failure)) return false;
   ShowFinishMessage(run.console);
@@ -199,13 +206,18 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   ParseCommandLine(run, arguments, run.startupError);
   bool produced = true;
   std::string failure;
-  if (run.startupError != 0) {
+  bool configurationUnread = Failed(run.fs.failure);
+  if (configurationUnread) {
+    produced = false;  // TFILE.CFG is there but cannot be read
+  } else if (run.startupError != 0) {
     WriteStartupMessage(run.console, "Tivok Configuration file not found!");
   } else {
     run.now = ReadClock();
     ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
     if (Failed(run.fs.failure)) {
-      produced = false;  // an input that is there but cannot be read: nothing is made
+      // An input that is there but cannot be read: nothing is made.
+      configurationUnread = run.fs.failure.dosName == run.settings.ConfigFileName;
+      produced = false;
     } else if (run.startupError == 0) {
       produced = Produce(run, failure);
     } else {
@@ -220,5 +232,5 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   std::string message =
       Failed(run.fs.failure) ? "tfile: " + DescribeReadFailure(run.fs.failure) + "\n" : failure;
   std::fputs(message.c_str(), stderr);
-  return 1;
+  return configurationUnread ? 2 : 1;
 }
