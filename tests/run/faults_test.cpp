@@ -281,6 +281,44 @@ TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
   }
 }
 
+// A configuration file that is there but cannot be read: exit 2, a message
+// naming it and the reason, and nothing made.
+TEST(Faults, ConfigurationThatCannotBeReadStopsBeforeAnything) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void(FaultBoard&)> prepare;
+    std::string message;
+  } cases[] = {
+      {"mode 000", {}, [](FaultBoard& b) { chmod(b.dir.At("TFILE.CFG").c_str(), 0); },
+       CannotRead("TFILE.CFG", "./TFILE.CFG", "Permission denied")},
+      {"named by /C, mode 000", {"/Cother.cfg"},
+       [](FaultBoard& b) {
+         WriteFile(b.dir.At("other.cfg"), CrLf(b.config));
+         chmod(b.dir.At("other.cfg").c_str(), 0);
+       },
+       CannotRead("OTHER.CFG", "./other.cfg", "Permission denied")},
+      {"a read fails", {}, [](FaultBoard& b) { b.environment["TFILE_TEST_READ_FAULT"] = "TFILE.CFG"; },
+       CannotRead("TFILE.CFG", "./TFILE.CFG", "Input/output error")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultBoard board;
+    WriteFile(board.OnC("pb/FILECFG.PRO"), board.fileCfg);
+    WriteFile(board.dir.At("TFILE.CFG"), CrLf(board.config));
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+    c.prepare(board);
+    std::map<std::string, std::string> before = Snapshot(board.dir.path);
+
+    RunResult result = RunTfile(board.dir.path, c.arguments, board.environment,
+                                {.timeoutSeconds = kWatchdogSeconds, .userId = NobodyWhenRoot()});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_TRUE(Snapshot(board.dir.path) == before);
+  }
+}
+
 // A download directory the host refuses to list is no failure: its entries
 // are offline, as they always were.
 TEST(Faults, DownloadDirectoryThatCannotBeListedGivesOfflineEntries) {
