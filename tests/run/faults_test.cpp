@@ -335,11 +335,19 @@ TEST(Faults, DownloadDirectoryThatCannotBeListedGivesOfflineEntries) {
 
 // However few descriptors the run may open, it never takes a listing it
 // could not open as absent or empty, and never reports "Permission denied"
-// for it: from a limit too low to start up to one that lets it finish,
-// every run either fails with "Too many open files" or lists the board.
+// for it: from a limit just high enough to start up to one that lets it
+// finish, every run either fails with "Too many open files" or lists the
+// board.
 TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
+  // The run inherits what the test runner holds open, and its loader needs
+  // a descriptor or two beyond that.
+  uint64_t inherited = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++inherited;
+  }
   bool listingNamed = false;
-  for (uint64_t limit = 4; limit <= 16; ++limit) {
+  for (uint64_t limit = inherited + 2; limit <= inherited + 16; ++limit) {
     SCOPED_TRACE("open files " + std::to_string(limit));
     FaultBoard board;
     // The listing beside the files: the last descriptor the run opens is the
