@@ -19,18 +19,22 @@ const char* SkipReasonText(AreaSkipReason reason) {
     case AreaSkipReason::EmptyName: return "the record's name is empty";
     case AreaSkipReason::ListingMissing: return "its listing file is missing";
     case AreaSkipReason::DirectoryMissing: return "its download directory is missing";
+    case AreaSkipReason::ReadFailed: return "an input of it cannot be read";
   }
   return "";
 }
 
-AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber,
+AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNumber,
                             FileArea& area) {
   // Area numbers below 1 name no record.
   if (areaNumber < 1) return AreaSkipReason::NumberBelowOne;
   if (static_cast<uint64_t>(areaNumber) > RecordCount(records)) return AreaSkipReason::NoRecord;
   FileAreaRecord record{};
-  if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data()))
-    return AreaSkipReason::NoRecord;
+  if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) {
+    if (!Failed(records.failure)) return AreaSkipReason::NoRecord;  // the file shrank
+    NoteReadFailure(fs.failure, records.failure);
+    return AreaSkipReason::ReadFailed;
+  }
   area.Name = FromNulField(record.data() + kRecordNameOffset);
   area.ListPath = FromNulField(record.data() + kRecordListPathOffset);
   area.FilePath = FromNulField(record.data() + kRecordFilePathOffset);
@@ -43,6 +47,7 @@ AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t a
   bool hasListPath = !area.ListPath.empty();
   PathCheck listing = CheckFile(fs, area.ListPath);
   area.ListPath = CutText(listing.path, kNameCapacity);
+  if (Failed(fs.failure)) return AreaSkipReason::ReadFailed;
   if (!directory.Present) return AreaSkipReason::DirectoryMissing;
   if (!listing.Present || !hasListPath) return AreaSkipReason::ListingMissing;
   return AreaSkipReason::None;
@@ -63,14 +68,14 @@ FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view list
 
 std::string RecordFileProblem(FileSystem& fs, std::string_view dosName) {
   RecordFile records;
-  int code = OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
+  OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
   uint64_t size = records.size;
   bool opened = records.fd >= 0;
   CloseRecordFile(records);
   std::string name(dosName);
-  if (!opened) {
-    return name + " cannot be read (DOS error " + std::to_string(code) + "): it holds no record";
-  }
+  // A file that is there but cannot be opened is a read failure, which the
+  // area loop reports when it opens the file.
+  if (!opened) return "";
   if (size == 0) return name + " is empty: it holds no record";
   if (size < kFileAreaRecordSize) {
     return name + " holds no record: its " + std::to_string(size) + " bytes are less than one " +

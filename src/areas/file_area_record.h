@@ -26,8 +26,10 @@ std::string FromNulField(const char* field);
 
 // Reads the record of areaNumber and decides whether the area can be
 // listed: it exists, has a name, a download directory and a listing file.
-// None when it can be listed, else why not.
-AreaSkipReason ReadFileArea(FileSystem& fs, const RecordFile& records, int16_t areaNumber, FileArea& area);
+// None when it can be listed, else why not; ReadFailed when the record or a
+// presence check met a read failure (noted in fs.failure).
+AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNumber,
+                            FileArea& area);
 
 // For a warning: "" when the file holds whole records, at least one; else
 // what is wrong with it ("... is empty: it holds no record").

@@ -66,8 +66,8 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.tally = AreaTally{};
   reader.hasEntry = false;
   reader.stage = AreaReader::Stage::Start;
-  // A listing file that cannot be opened now reads as empty: the section
-  // keeps its box and zero totals.
+  // A listing file that cannot be opened or read ends its area at once,
+  // with its failure noted in fs.failure for the run to end at.
   OpenTextReader(fs, area.ListPath, reader.text);
 }
 
@@ -88,6 +88,7 @@ bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
         if (EventOfLine(reader, event)) return true;
       }
       CloseTextReader(reader.text);
+      NoteReadFailure(reader.fs->failure, reader.text.failure);
       reader.stage = AreaReader::Stage::Done;
       event = Event(reader, EventKind::AreaEnd);
       return true;

@@ -37,7 +37,9 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
                     int16_t areaNumber, const FileArea& area);
 
 // The next event of the area; false once its end has been handed out. The
-// event's texts and pointers stay good until the next call.
+// event's texts and pointers stay good until the next call. A read failure
+// (of the listing or of a look-up) is noted in fs.failure: the run must not
+// take what was handed out as the whole area.
 bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event);
 
 // One line as read from the listing file, made into its event; false when

@@ -17,6 +17,7 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
     text += lines.back() + '\n';
   }
   CloseTextReader(reader);
+  NoteReadFailure(fs.failure, reader.failure);
   if (IsUtf8BeyondAscii(text)) {
     for (std::string& line : lines) line = Utf8ToCp437(line);
   }

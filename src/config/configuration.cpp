@@ -189,6 +189,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
               counterLengthLine);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
+  NoteReadFailure(fs.failure, reader.failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (settings.CounterLength > kWidestCounter) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "platform/environment.h"
@@ -37,80 +38,209 @@ size_t FindSlot(const CachedDirectory& directory, std::string_view folded) {
   return slot;
 }
 
-void CloseDirectory(CachedDirectory& directory) {
-  if (directory.fd >= 0) close(directory.fd);
+void CloseFd(DirectoryCache& cache, CachedDirectory& directory) {
+  if (directory.fd < 0) return;
+  close(directory.fd);
   directory.fd = -1;
+  auto& open = cache.openDirectories;
+  open.erase(std::remove(open.begin(), open.end(), &directory), open.end());
 }
 
-std::unique_ptr<CachedDirectory> ReadDirectory(const std::string& hostPath, int& code) {
-  int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    code = (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) ? 3 : 5;
-    return nullptr;
-  }
-  int listFd = dup(fd);
-  DIR* stream = listFd >= 0 ? fdopendir(listFd) : nullptr;
-  if (!stream) {
-    if (listFd >= 0) close(listFd);
-    close(fd);
-    code = 5;
-    return nullptr;
-  }
-  auto directory = std::make_unique<CachedDirectory>();
-  directory->hostPath = hostPath;
-  directory->fd = fd;
-  while (dirent* entry = readdir(stream)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    DirEntry item;
-    item.name = entry->d_name;
-    directory->entries.push_back(std::move(item));
-  }
-  closedir(stream);
+// Before a directory is opened: the oldest descriptor is closed when the
+// set is full, so that the cache never holds more than its limit.
+void MakeRoom(DirectoryCache& cache) {
+  if (cache.openDirectories.size() >= kOpenDirectoryLimit)
+    CloseFd(cache, *cache.openDirectories.front());
+}
 
-  // Index the folded names, at most half the slots filled. Names that fold
-  // alike share a slot and are chained by their host spelling, so that no
-  // answer depends on the order the host lists them in.
-  std::vector<DirEntry>& entries = directory->entries;
+void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
+  directory.fd = fd;
+  cache.openDirectories.push_back(&directory);
+}
+
+size_t CountBytes(const CachedDirectory& directory) {
+  size_t bytes = sizeof(CachedDirectory) + 2 * directory.hostPath.capacity() + 64;
+  bytes += directory.entries.capacity() * sizeof(DirEntry);
+  for (const DirEntry& entry : directory.entries)
+    if (entry.name.size() >= sizeof(std::string)) bytes += entry.name.capacity() + 1;
+  bytes += directory.slots.capacity() * sizeof(uint32_t);
+  bytes += directory.foldedNames.capacity() + directory.foldedStarts.capacity() * sizeof(uint32_t);
+  return bytes;
+}
+
+void Forget(DirectoryCache& cache, std::list<CachedDirectory>::iterator it) {
+  CloseFd(cache, *it);
+  cache.bytes -= it->bytes;
+  cache.byPath.erase(it->hostPath);
+  cache.directories.erase(it);
+}
+
+// Releases the least recently used directories while over the budget; the
+// ones the current area has used are the most recent, and stay.
+void Trim(DirectoryCache& cache) {
+  while (cache.bytes > cache.budget && !cache.directories.empty()) {
+    auto oldest = std::prev(cache.directories.end());
+    if (oldest->generation == cache.generation) break;
+    Forget(cache, oldest);
+  }
+}
+
+int OpenDirectory(const std::string& hostPath) {
+  int fd;
+  do fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// 0, or the code for a directory that cannot be opened: missing (3), refused
+// (5) or a failure (kDosReadFault).
+int OpenFailureCode(int error) {
+  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP)
+    return 3;
+  if (error == EACCES || error == EPERM) return 5;
+  return kDosReadFault;
+}
+
+// Reads the names of an open directory; 0 or the errno of the failure.
+int ReadNames(int fd, std::vector<DirEntry>& entries) {
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+        continue;
+      DirEntry item;
+      item.name = entry->d_name;
+      entries.push_back(std::move(item));
+    }
+  }
+}
+
+// Index the folded names, at most half the slots filled. Names that fold
+// alike share a slot and are chained by their host spelling, so that no
+// answer depends on the order the host lists them in.
+void IndexNames(CachedDirectory& directory) {
+  std::vector<DirEntry>& entries = directory.entries;
   size_t tableSize = 16;
   while (tableSize < 2 * entries.size()) tableSize *= 2;
-  directory->slots.assign(tableSize, kNoEntry);
+  directory.slots.assign(tableSize, kNoEntry);
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    uint32_t* link = &directory->slots[FindSlot(*directory, FoldName(entries[i].name))];
+    uint32_t* link = &directory.slots[FindSlot(directory, FoldName(entries[i].name))];
     if (*link == kNoEntry) {
       *link = i;
       continue;
     }
-    while (*link != kNoEntry && entries[*link].name < entries[i].name) link = &entries[*link].nextSameFold;
+    while (*link != kNoEntry && entries[*link].name < entries[i].name)
+      link = &entries[*link].nextSameFold;
     entries[i].nextSameFold = *link;
     *link = i;
   }
-  code = 0;
-  return directory;
+}
+
+void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) {
+  cache.lastProblem = ReadFailure{"", hostPath, error};
+}
+
+// Reads a directory into a new cache entry at the front; its code.
+int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
+  MakeRoom(cache);
+  int fd = OpenDirectory(hostPath);
+  int error = fd < 0 ? errno : 0;
+  int code = fd < 0 ? OpenFailureCode(error) : 0;
+  if (code == 3 || code == kDosReadFault) {
+    NoteProblem(cache, hostPath, error);
+    return code;
+  }
+  std::vector<DirEntry> entries;
+  if (fd >= 0) {
+    int readError = ReadNames(fd, entries);
+    if (readError != 0) {
+      close(fd);
+      NoteProblem(cache, hostPath, readError);
+      return kDosReadFault;
+    }
+  }
+  cache.directories.emplace_front();
+  CachedDirectory& directory = cache.directories.front();
+  directory.hostPath = hostPath;
+  directory.generation = cache.generation;
+  cache.byPath.emplace(hostPath, cache.directories.begin());
+  if (code == 5) {
+    // Remembered, so that its entries are not asked of the host again.
+    directory.refusedError = error;
+    cache.refused.insert(hostPath);
+  } else {
+    directory.entries = std::move(entries);
+    IndexNames(directory);
+    KeepFd(cache, directory, fd);
+    ++cache.directoryReads;
+  }
+  directory.bytes = CountBytes(directory);
+  cache.bytes += directory.bytes;
+  return 0;
+}
+
+size_t BudgetFromEnvironment() {
+  std::string text = GetEnvironment("TFILE_DIRECTORY_CACHE_BUDGET");
+  size_t budget = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), budget);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return kDefaultCacheBudget;
+  return budget;
 }
 
 }  // namespace
 
-CachedDirectory::~CachedDirectory() { CloseDirectory(*this); }
+CachedDirectory::~CachedDirectory() {
+  if (fd >= 0) close(fd);
+}
 
 DirectoryCache MakeDirectoryCache() {
   DirectoryCache cache;
   cache.enabled = GetEnvironment("TFILE_DIRECTORY_CACHE") != "off";
+  cache.budget = BudgetFromEnvironment();
   return cache;
 }
 
 CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code) {
   if (!cache.enabled) ReleaseAllDirectories(cache);
-  auto found = cache.directories.find(hostPath);
-  if (found != cache.directories.end()) {
-    code = 0;
-    return found->second.get();
+  auto found = cache.byPath.find(hostPath);
+  if (found == cache.byPath.end()) {
+    code = ReadDirectory(cache, hostPath);
+    if (code != 0) return nullptr;
+    found = cache.byPath.find(hostPath);
+    Trim(cache);
+  } else {
+    cache.directories.splice(cache.directories.begin(), cache.directories, found->second);
+    found->second->generation = cache.generation;
   }
-  std::unique_ptr<CachedDirectory> directory = ReadDirectory(hostPath, code);
-  if (!directory) return nullptr;
-  ++cache.directoryReads;
-  CachedDirectory* result = directory.get();
-  cache.directories.emplace(hostPath, std::move(directory));
-  return result;
+  CachedDirectory& directory = *found->second;
+  if (directory.refusedError != 0) {
+    NoteProblem(cache, hostPath, directory.refusedError);
+    code = 5;
+    return nullptr;
+  }
+  code = 0;
+  return &directory;
+}
+
+int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
+  if (directory.fd >= 0) {
+    auto& open = cache.openDirectories;
+    auto it = std::find(open.begin(), open.end(), &directory);
+    std::rotate(it, it + 1, open.end());
+    return directory.fd;
+  }
+  MakeRoom(cache);
+  int fd = OpenDirectory(directory.hostPath);
+  if (fd < 0) return -1;
+  KeepFd(cache, directory, fd);
+  return fd;
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
@@ -121,20 +251,29 @@ const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view n
   return &directory.entries[first];
 }
 
+void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
+  if (!directory.foldedStarts.empty()) return;
+  size_t total = 0;
+  for (const DirEntry& entry : directory.entries) total += entry.name.size();
+  directory.foldedNames.reserve(total);
+  directory.foldedStarts.reserve(directory.entries.size() + 1);
+  for (const DirEntry& entry : directory.entries) {
+    directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
+    for (char c : entry.name) directory.foldedNames.push_back(FoldChar(c));
+  }
+  directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
+  cache.bytes -= directory.bytes;
+  directory.bytes = CountBytes(directory);
+  cache.bytes += directory.bytes;
+}
+
 void ReleaseAreaDirectories(DirectoryCache& cache) {
   cache.lastParent = nullptr;
-  for (auto it = cache.directories.begin(); it != cache.directories.end();) {
-    if (it->second->keep) {
-      ++it;
-      continue;
-    }
-    CloseDirectory(*it->second);
-    it = cache.directories.erase(it);
-  }
+  ++cache.generation;
+  Trim(cache);
 }
 
 void ReleaseAllDirectories(DirectoryCache& cache) {
   cache.lastParent = nullptr;
-  for (auto& [path, directory] : cache.directories) CloseDirectory(*directory);
-  cache.directories.clear();
+  while (!cache.directories.empty()) Forget(cache, cache.directories.begin());
 }

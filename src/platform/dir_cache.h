@@ -2,15 +2,36 @@
 // Host directories read once and kept in memory under their case-folded
 // names, so that looking up a DOS name is a hash look-up rather than a walk
 // of the directory for every file entry.
+//
+// What areas share (the directory of the listing files, a download
+// directory of several areas, the directories on the way) stays cached from
+// one area to the next. The cache is bounded by a budget of bytes: once it
+// is over, the directories used least recently are released, never one the
+// current area has used. Only a few directories hold a descriptor at a
+// time, whatever the depth or size of the board.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <list>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/read_failure.h"
+
 constexpr uint32_t kNoEntry = UINT32_MAX;
+
+// The DOS "read fault": an input is there but cannot be read. The host
+// layer notes what failed (FileSystem::failure) when it answers so.
+constexpr int kDosReadFault = 30;
+
+// Enough for a board's large directories side by side (an entry takes about
+// 60 bytes), small beside what the run may use in all.
+constexpr size_t kDefaultCacheBudget = size_t{8} << 20;
+// Directories holding a descriptor at once.
+constexpr size_t kOpenDirectoryLimit = 4;
 
 struct DirEntry {
   std::string name;  // as the host spells it
@@ -23,13 +44,19 @@ std::string FoldName(std::string_view name);
 
 struct CachedDirectory {
   std::string hostPath;
-  int fd = -1;  // kept open so that entries are examined relative to it
   std::vector<DirEntry> entries;  // in the directory's order, without . and ..
   // Hash table of the folded names, open addressing, a power of two in
   // size: each slot holds the index of the first entry of a name, or
   // kNoEntry. Flat, so that a look-up costs few cache misses.
   std::vector<uint32_t> slots;
-  bool keep = false;  // a directory on the way to others: kept for the run
+  // The names folded end to end (name i at foldedStarts[i] up to
+  // foldedStarts[i + 1]), made at the directory's first wildcard search.
+  std::string foldedNames;
+  std::vector<uint32_t> foldedStarts;
+  int refusedError = 0;  // EACCES or EPERM: the host refused to list it
+  size_t bytes = 0;      // what it counts against the budget
+  uint64_t generation = 0;  // the area that used it last
+  int fd = -1;  // while among the few recently used; see DirectoryFd
 
   CachedDirectory() = default;
   CachedDirectory(const CachedDirectory&) = delete;
@@ -38,27 +65,51 @@ struct CachedDirectory {
 };
 
 struct DirectoryCache {
-  std::unordered_map<std::string, std::unique_ptr<CachedDirectory>> directories;
+  std::list<CachedDirectory> directories;  // the most recently used first
+  std::unordered_map<std::string, std::list<CachedDirectory>::iterator> byPath;
+  std::vector<CachedDirectory*> openDirectories;  // holding a descriptor, oldest first
+  size_t bytes = 0;
+  size_t budget = kDefaultCacheBudget;
+  uint64_t generation = 0;      // counts the areas done
   bool enabled = true;          // off: every request reads the directory anew
   uint64_t directoryReads = 0;  // how often a directory was read
+  // Directories the host refused to list, for the run to tell the sysop.
+  std::set<std::string> refused;
+  // What the last directory that could not be read met (refused or failed).
+  ReadFailure lastProblem;
   // The directory that the DOS text before a name's last component led to
   // last time: an area's entries all share it, so its walk is done once.
   std::string lastParentName;
   CachedDirectory* lastParent = nullptr;
 };
 
-DirectoryCache MakeDirectoryCache();  // honours TFILE_DIRECTORY_CACHE=off
+// Honours TFILE_DIRECTORY_CACHE=off (a debugging switch) and
+// TFILE_DIRECTORY_CACHE_BUDGET (bytes; for tests of a tiny cache).
+DirectoryCache MakeDirectoryCache();
 
-// The entries of a host directory; nullptr with the DOS code 3 (missing,
-// not a directory) or 5 (not readable). The pointer stays good until the
-// next call when the cache is off, else until it is released.
+// The entries of a host directory, or nullptr with the DOS code 3 (missing,
+// not a directory), 5 (the host refused to list it) or kDosReadFault; in
+// each case lastProblem says what happened. The pointer stays good until
+// the next call when the cache is off, else until the area is done.
 CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code);
+
+// A descriptor of the directory, opened again if it was closed to keep the
+// number open small; -1 with errno set when that fails.
+int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory);
 
 // The entry of that name: the exact spelling if present, else the first of
 // those that differ only in case, in the order of their names.
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name);
 
-// Drops the directories that are not on the way to others (download
-// directories), so that an area's entries do not outlive the area.
+// Makes the folded names of a wildcard search (once per directory).
+void FoldNames(DirectoryCache& cache, CachedDirectory& directory);
+inline std::string_view FoldedName(const CachedDirectory& directory, uint32_t index) {
+  return std::string_view(directory.foldedNames)
+      .substr(directory.foldedStarts[index],
+              directory.foldedStarts[index + 1] - directory.foldedStarts[index]);
+}
+
+// An area is done: the directories it used may be released from now on,
+// the least recently used first, while the cache is over its budget.
 void ReleaseAreaDirectories(DirectoryCache& cache);
 void ReleaseAllDirectories(DirectoryCache& cache);

@@ -4,13 +4,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/wildcard.h"
 
 namespace {
+
+// Notes a read failure (the first one stays the run's) and answers it.
+int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath, int error,
+          ReadFailure* out = nullptr) {
+  ReadFailure failure{std::string(dosName), hostPath, error};
+  NoteReadFailure(fs.failure, failure);
+  if (out) *out = failure;
+  return kDosReadFault;
+}
+
+// A name below a directory that could not be read (refused or failed, as
+// the cache last noted) cannot be told present or absent.
+int DirectoryFault(FileSystem& fs, std::string_view dosName, ReadFailure* out = nullptr) {
+  const ReadFailure& problem = fs.cache.lastProblem;
+  return Fault(fs, dosName, problem.hostPath, problem.errorNumber ? problem.errorNumber : EACCES,
+               out);
+}
+
+// An entry that is gone, a broken link or a loop of links: no entry at all.
+bool IsAbsence(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
 // Into a directory component: "." stays where it is, ".." goes up.
 int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& component) {
@@ -23,7 +45,6 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
     if (!entry) return kDosPathNotFound;
     next = JoinHostPath(directory->hostPath, entry->name);
   }
-  directory->keep = true;
   int code = 0;
   CachedDirectory* child = GetDirectory(fs.cache, next, code);
   if (!child) return code;
@@ -31,45 +52,75 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
   return kDosOk;
 }
 
-bool Describe(const CachedDirectory& directory, const DirEntry& entry, uint8_t attributes,
-              FoundEntry& found) {
+// The entry's size and stamp: 0; 18 when it is not there (or a directory
+// the attributes leave out); 5 when its directory may be listed but not
+// searched; or kDosReadFault.
+int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
+             const std::string& name, uint8_t attributes, FoundEntry& found) {
+  int fd = DirectoryFd(fs.cache, directory);
+  if (fd < 0) return Fault(fs, dosName, directory.hostPath, errno);
   struct stat info {};
-  if (fstatat(directory.fd, entry.name.c_str(), &info, 0) != 0) return false;
+  if (fstatat(fd, name.c_str(), &info, 0) != 0) {
+    int error = errno;
+    if (IsAbsence(error)) return kDosNoMoreFiles;
+    if (error == EACCES || error == EPERM) {
+      fs.cache.refused.insert(directory.hostPath);
+      fs.cache.lastProblem = ReadFailure{"", JoinHostPath(directory.hostPath, name), error};
+      return kDosAccessDenied;
+    }
+    return Fault(fs, dosName, JoinHostPath(directory.hostPath, name), error);
+  }
   bool isDirectory = S_ISDIR(info.st_mode);
-  if (isDirectory && !(attributes & kAttributeDirectory)) return false;
-  found.name = entry.name;
+  if (isDirectory && !(attributes & kAttributeDirectory)) return kDosNoMoreFiles;
+  found.name = name;
   found.isDirectory = isDirectory;
   found.size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
   found.stamp = DosStampFromTime(info.st_mtim.tv_sec);
-  return true;
+  return kDosOk;
 }
 
 // Candidates in the order of their upper-cased names; an exact spelling first.
-bool Precedes(const DirEntry& a, const DirEntry& b, std::string_view pattern) {
-  bool aExact = a.name == pattern, bExact = b.name == pattern;
+bool Precedes(const CachedDirectory& directory, uint32_t a, uint32_t b, std::string_view pattern) {
+  const std::string& aName = directory.entries[a].name;
+  const std::string& bName = directory.entries[b].name;
+  bool aExact = aName == pattern, bExact = bName == pattern;
   if (aExact != bExact) return aExact;
-  std::string aFolded = FoldName(a.name), bFolded = FoldName(b.name);
+  std::string_view aFolded = FoldedName(directory, a), bFolded = FoldedName(directory, b);
   if (aFolded != bFolded) return aFolded < bFolded;
-  return a.name < b.name;
+  return aName < bName;
 }
 
-int SearchWildcard(const CachedDirectory& directory, std::string_view pattern,
-                   uint8_t attributes, FoundEntry& found) {
-  const DirEntry* best = nullptr;
-  FoundEntry bestFound;
-  for (const DirEntry& entry : directory.entries) {
+// One pass over the names folded once per directory; the first candidate
+// is examined, and only when it turns out not to be there are the others
+// put in order and examined in turn.
+int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
+                   std::string_view pattern, uint8_t attributes, FoundEntry& found) {
+  FoldNames(fs.cache, directory);
+  std::string foldedPattern = FoldName(pattern);
+  auto matches = [&](uint32_t i) {
     // A host name that begins with "." is hidden there and no DOS name at
     // all (the listings' own temporary files are such names).
-    if (entry.name[0] == '.' || !MatchDosWildcard(pattern, entry.name)) continue;
-    if (best && !Precedes(entry, *best, pattern)) continue;
-    FoundEntry candidate;
-    if (!Describe(directory, entry, attributes, candidate)) continue;
-    best = &entry;
-    bestFound = candidate;
+    return directory.entries[i].name[0] != '.' &&
+           MatchDosWildcard(foldedPattern, FoldedName(directory, i));
+  };
+  uint32_t count = static_cast<uint32_t>(directory.entries.size());
+  uint32_t best = kNoEntry;
+  for (uint32_t i = 0; i < count; ++i)
+    if (matches(i) && (best == kNoEntry || Precedes(directory, i, best, pattern))) best = i;
+  if (best == kNoEntry) return kDosNoMoreFiles;
+  int code = Describe(fs, dosName, directory, directory.entries[best].name, attributes, found);
+  if (code != kDosNoMoreFiles) return code;
+
+  std::vector<uint32_t> others;
+  for (uint32_t i = 0; i < count; ++i)
+    if (i != best && matches(i)) others.push_back(i);
+  std::sort(others.begin(), others.end(),
+            [&](uint32_t a, uint32_t b) { return Precedes(directory, a, b, pattern); });
+  for (uint32_t i : others) {
+    code = Describe(fs, dosName, directory, directory.entries[i].name, attributes, found);
+    if (code != kDosNoMoreFiles) return code;
   }
-  if (!best) return kDosNoMoreFiles;
-  found = bestFound;
-  return kDosOk;
+  return kDosNoMoreFiles;
 }
 
 // Length of the text up to and including the last separator when a name
@@ -96,13 +147,12 @@ int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& pa
   if (!host.driveMapped) return kDosPathNotFound;
   int code = 0;
   parent = GetDirectory(fs.cache, host.start, code);
-  if (!parent) return code;
+  for (size_t i = 0; parent && code == kDosOk && i + 1 < host.components.size(); ++i)
+    code = Descend(fs, parent, host.components[i]);
+  if (code == kDosReadFault) return DirectoryFault(fs, dosName);
+  if (code != kDosOk) return code;
   last.clear();
   if (host.components.empty()) return kDosOk;
-  for (size_t i = 0; i + 1 < host.components.size(); ++i) {
-    code = Descend(fs, parent, host.components[i]);
-    if (code != kDosOk) return code;
-  }
   last = host.components.back();
   if (cache.enabled && parentLength > 0) {
     cache.lastParentName.assign(parentName);
@@ -122,40 +172,66 @@ int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, Foun
     found.isDirectory = true;
     return kDosOk;
   }
-  if (HasWildcard(last)) return SearchWildcard(*parent, last, attributes, found);
-  if (last == "." || last == "..") {  // not listed among the entries, but there
-    DirEntry self;
-    self.name = last;
-    return Describe(*parent, self, attributes, found) ? kDosOk : kDosNoMoreFiles;
-  }
+  if (HasWildcard(last)) return SearchWildcard(fs, dosName, *parent, last, attributes, found);
+  if (last == "." || last == "..")  // not listed among the entries, but there
+    return Describe(fs, dosName, *parent, last, attributes, found);
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosNoMoreFiles;
-  // A broken link or an entry that vanished counts as no entry at all.
-  if (!Describe(*parent, *entry, attributes, found)) return kDosNoMoreFiles;
-  return kDosOk;
+  return Describe(fs, dosName, *parent, entry->name, attributes, found);
 }
 
-int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
-  fd = -1;
+int FindFile(FileSystem& fs, std::string_view dosName) {
   if (dosName.empty()) return kDosOk;
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
+  if (code == kDosAccessDenied) return DirectoryFault(fs, dosName);
   if (code != kDosOk) return code;
-  if (last.empty()) return kDosAccessDenied;
+  if (last.empty() || last == "." || last == "..") return kDosOk;  // directories, there
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
+  FoundEntry found;
+  code = Describe(fs, dosName, *parent, entry->name, kAttributeAll, found);
+  if (code == kDosNoMoreFiles) return kDosFileNotFound;
+  if (code == kDosAccessDenied) return DirectoryFault(fs, dosName);
+  return code;
+}
+
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input) {
+  input = OpenedInput{};
+  if (dosName.empty()) return kDosOk;
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  int code = ResolveParent(fs, dosName, parent, last);
+  if (code == kDosAccessDenied || code == kDosReadFault)
+    return DirectoryFault(fs, dosName, &input.failure);
+  if (code != kDosOk) return code;
+  if (last.empty() || last == "." || last == "..")
+    return Fault(fs, dosName, parent->hostPath, EISDIR, &input.failure);
+  const DirEntry* entry = LookupEntry(*parent, last);
+  if (!entry) return kDosFileNotFound;
+  input.hostPath = JoinHostPath(parent->hostPath, entry->name);
+  int directoryFd = DirectoryFd(fs.cache, *parent);
+  if (directoryFd < 0) return Fault(fs, dosName, parent->hostPath, errno, &input.failure);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
-  int opened = openat(parent->fd, entry->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (opened < 0) return errno == ENOENT ? kDosFileNotFound : kDosAccessDenied;
+  int opened;
+  do opened = openat(directoryFd, entry->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    if (IsAbsence(errno)) return kDosFileNotFound;
+    return Fault(fs, dosName, input.hostPath, errno, &input.failure);
+  }
   struct stat info {};
-  if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+  int error = fstat(opened, &info) != 0 ? errno : 0;
+  // Only regular files are read: a FIFO or a device could block or never end.
+  if (error == 0 && !S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;
+  if (error != 0) {
     close(opened);
-    return kDosAccessDenied;
+    return Fault(fs, dosName, input.hostPath, error, &input.failure);
   }
   // O_NONBLOCK stays: a "regular" file of the kernel's that would block a
   // read then ends instead of hanging the run.
-  fd = opened;
+  input.fd = opened;
   return kDosOk;
 }
 
@@ -167,4 +243,11 @@ std::string HostPathOf(FileSystem& fs, std::string_view dosName) {
   if (last.empty()) return parent->hostPath;
   const DirEntry* entry = LookupEntry(*parent, last);
   return JoinHostPath(parent->hostPath, entry ? entry->name : last);
+}
+
+int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
+  OpenedInput input;
+  int code = OpenForReading(fs, dosName, input);
+  fd = input.fd;
+  return code;
 }

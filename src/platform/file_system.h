@@ -1,6 +1,12 @@
 #pragma once
 // The host file layer: DOS names found on the host without regard to case,
 // the directory search with its DOS result codes, and read-only opens.
+//
+// An absent name has its DOS code (2, 3, 18). A name the host cannot answer
+// for (an open refused, a failed read of a directory on the way, too many
+// open files) is no absence: the call answers kDosReadFault and notes the
+// failure in FileSystem::failure. A download directory the host refuses to
+// list answers 5 for its entries, as the directory search always has.
 
 #include <cstdint>
 #include <string>
@@ -23,6 +29,7 @@ constexpr uint8_t kAttributeAll = 63;
 
 struct FileSystem {
   DirectoryCache cache = MakeDirectoryCache();
+  ReadFailure failure;  // the first read failure met; the run ends at it
 };
 
 struct FoundEntry {
@@ -33,18 +40,32 @@ struct FoundEntry {
 };
 
 // First entry matching dosName, whose last component may hold wildcards:
-// 0 found, 3 path not found, 18 no more files, 5 access denied.
+// 0 found, 3 path not found, 18 no more files, 5 access denied, or
+// kDosReadFault.
 int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, FoundEntry& found);
 
 // The directory that holds dosName's last component, and that component.
-// 0, 3 or 5. For a bare root (no components) `last` is empty.
+// 0, 3, 5 or kDosReadFault (noted). For a bare root (no components)
+// `last` is empty.
 int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& parent,
                   std::string& last);
 
-// Opens a regular file for reading: 0 (fd set), 2, 3 or 5 (a directory, a
-// FIFO or a device is refused, so that nothing can block or run forever).
-// The empty name stands for standard input: it opens, with fd -1, and
-// yields nothing.
+// Is there an entry of that name (of any kind)? 0, 2, 3 or kDosReadFault:
+// the presence of a file, answered from the cached directory without
+// opening it, so that an input is opened once, by its reader.
+int FindFile(FileSystem& fs, std::string_view dosName);
+
+struct OpenedInput {
+  int fd = -1;
+  std::string hostPath;
+  ReadFailure failure;  // set with kDosReadFault
+};
+
+// Opens a regular file for reading: 0 (fd set), 2, 3 or kDosReadFault (a
+// directory, a FIFO or a device is refused too, so that nothing can block
+// or run forever). The empty name stands for standard input: it opens,
+// with fd -1, and yields nothing.
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input);
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
 
 // The host path that dosName leads to: the host's spelling of an existing

@@ -81,7 +81,8 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code != kDosOk) {
-    errorNumber = code == kDosPathNotFound ? ENOENT : EACCES;
+    int error = fs.cache.lastProblem.errorNumber;
+    errorNumber = code == kDosPathNotFound ? ENOENT : error ? error : EACCES;
     return false;
   }
   if (last.empty()) {

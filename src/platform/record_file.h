@@ -5,18 +5,24 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/read_failure.h"
 
 struct RecordFile {
   int fd = -1;
   uint64_t size = 0;
   uint32_t recordSize = 0;
+  ReadFailure failure;  // of the open, the fstat or a read
+  uint64_t reads = 0;
+  uint64_t faultAtRead = 0;  // the injected fault (read_failure.h), or 0
 };
 
-// The DOS code of the open; on failure the file holds no record.
+// The DOS code of the open (kDosReadFault also when its size cannot be
+// had); on failure the file holds no record.
 int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize,
                    RecordFile& file);
 // Whole records only: a trailing partial record does not count.
 uint64_t RecordCount(const RecordFile& file);
-// Reads record `index` (from 0) into out, recordSize bytes; false on failure.
-bool ReadRecord(const RecordFile& file, uint64_t index, void* out);
+// Reads record `index` (from 0) into out, recordSize bytes; false when it
+// is not there (the file shrank) or, with file.failure set, on a failure.
+bool ReadRecord(RecordFile& file, uint64_t index, void* out);
 void CloseRecordFile(RecordFile& file);

@@ -18,17 +18,17 @@ bool Fill(TextReader& reader) {
     return false;
   }
   for (;;) {
-    ssize_t got = read(reader.fd, reader.buffer.data(), reader.buffer.size());
+    ++reader.reads;
+    ssize_t got = reader.reads == reader.faultAtRead
+                      ? (errno = EIO, -1)
+                      : read(reader.fd, reader.buffer.data(), reader.buffer.size());
     if (got > 0) {
       reader.position = 0;
       reader.length = static_cast<size_t>(got);
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reader.readFailed = true;
-      reader.errorNumber = errno;
-    }
+    if (got < 0) reader.failure.errorNumber = errno;
     reader.ended = true;
     return false;
   }
@@ -43,10 +43,16 @@ void AttachTextReader(TextReader& reader, int fd, size_t bufferSize) {
 }
 
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader) {
-  int fd = -1;
-  int code = OpenForReading(fs, dosName, fd);
-  AttachTextReader(reader, fd);
-  if (fd < 0) reader.ended = true;
+  OpenedInput input;
+  int code = OpenForReading(fs, dosName, input);
+  AttachTextReader(reader, input.fd);
+  if (input.fd < 0) reader.ended = true;
+  if (code == kDosReadFault) {
+    reader.failure = input.failure;
+  } else {
+    reader.failure = ReadFailure{std::string(dosName), input.hostPath, 0};
+    reader.faultAtRead = InjectedReadFault(input.hostPath);
+  }
   return code;
 }
 

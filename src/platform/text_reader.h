@@ -2,27 +2,31 @@
 // Text files read line by line: a line ends at CR, at CR LF or at a lone LF;
 // the character 26 ends the file; a line keeps at most 255 characters and
 // the rest of a longer one is dropped. A file that cannot be opened or read
-// reads as ended, so that every reading loop ends.
+// reads as ended, so that every reading loop ends, and the reader keeps the
+// failure for its caller to carry up: a failed read is never the end.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/read_failure.h"
 
 struct TextReader {
   int fd = -1;
   std::vector<char> buffer;
   size_t position = 0;
   size_t length = 0;
-  bool ended = false;       // end of file, ^Z, or a failed read
-  bool readFailed = false;
-  int errorNumber = 0;
+  bool ended = false;  // end of file, ^Z, or a failure
+  ReadFailure failure;  // of the open or of a read
+  uint64_t reads = 0;
+  uint64_t faultAtRead = 0;  // the injected fault (read_failure.h), or 0
 };
 
 // Opens a text file for reading; the DOS code of the open. On failure the
-// reader is at its end.
+// reader is at its end (with kDosReadFault, its failure says why).
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader);
 // Reads from an open descriptor, which the reader then owns.
 void AttachTextReader(TextReader& reader, int fd, size_t bufferSize = 64 * 1024);

@@ -25,11 +25,14 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   // An area selected many times is read from FILECFG.PRO once and listed
   // as often as it was selected.
   ForEachSelectedNumber(areas, [&](int16_t number, uint32_t count) {
-    if (CatalogueFailed(outputs)) return;
+    // A read failure ends the walk like a write failure: the run stops at it.
+    if (CatalogueFailed(outputs) || Failed(fs.failure)) return;
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(fs, records, number, area);
+    if (reason == AreaSkipReason::ReadFailed) return;
     if (reason == AreaSkipReason::None) {
-      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs); ++copy) {
+      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs) && !Failed(fs.failure);
+           ++copy) {
         ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);
@@ -41,6 +44,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
       NoteSkippedArea(skipped, fs, number, reason, area,
                       reason == AreaSkipReason::NoRecord && SelectedByAll(areas, number));
     }
+    // What the area used may now make room for the next ones.
     ReleaseAreaDirectories(fs.cache);
   });
   CloseRecordFile(records);

@@ -27,7 +27,7 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
 // Every entry of the area list in order; areas that are not valid are
 // skipped and noted in `skipped` for the warnings. Each valid area is read once and its events go to
 // every output; the totals grow by each area. Stops early once an output
-// cannot be written.
+// cannot be written or an input read (fs.failure).
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
                   SkippedAreas& skipped);

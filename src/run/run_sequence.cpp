@@ -210,6 +210,7 @@ bool Produce(Run& run, std::string& failure) {
   if (!problem.empty()) run.warnings.push_back(problem);
   ShowBanner(run.console);
   if (!PrepareOutputs(run, failure)) return false;
+  if (Failed(run.fs.failure)) return false;  // met while the inputs were found
   ListingOutputs& listings = run.listings.outputs;
   if (!CreateListings(run.fs, run.settings, listings)) {
     CloseListings(listings, failure);
@@ -223,9 +224,16 @@ bool Produce(Run& run, std::string& failure) {
   SkippedAreas skipped;
   ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
                AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped);
-  // Download directories that cannot be read are warned about once the
-  // platform layer records them; their warnings belong here, after the areas.
+  // An input that could not be read ends the run like a write failure.
+  if (Failed(run.fs.failure)) {
+    AbandonOutputFile(listings.AllFiles);
+    if (listings.NewFilesOpen) AbandonOutputFile(listings.NewFiles);
+    return false;
+  }
   AppendAreaWarnings(skipped, run.warnings);
+  for (const std::string& directory : run.fs.cache.refused)
+    run.warnings.push_back("cannot read the download directory " + directory +
+                           ": its files are shown as offline");
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   if (!CloseListings(listings, failure)) return false;
   ShowFinishMessage(run.console);
@@ -247,7 +255,10 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   bool produced = true;
   std::string failure;
   std::string lookedFor;
-  if (run.startupError != 0) {
+  bool configurationUnread = Failed(run.fs.failure);
+  if (configurationUnread) {
+    produced = false;  // TFILE.CFG is there but cannot be read
+  } else if (run.startupError != 0) {
     WriteStartupMessage(run.console, "Tivok Configuration file not found!");
     lookedFor = ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName);
   } else {
@@ -259,7 +270,11 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
     ConfigurationReport report =
         ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
     run.warnings.insert(run.warnings.end(), report.warnings.begin(), report.warnings.end());
-    if (run.startupError == 0) {
+    if (Failed(run.fs.failure)) {
+      // An input that is there but cannot be read: nothing is made.
+      configurationUnread = run.fs.failure.dosName == run.settings.ConfigFileName;
+      produced = false;
+    } else if (run.startupError == 0) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.console, StartupMessage(run.startupError));
@@ -272,8 +287,12 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   std::fflush(stdout);
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
-  if (run.startupError != 0) PrintError(lookedFor);
+  if (run.startupError != 0 && !configurationUnread) PrintError(lookedFor);
   PrintWarnings(run.warnings);
+  if (Failed(run.fs.failure)) {
+    PrintError(DescribeReadFailure(run.fs.failure));
+    return configurationUnread ? kExitStartup : kExitListingFailed;
+  }
   if (run.startupError != 0) return kExitStartup;
   if (produced) return kExitListingsMade;
   std::fputs(failure.c_str(), stderr);

@@ -17,9 +17,8 @@ PathCheck CheckDirectory(FileSystem& fs, std::string_view path) {
 }
 
 PathCheck CheckFile(FileSystem& fs, std::string_view name) {
-  int fd = -1;
-  int code = OpenForReading(fs, name, fd);
-  if (fd >= 0) close(fd);
+  // Answered from the directory: the file's reader is the one that opens it.
+  int code = FindFile(fs, name);
   PathCheck check;
   check.Present = code != kDosFileNotFound && code != kDosPathNotFound;
   check.path = UpperText(name);

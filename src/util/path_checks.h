@@ -1,6 +1,8 @@
 #pragma once
 // Presence checks for directories and files. Every check opens read-only:
-// the program never writes its inputs, so a read-only file is present.
+// the program never writes its inputs, so a read-only file is present. A
+// name the host cannot answer for is no absence: the check notes the read
+// failure in fs.failure, for the run to end at it.
 
 #include <string>
 #include <string_view>
@@ -15,8 +17,9 @@ struct PathCheck {
 // The path upper-cased and ending in "\"; present unless the search for it
 // ends with "path not found" or "no more files".
 PathCheck CheckDirectory(FileSystem& fs, std::string_view path);
-// The name upper-cased; present unless its open fails with "file not found"
-// or "path not found" (the empty name is present: it is standard input).
+// The name upper-cased; present when the directory holds an entry of that
+// name, of any kind, that is not a broken link (the empty name is present:
+// it is standard input). The file is not opened.
 PathCheck CheckFile(FileSystem& fs, std::string_view name);
 // The file can be opened for reading and closed, and the name is not empty.
 bool FileExists(FileSystem& fs, std::string_view name);

@@ -23,7 +23,7 @@ std::string Field(std::string_view record, size_t offset) {
   return std::string(field.substr(0, field.find('\0')));
 }
 
-void CheckArea(FileSystem& fs, const RecordFile& records, std::string_view bytes,
+void CheckArea(FileSystem& fs, RecordFile& records, std::string_view bytes,
                int32_t number) {
   const uint64_t count = bytes.size() / kFileAreaRecordSize;
   FileArea area;

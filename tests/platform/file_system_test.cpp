@@ -1,10 +1,13 @@
 #include "platform/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,13 +33,16 @@ std::string ReadAll(int fd) {
   return content;
 }
 
-// The content of the file that opening dosName reaches, or "<code N>".
+// The content of the file that opening dosName reaches, or "<code N>", or
+// for a read fault "<code 30: REASON>".
 std::string OpenedContent(FileSystem& fs, const std::string& dosName) {
-  int fd = -1;
-  int code = OpenForReading(fs, dosName, fd);
+  OpenedInput input;
+  int code = OpenForReading(fs, dosName, input);
+  if (code == kDosReadFault)
+    return "<code 30: " + std::string(std::strerror(input.failure.errorNumber)) + ">";
   if (code != kDosOk) return "<code " + std::to_string(code) + ">";
-  std::string content = ReadAll(fd);
-  close(fd);
+  std::string content = ReadAll(input.fd);
+  close(input.fd);
   return content;
 }
 
@@ -156,12 +162,57 @@ TEST(OpenForReadingTest, ResultCodes) {
       {"c:\\cfg\\missing.cfg", "<code 2>"},
       {"c:\\nodir\\tfile.cfg", "<code 3>"},
       {"d:\\tfile.cfg", "<code 3>"},
-      {"c:\\pb", "<code 5>"},         // a directory
-      {"c:\\pb\\pipe", "<code 5>"},   // a FIFO is refused at once, without waiting
+      {"c:\\pb", "<code 30: Is a directory>"},
+      // A FIFO is refused at once, without waiting.
+      {"c:\\pb\\pipe", "<code 30: Operation not supported>"},
       {"c:\\pb\\broken", "<code 2>"},
-      {"C:\\", "<code 5>"},
+      {"C:\\", "<code 30: Is a directory>"},
   };
   for (const auto& test : cases) EXPECT_EQ(OpenedContent(fs, test.dosName), test.opened) << test.dosName;
+}
+
+TEST(OpenForReadingTest, TooManyOpenFilesIsAFailureNamedAsSuch) {
+  DriveC c;
+  WriteFile(c.root.At("lists/games.lst"), "GAME.ZIP A game\r\n");
+  FileSystem fs;
+  ASSERT_EQ(FindFile(fs, "C:\\LISTS\\GAMES.LST"), kDosOk);  // the directory is cached
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> spare;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spare.push_back(fd);
+  std::string opened = OpenedContent(fs, "C:\\LISTS\\GAMES.LST");
+  for (int fd : spare) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(opened, "<code 30: Too many open files>");
+  EXPECT_EQ(fs.failure.hostPath, c.root.At("lists/games.lst"));
+  EXPECT_EQ(OpenedContent(fs, "C:\\LISTS\\GAMES.LST"), "GAME.ZIP A game\r\n");
+}
+
+TEST(FindFileTest, PresenceFromTheDirectoryWithoutOpening) {
+  DriveC c;
+  WriteFile(c.root.At("pb/FileCfg.pro"), "");
+  ASSERT_EQ(mkfifo(c.root.At("pb/pipe").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("nowhere", c.root.At("pb/broken").c_str()), 0);
+  MakeDirectories(c.root.At("pb/sub"));
+  FileSystem fs;
+  const struct {
+    std::string dosName;
+    int code;
+  } cases[] = {
+      {"C:\\PB\\FILECFG.PRO", kDosOk},
+      {"C:\\PB\\PIPE", kDosOk},  // there; its reader refuses it
+      {"C:\\PB\\SUB", kDosOk},
+      {"C:\\PB\\BROKEN", kDosFileNotFound},
+      {"C:\\PB\\MISSING", kDosFileNotFound},
+      {"C:\\NODIR\\X", kDosPathNotFound},
+      {"D:\\X", kDosPathNotFound},
+      {"", kDosOk},  // standard input
+  };
+  for (const auto& test : cases) EXPECT_EQ(FindFile(fs, test.dosName), test.code) << test.dosName;
+  EXPECT_FALSE(Failed(fs.failure));
 }
 
 TEST(OpenForReadingTest, EmptyNameOpensAndYieldsNothing) {

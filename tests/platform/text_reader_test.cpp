@@ -1,11 +1,14 @@
 #include "platform/text_reader.h"
 
 #include <fcntl.h>
+
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
 
@@ -83,7 +86,7 @@ TEST(TextReaderTest, FilesThatCannotBeOpenedReadAsEnded) {
   } cases[] = {
       {dir.At("missing.txt"), kDosFileNotFound},
       {dir.At("nodir/missing.txt"), kDosPathNotFound},
-      {dir.At("sub"), kDosAccessDenied},
+      {dir.At("sub"), kDosReadFault},
   };
   for (const auto& test : cases) {
     TextReader reader;
@@ -101,6 +104,44 @@ TEST(TextReaderTest, OpensByDosNameInAnyCase) {
   TextReader reader;
   ASSERT_EQ(OpenTextReader(fs, UpperText(dir.path) + "\\HEADER.TXT", reader), kDosOk);
   EXPECT_EQ(ReadLines(reader), Lines{"Welcome"});
+}
+
+TEST(TextReaderTest, ReadFailuresAreKeptNotTakenAsTheEnd) {
+  TempDir dir;
+  WriteFile(dir.At("notes.txt"), "one\r\ntwo\r\n");
+  const struct {
+    std::string name;
+    std::string seam;  // TFILE_TEST_READ_FAULT
+    Lines lines;       // read before the failure
+    int error;
+  } cases[] = {
+      {"/proc/self/mem", "", {}, EIO},  // no read at offset 0 succeeds there
+      {dir.At("notes.txt"), "notes.txt", {}, EIO},
+      {dir.At("notes.txt"), "notes.txt@2", {"one", "two"}, EIO},  // the read that would end it
+      {dir.At("notes.txt"), "other.txt", {"one", "two"}, 0},
+  };
+  for (const auto& test : cases) {
+    ScopedVariable seam("TFILE_TEST_READ_FAULT", test.seam);
+    FileSystem fs;
+    TextReader reader;
+    ASSERT_EQ(OpenTextReader(fs, test.name, reader), kDosOk) << test.name;
+    EXPECT_EQ(ReadLines(reader), test.lines) << test.seam;
+    EXPECT_EQ(reader.failure.errorNumber, test.error) << test.seam;
+    EXPECT_EQ(reader.failure.dosName, test.name);
+    EXPECT_EQ(reader.failure.hostPath, test.name);
+  }
+}
+
+TEST(TextReaderTest, FailedOpenNamesTheFileAndTheReason) {
+  TempDir dir;
+  MakeDirectories(dir.At("Sub"));
+  FileSystem fs;
+  TextReader reader;
+  ASSERT_EQ(OpenTextReader(fs, dir.path + "\\SUB", reader), kDosReadFault);
+  EXPECT_TRUE(TextAtEnd(reader));
+  EXPECT_EQ(DescribeReadFailure(reader.failure),
+            "cannot read " + dir.path + "\\SUB (" + dir.path + "/Sub): Is a directory");
+  EXPECT_EQ(fs.failure.errorNumber, EISDIR);  // noted for the run too
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/board.h"
 #include "support/temp_dir.h"
@@ -83,6 +84,75 @@ TEST(DirectoryCacheListings, SameWithAndWithoutTheCache) {
 
   EXPECT_TRUE(cached.allFiles == uncached.allFiles) << "all-files listings differ";
   EXPECT_TRUE(cached.newFiles == uncached.newFiles) << "new-files listings differ";
+
+  // A cache of one byte releases every directory once its area is done.
+  environment["TFILE_DIRECTORY_CACHE_BUDGET"] = "1";
+  Listings tiny = ListBoard(board, environment, true);
+  EXPECT_TRUE(cached.allFiles == tiny.allFiles) << "all-files listings differ";
+  EXPECT_TRUE(cached.newFiles == tiny.newFiles) << "new-files listings differ";
+}
+
+// A board of `areas` areas, each in a directory of its own with its
+// download directory below it, and every tenth listed from a directory of
+// listings with a download directory shared by all of them. Each area
+// lists one file: 2 KB of its own, or the shared file of 4 KB.
+void MakeNestedBoard(const TempDir& dir, int areas) {
+  std::vector<AreaRecordSpec> records;
+  time_t moment = LocalMoment(2024, 3, 1);
+  MakeDownloadFile(dir.At("c/shared/shared.zip"), 4096, moment);
+  for (int n = 1; n <= areas; ++n) {
+    std::string number = std::to_string(n);
+    if (n % 10 == 0) {
+      WriteFile(dir.At("c/lists/area" + number + ".bbs"), CrLf({"SHARED.ZIP Shared file"}));
+      records.push_back({"Area " + number, "C:\\LISTS\\AREA" + number + ".BBS", "C:\\SHARED\\"});
+    } else {
+      std::string area = dir.At("c/areas/a" + number);
+      WriteFile(area + "/files.bbs", CrLf({"F.ZIP Area file"}));
+      MakeDownloadFile(area + "/dl/f.zip", 2048, moment);
+      std::string dos = "C:\\AREAS\\A" + number + "\\";
+      records.push_back({"Area " + number, dos + "FILES.BBS", dos + "DL\\"});
+    }
+  }
+  WriteFile(dir.At("c/pb/filecfg.pro"), FileCfgBytes(records));
+  WriteFile(dir.At("TFILE.CFG"),
+            CrLf({"PROBOARD_PATH C:\\PB", "INCLUDE 1-" + std::to_string(areas)}));
+}
+
+std::string ListNestedBoard(const TempDir& dir, const std::map<std::string, std::string>& extra,
+                            const RunLimits& limits) {
+  std::map<std::string, std::string> environment = {
+      {"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", EpochOf(2024, 5, 20)}};
+  environment.insert(extra.begin(), extra.end());
+  RunResult run = RunTfile(dir.path, {"/Q"}, environment, limits);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return ReadFile(dir.At("ALLFILES.TXT"));
+}
+
+// The cache holds a few descriptors whatever the board's depth.
+TEST(DirectoryCacheListings, FiveThousandNestedAreasUnderUlimit64) {
+  TempDir dir;
+  MakeNestedBoard(dir, 5000);
+  std::string plain = ListNestedBoard(dir, {}, {});
+  std::string fewDescriptors = ListNestedBoard(dir, {}, {.openFiles = 64});
+
+  // 4,500 areas of 2 KB and 500 of 4 KB.
+  EXPECT_NE(plain.find("\r\nThis list contains 5000 files. They total to 11000 Kbytes.\r\n"),
+            std::string::npos);
+  EXPECT_NE(plain.find("\r\nAreanumber: 5000\r\n\r\nSHARED.ZIP      4K 01-03-24 Shared file\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(plain == fewDescriptors) << "listings differ under ulimit -n 64";
+}
+
+// Shared directories released after every area and read again give the
+// same listing as when they are kept.
+TEST(DirectoryCacheListings, TinyBudgetOnSharedDirectories) {
+  TempDir dir;
+  MakeNestedBoard(dir, 300);
+  std::string plain = ListNestedBoard(dir, {}, {});
+  EXPECT_NE(plain.find("\r\nThis list contains 300 files. They total to 660 Kbytes.\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(plain == ListNestedBoard(dir, {{"TFILE_DIRECTORY_CACHE_BUDGET", "1"}}, {}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // it was before.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,11 @@ struct FaultBoard {
   std::string fileCfg = FileCfgBytes(
       {{"Games", "C:\\BBS\\LISTS\\GAMES.LST", "C:\\BBS\\FILES\\GAMES"}});
   Lines config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1"};
+  std::map<std::string, std::string> environment = {
+      {"TFILE_DRIVE_C", dir.At("c")},
+      {"SOURCE_DATE_EPOCH", EpochOf(2024, 5, 20, 14, 5)},
+      {"LANG", "C"}, {"LC_ALL", "C"}};
+  bool writeFileCfg = true;  // false: the test put something else there
 
   FaultBoard() {
     WriteFile(OnC("bbs/lists/games.lst"), CrLf({"GAME.ZIP A game"}));
@@ -66,17 +72,13 @@ struct FaultBoard {
   std::string OnC(const std::string& relative) const { return dir.At("c/" + relative); }
 
   // Runs tfile and checks what must hold whatever the fault: the run ends,
-  // its exit code is 0 or (with a message) 1, and nothing on the board but
-  // ALLFILES.TXT differs afterwards; after a failure not even that.
+  // its exit code is 0 or (with a message) 1 or 2, and nothing on the board
+  // but ALLFILES.TXT differs afterwards; after a failure not even that.
   RunResult Run(const RunLimits& limits = {.timeoutSeconds = kWatchdogSeconds}) {
-    WriteFile(OnC("pb/FILECFG.PRO"), fileCfg);
+    if (writeFileCfg) WriteFile(OnC("pb/FILECFG.PRO"), fileCfg);
     WriteFile(dir.At("TFILE.CFG"), CrLf(config));
     std::map<std::string, std::string> before = Snapshot(dir.path);
-    RunResult result = RunTfile(dir.path, {},
-                                {{"TFILE_DRIVE_C", dir.At("c")},
-                                 {"SOURCE_DATE_EPOCH", EpochOf(2024, 5, 20, 14, 5)},
-                                 {"LANG", "C"}, {"LC_ALL", "C"}},
-                                limits);
+    RunResult result = RunTfile(dir.path, {}, environment, limits);
     EXPECT_FALSE(result.timedOut) << "the run did not end";
     std::map<std::string, std::string> after = Snapshot(dir.path);
     if (result.exitCode == 0) {
@@ -85,9 +87,13 @@ struct FaultBoard {
       before.erase("ALLFILES.TXT");
       after.erase("ALLFILES.TXT");
     } else {
-      EXPECT_EQ(result.exitCode, 1);
-      EXPECT_NE(result.err.find("; the old listing is left as it was."), std::string::npos)
-          << result.err;
+      // 2: TFILE.CFG itself cannot be read.
+      bool configuration = result.err.rfind("tfile: cannot read TFILE.CFG ", 0) == 0;
+      EXPECT_EQ(result.exitCode, configuration ? 2 : 1);
+      bool named = result.err.find("; the old listing is left as it was.") != std::string::npos ||
+                   result.err.find("; nothing was changed.") != std::string::npos ||
+                   result.err.rfind("tfile: cannot read ", 0) == 0;
+      EXPECT_TRUE(named) << result.err;
     }
     EXPECT_TRUE(before == after) << "the run changed files it was not asked to write";
     return result;
@@ -160,26 +166,213 @@ TEST(Faults, ListingsThatCannotBeWrittenLeaveEverythingAsItWas) {
   }
 }
 
-// An area listing file that is a directory or a FIFO is there, so the area
-// is valid, but it cannot be read as text: the run goes on without waiting
-// for a writer and the section is empty.
-TEST(Faults, AreaListingFileThatIsNoRegularFileGivesAnEmptySection) {
-  for (bool fifo : {false, true}) {
-    SCOPED_TRACE(fifo ? "FIFO" : "directory");
+struct ReadFaultCase {
+  const char* what;
+  std::function<void(FaultBoard&)> prepare;
+  std::function<std::string(const FaultBoard&)> message;  // all of standard error
+  bool unprivileged = false;  // a mode refuses only a user that is not root
+};
+
+// uid 65534 when the tests run as root, so that file modes refuse access
+// as they do for a sysop's account.
+int NobodyWhenRoot() { return geteuid() == 0 ? 65534 : -1; }
+
+std::string CannotRead(const std::string& dosName, const std::string& hostPath,
+                       const char* reason) {
+  return "tfile: cannot read " + dosName + " (" + hostPath + "): " + reason + "\n";
+}
+
+// Inputs that are there but cannot be read: each run stops with exit 1 and
+// one message naming the input, its host path and the reason, and leaves
+// both old listings and every input as they were, with no temporary file.
+TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
+  const char* const kGamesDos = "C:\\BBS\\LISTS\\GAMES.LST";
+  const char* const kFileCfgDos = "C:\\PB\\FILECFG.PRO";
+  auto seam = [](const char* name) {
+    return [name](FaultBoard& b) { b.environment["TFILE_TEST_READ_FAULT"] = name; };
+  };
+  auto listingAt = [](const char* path) {
+    return [path](FaultBoard& b) {
+      b.fileCfg = FileCfgBytes({{"Games", path, "C:\\BBS\\FILES\\GAMES"}});
+    };
+  };
+  auto replaceListing = [](bool fifo) {
+    return [fifo](FaultBoard& b) {
+      std::string list = b.OnC("bbs/lists/games.lst");
+      std::filesystem::remove(list);
+      if (fifo) {
+        ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
+      } else {
+        MakeDirectories(list);
+      }
+    };
+  };
+  auto mode = [](const char* relative, mode_t bits) {
+    return [relative, bits](FaultBoard& b) {
+      WriteFile(b.OnC("pb/FILECFG.PRO"), b.fileCfg);
+      ASSERT_EQ(chmod(b.OnC(relative).c_str(), bits), 0);
+    };
+  };
+  const ReadFaultCase cases[] = {
+      {"listing whose reads fail (/proc/self/mem)", listingAt("/proc/self/mem"),
+       [](const FaultBoard&) {
+         return CannotRead("/PROC/SELF/MEM", "/proc/self/mem", "Input/output error");
+       }},
+      {"a read of the listing fails", seam("games.lst"),
+       [&](const FaultBoard& b) {
+         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Input/output error");
+       }},
+      {"a read of FILECFG.PRO fails", seam("FILECFG.PRO"),
+       [&](const FaultBoard& b) {
+         return CannotRead(kFileCfgDos, b.OnC("pb/FILECFG.PRO"), "Input/output error");
+       }},
+      {"listing is a directory", replaceListing(false),
+       [&](const FaultBoard& b) {
+         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Is a directory");
+       }},
+      {"listing is a FIFO", replaceListing(true),
+       [&](const FaultBoard& b) {
+         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Operation not supported");
+       }},
+      {"listing at mode 000", mode("bbs/lists/games.lst", 0),
+       [&](const FaultBoard& b) {
+         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Permission denied");
+       },
+       true},
+      {"directory of the listing cannot be listed", mode("bbs/lists", 0311),
+       [&](const FaultBoard& b) {
+         return CannotRead(kGamesDos, b.OnC("bbs/lists"), "Permission denied");
+       },
+       true},
+      {"FILECFG.PRO at mode 000", mode("pb/FILECFG.PRO", 0),
+       [&](const FaultBoard& b) {
+         return CannotRead(kFileCfgDos, b.OnC("pb/FILECFG.PRO"), "Permission denied");
+       },
+       true},
+      {"FILECFG.PRO is a directory",
+       [](FaultBoard& b) {
+         b.writeFileCfg = false;
+         MakeDirectories(b.OnC("pb/FILECFG.PRO"));
+       },
+       [&](const FaultBoard& b) {
+         return CannotRead(kFileCfgDos, b.OnC("pb/FILECFG.PRO"), "Is a directory");
+       },
+       true},
+      {"ProBoard directory cannot be listed", mode("pb", 0311),
+       [&](const FaultBoard& b) { return CannotRead(kFileCfgDos, b.OnC("pb"), "Permission denied"); },
+       true},
+  };
+  for (const ReadFaultCase& c : cases) {
+    SCOPED_TRACE(c.what);
     FaultBoard board;
-    std::string list = board.OnC("bbs/lists/games.lst");
-    std::filesystem::remove(list);
-    if (fifo) {
-      ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
-    } else {
-      MakeDirectories(list);
-    }
+    board.config.insert(board.config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7"});
+    WriteFile(board.dir.At("ALLFILES.TXT"), "the old listing\r\n");
+    WriteFile(board.dir.At("NEWFILES.TXT"), "the old new files\r\n");
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);  // the listings' directory
+    c.prepare(board);
 
-    RunResult result = board.Run();
+    RunResult result = board.Run({.timeoutSeconds = kWatchdogSeconds,
+                                  .userId = c.unprivileged ? NobodyWhenRoot() : -1});
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(board.Read("ALLFILES.TXT"), GamesListing({}, 0, 0));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.message(board));
+    EXPECT_EQ(board.Read("ALLFILES.TXT"), "the old listing\r\n");
+    EXPECT_EQ(board.Read("NEWFILES.TXT"), "the old new files\r\n");
   }
+}
+
+// A configuration file that is there but cannot be read: exit 2, a message
+// naming it and the reason, and nothing made.
+TEST(Faults, ConfigurationThatCannotBeReadStopsBeforeAnything) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void(FaultBoard&)> prepare;
+    std::string message;
+  } cases[] = {
+      {"mode 000", {}, [](FaultBoard& b) { chmod(b.dir.At("TFILE.CFG").c_str(), 0); },
+       CannotRead("TFILE.CFG", "./TFILE.CFG", "Permission denied")},
+      {"named by /C, mode 000", {"/Cother.cfg"},
+       [](FaultBoard& b) {
+         WriteFile(b.dir.At("other.cfg"), CrLf(b.config));
+         chmod(b.dir.At("other.cfg").c_str(), 0);
+       },
+       CannotRead("OTHER.CFG", "./other.cfg", "Permission denied")},
+      {"a read fails", {}, [](FaultBoard& b) { b.environment["TFILE_TEST_READ_FAULT"] = "TFILE.CFG"; },
+       CannotRead("TFILE.CFG", "./TFILE.CFG", "Input/output error")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultBoard board;
+    WriteFile(board.OnC("pb/FILECFG.PRO"), board.fileCfg);
+    WriteFile(board.dir.At("TFILE.CFG"), CrLf(board.config));
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+    c.prepare(board);
+    std::map<std::string, std::string> before = Snapshot(board.dir.path);
+
+    RunResult result = RunTfile(board.dir.path, c.arguments, board.environment,
+                                {.timeoutSeconds = kWatchdogSeconds, .userId = NobodyWhenRoot()});
+
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_TRUE(Snapshot(board.dir.path) == before);
+  }
+}
+
+// A download directory the host refuses to list is no failure: its entries
+// are offline, as they always were, and the sysop is told.
+TEST(Faults, DownloadDirectoryThatCannotBeListedGivesOfflineEntries) {
+  FaultBoard board;
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(board.OnC("bbs/files/games").c_str(), 0311), 0);
+
+  RunResult result = board.Run({.timeoutSeconds = kWatchdogSeconds, .userId = NobodyWhenRoot()});
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            GamesListing({"GAME.ZIP    " "   *OFFLINE*    " "A game"}, 1, 0));
+  EXPECT_EQ(result.err, "tfile: warning: cannot read the download directory " +
+                            board.OnC("bbs/files/games") + ": its files are shown as offline\n");
+}
+
+// However few descriptors the run may open, it never takes a listing it
+// could not open as absent or empty, and never reports "Permission denied"
+// for it: from a limit just high enough to start up to one that lets it
+// finish, every run either fails with "Too many open files" or lists the
+// board.
+TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
+  // The run inherits what the test runner holds open, and its loader needs
+  // a descriptor or two beyond that.
+  uint64_t inherited = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++inherited;
+  }
+  bool listingNamed = false;
+  for (uint64_t limit = inherited + 2; limit <= inherited + 16; ++limit) {
+    SCOPED_TRACE("open files " + std::to_string(limit));
+    FaultBoard board;
+    // The listing beside the files: the last descriptor the run opens is the
+    // listing's, once its directory has been read.
+    board.fileCfg =
+        FileCfgBytes({{"Games", "C:\\BBS\\FILES\\GAMES\\GAMES.LST", "C:\\BBS\\FILES\\GAMES"}});
+    WriteFile(board.OnC("bbs/files/games/games.lst"), CrLf({"GAME.ZIP A game"}));
+    WriteFile(board.dir.At("ALLFILES.TXT"), "the old listing\r\n");
+
+    RunResult result = board.Run({.timeoutSeconds = kWatchdogSeconds, .openFiles = limit});
+
+    if (result.exitCode == 0) {
+      EXPECT_EQ(board.Read("ALLFILES.TXT"), GamesListing({kGame}, 1, 5));
+      break;
+    }
+    EXPECT_NE(result.err.find(": Too many open files"), std::string::npos) << result.err;
+    EXPECT_EQ(board.Read("ALLFILES.TXT"), "the old listing\r\n");
+    listingNamed = listingNamed ||
+                   result.err == CannotRead("C:\\BBS\\FILES\\GAMES\\GAMES.LST",
+                                            board.OnC("bbs/files/games/games.lst"),
+                                            "Too many open files");
+  }
+  EXPECT_TRUE(listingNamed) << "no limit made the open of the listing fail";
 }
 
 struct FileCfgCase {
@@ -327,8 +520,9 @@ TEST(Faults, LineEndsSplitAcrossReadsAreOneLineEnd) {
 }
 
 // A header or footer that is a directory or a FIFO cannot be read as text:
-// it is left out, and the run neither waits for a writer nor fails.
-TEST(Faults, HeaderOrFooterThatIsNoRegularFileIsLeftOut) {
+// the run neither waits for a writer nor leaves it out, but stops at it
+// before anything is made.
+TEST(Faults, HeaderOrFooterThatIsNoRegularFileStopsTheRun) {
   for (const char* keyword : {"HEADER", "FOOTER"}) {
     for (bool fifo : {false, true}) {
       SCOPED_TRACE(std::string(keyword) + (fifo ? " FIFO" : " directory"));
@@ -342,8 +536,11 @@ TEST(Faults, HeaderOrFooterThatIsNoRegularFileIsLeftOut) {
 
       RunResult result = board.Run();
 
-      EXPECT_EQ(result.exitCode, 0);
-      EXPECT_EQ(board.Read("ALLFILES.TXT"), GamesListing({kGame}, 1, 5));
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "tfile: cannot read FRAME.TXT (./FRAME.TXT): " +
+                                std::string(fifo ? "Operation not supported" : "Is a directory") +
+                                "\n");
+      EXPECT_FALSE(PathExists(board.dir.At("ALLFILES.TXT")));
     }
   }
 }

@@ -136,6 +136,11 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
     }
     struct rlimit noCore {};  // a SIGQUIT must not leave a core file on the board
     setrlimit(RLIMIT_CORE, &noCore);
+    if (limits.openFiles > 0) {
+      struct rlimit files {};
+      files.rlim_cur = files.rlim_max = static_cast<rlim_t>(limits.openFiles);
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(127);
+    }
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(limits.outputFd >= 0 ? limits.outputFd : outPipe[1], 1);

@@ -39,6 +39,7 @@ struct RunLimits {
   uint64_t fileSizeLimit = 0;   // RLIMIT_FSIZE of the run, in bytes: a "full disk"
   int userId = -1;              // run as this user and group (from root), not as root
   int outputFd = -1;            // standard output goes here (a terminal), not to `out`
+  uint64_t openFiles = 0;       // RLIMIT_NOFILE of the run
 };
 
 // Runs tfile in `directory` with the given arguments and extra environment

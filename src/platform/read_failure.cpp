@@ -1,0 +1,28 @@
+#include "platform/read_failure.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/environment.h"
+
+std::string DescribeReadFailure(const ReadFailure& failure) {
+  return "cannot read " + failure.dosName + " (" + failure.hostPath +
+         "): " + std::strerror(failure.errorNumber);
+}
+
+uint64_t InjectedReadFault(std::string_view hostPath) {
+  std::string setting = GetEnvironment("TFILE_TEST_READ_FAULT");
+  if (setting.empty()) return 0;
+  std::string_view name = setting;
+  uint64_t count = 1;
+  size_t at = name.rfind('@');
+  if (at != std::string_view::npos) {
+    std::string_view number = name.substr(at + 1);
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
+    if (error != std::errc() || end != number.data() + number.size() || count == 0) return 0;
+    name = name.substr(0, at);
+  }
+  size_t slash = hostPath.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
+  return last == name ? count : 0;
+}

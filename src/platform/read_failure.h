@@ -1,0 +1,31 @@
+#pragma once
+// An input that is there but could not be read. Such an input is never
+// taken as empty or as ended: the failure is carried up to the run, which
+// stops and names it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct ReadFailure {
+  std::string dosName;   // as the configuration or a record names it
+  std::string hostPath;  // where the host layer looked
+  int errorNumber = 0;   // errno; 0: nothing failed
+};
+
+inline bool Failed(const ReadFailure& failure) { return failure.errorNumber != 0; }
+
+// Keeps the first failure: the run ends at it, later ones are its echoes.
+inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {
+  if (!Failed(kept) && Failed(failure)) kept = failure;
+}
+
+// "cannot read C:\PB\FILECFG.PRO (/srv/pb/FILECFG.PRO): Input/output error"
+std::string DescribeReadFailure(const ReadFailure& failure);
+
+// Test-only fault injection, for read errors that no path on a test machine
+// produces. TFILE_TEST_READ_FAULT=NAME@N makes the N-th read (from 1; "NAME"
+// alone: the first) of the input whose host file name is NAME fail with
+// EIO, in the text reader and the record file. Never set it in production.
+// The number of that read for this host path, or 0 when none is to fail.
+uint64_t InjectedReadFault(std::string_view hostPath);
