@@ -163,7 +163,6 @@ bool CreateFileInDirectory(const std::string& directory, std::string_view name,
     Fail(file, "create", errno);
     return false;
   }
-  file.tempPath = file.targetPath;
   file.buffer.reserve(kBufferSize + 512);
   return true;
 }

@@ -43,8 +43,8 @@ void WriteOutputLine(OutputFile& file, std::string_view line);
 // Appends bytes as they are (pages and documents made in UTF-8 already).
 void WriteOutputText(OutputFile& file, std::string_view text);
 // Starts a file of that name in a host directory of the program's own (a
-// site being built): created anew, its temporary name is its name. False
-// on failure, with the reason kept.
+// site being built, committed as a whole): created anew under its name,
+// with no temporary of its own. False on failure, with the reason kept.
 bool CreateFileInDirectory(const std::string& directory, std::string_view name,
                            OutputFile& file);
 // Flushes, syncs and closes the temporary file, which then stands complete

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/text_reader.h"
 #include "web/html_text.h"
 #include "web/site_assets.h"
 #include "web/web_format.h"
@@ -77,16 +76,13 @@ void AppendNote(std::string& out, std::string_view text, int columns) {
   out += "</td></tr>\n";
 }
 
-void AppendBoardText(std::string& out, FileSystem& fs, const std::string& name) {
-  if (name.empty()) return;
-  TextReader reader;
-  OpenTextReader(fs, name, reader);
+void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
   out += "<pre class=\"board\">";
-  while (!TextAtEnd(reader)) {
-    AppendHtmlText(out, ReadTextLine(reader));
+  for (const std::string& line : lines) {
+    AppendHtmlText(out, line);
     out += '\n';
   }
-  CloseTextReader(reader);
   out += "</pre>\n";
 }
 
@@ -160,7 +156,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   site.tableOpen = site.linesOpen = false;
   site.writingPage = site.failure.empty() && site.pagesWritten.insert(event.AreaNumber).second;
   if (!site.writingPage) return;
-  if (!CreateFileInDirectory(site.directory.tempPath, AreaPageName(event.AreaNumber),
+  if (!CreateFileInDirectory(site.directory.temporary.path, AreaPageName(event.AreaNumber),
                              site.page)) {
     NoteFailure(site, site.page);
     site.writingPage = false;
@@ -198,7 +194,7 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
 
 bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text) {
   OutputFile file;
-  if (CreateFileInDirectory(site.directory.tempPath, name, file)) {
+  if (CreateFileInDirectory(site.directory.temporary.path, name, file)) {
     WriteOutputText(file, text);
     FinishOutputFile(file);
   }
@@ -211,8 +207,8 @@ std::string NewFilesHeading(const WebCutoff& cutoff) {
   return "New files of the last " + std::to_string(cutoff.days) + " days";
 }
 
-std::string IndexPage(HtmlSite& site, FileSystem& fs, const std::string& headerName,
-                      const std::string& footerName) {
+std::string IndexPage(HtmlSite& site, const std::vector<std::string>& header,
+                      const std::vector<std::string>& footer) {
   std::string out;
   AppendHead(out, "File catalogue");
   out += "<h1>File catalogue</h1>\n<p class=\"created\">Created by ";
@@ -220,7 +216,7 @@ std::string IndexPage(HtmlSite& site, FileSystem& fs, const std::string& headerN
   std::string created = IsoDateTime(site.now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.cutoff) + "</a></p>\n";
-  AppendBoardText(out, fs, headerName);
+  AppendBoardText(out, header);
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
@@ -240,7 +236,7 @@ std::string IndexPage(HtmlSite& site, FileSystem& fs, const std::string& headerN
          std::to_string(files) + "</td>";
   AppendSizeCell(out, bytes);
   out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
-  AppendBoardText(out, fs, footerName);
+  AppendBoardText(out, footer);
   AppendEnd(out);
   return out;
 }
@@ -322,13 +318,13 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
   }
 }
 
-bool FinishHtmlSite(HtmlSite& site, FileSystem& fs, const std::string& headerName,
-                    const std::string& footerName) {
+bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
+                    const std::vector<std::string>& footer) {
   if (!site.failure.empty()) return false;
   return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
          WriteWholeFile(site, "tfile.js", SiteScript()) &&
          WriteWholeFile(site, "new.html", NewFilesPage(site)) &&
-         WriteWholeFile(site, "index.html", IndexPage(site, fs, headerName, footerName));
+         WriteWholeFile(site, "index.html", IndexPage(site, header, footer));
 }
 
 void AbandonHtmlSite(HtmlSite& site) {

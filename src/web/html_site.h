@@ -56,12 +56,12 @@ struct HtmlSite {
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebCutoff& cutoff, const ClockReading& now);
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
-// Writes the index (with the header and footer files, when named: empty
-// names for none), the new-files page, the stylesheet and the script, and
-// closes every file of the new site. The site is put in place by
+// Writes the index (the sysop's header and footer lines at its top and
+// bottom), the new-files page, the stylesheet and the script, and closes
+// every file of the new site. The site is put in place by
 // CommitSiteDirectory. False when anything could not be written.
-bool FinishHtmlSite(HtmlSite& site, FileSystem& fs, const std::string& headerName,
-                    const std::string& footerName);
+bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
+                    const std::vector<std::string>& footer);
 // Removes the new site; the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);

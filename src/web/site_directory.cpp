@@ -2,14 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "platform/dos_path.h"
@@ -73,7 +71,7 @@ mode_t DirectoryMode(const SiteDirectory& site) {
 }
 
 bool WriteMark(SiteDirectory& site) {
-  std::string path = JoinHostPath(site.tempPath, kSiteMarkName);
+  std::string path = JoinHostPath(site.temporary.path, kSiteMarkName);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return FailErrno(site, "cannot write", errno);
   size_t length = std::strlen(kMarkText);
@@ -102,42 +100,48 @@ bool IsSiteFileName(std::string_view name) {
   return true;
 }
 
-bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site) {
-  site = SiteDirectory{};
-  site.name = std::string(dosName);
+bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
+                     std::string& problem) {
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
+  auto fail = [&](const char* step, int errorNumber) {
+    problem = std::string(step) + ": " + std::strerror(errorNumber);
+    return false;
+  };
   if (code != kDosOk)
-    return FailErrno(site, "cannot find its parent directory",
-                     code == kDosPathNotFound ? ENOENT : EACCES);
-  if (last.empty()) return Fail(site, "a drive's root cannot be the site");
-  const DirEntry* existing = LookupEntry(*parent, last);
-  std::string path = JoinHostPath(parent->hostPath, existing ? existing->name : last);
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0) {
-    if (S_ISLNK(info.st_mode)) {
-      // The link stays; the directory it names is the site.
-      std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
-      if (!real) return FailErrno(site, "cannot follow its link", errno);
-      path = real.get();
-      if (stat(path.c_str(), &info) != 0) return FailErrno(site, "cannot follow its link", errno);
-    }
-    if (!S_ISDIR(info.st_mode)) return FailErrno(site, "cannot use it", ENOTDIR);
-    site.targetExists = true;
-  } else if (errno != ENOENT) {
-    return FailErrno(site, "cannot use it", errno);
+    return fail("cannot find its parent directory", code == kDosPathNotFound ? ENOENT : EACCES);
+  if (last.empty()) {
+    problem = "a drive's root cannot be the site";
+    return false;
   }
-  site.targetPath = path;
-  if (site.targetExists && !CheckOwnDirectory(site)) return false;
+  const DirEntry* existing = LookupEntry(*parent, last);
+  hostPath = JoinHostPath(parent->hostPath, existing ? existing->name : last);
+  struct stat info {};
+  if (lstat(hostPath.c_str(), &info) != 0)
+    return errno == ENOENT || fail("cannot use it", errno);
+  if (S_ISLNK(info.st_mode)) {
+    // The link stays; the directory it names is the site.
+    std::unique_ptr<char, decltype(&free)> real(realpath(hostPath.c_str(), nullptr), &free);
+    if (!real) return fail("cannot follow its link", errno);
+    hostPath = real.get();
+    if (stat(hostPath.c_str(), &info) != 0) return fail("cannot follow its link", errno);
+  }
+  return S_ISDIR(info.st_mode) || fail("cannot use it", ENOTDIR);
+}
 
-  std::filesystem::path target(site.targetPath);
-  std::string pattern = JoinHostPath(target.parent_path().string(),
-                                     "." + target.filename().string() + ".XXXXXX");
-  if (!mkdtemp(pattern.data())) return FailErrno(site, "cannot create its new copy", errno);
-  site.tempPath = pattern;
-  if (chmod(site.tempPath.c_str(), DirectoryMode(site)) != 0) {
-    int errorNumber = errno;
+bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site) {
+  site = SiteDirectory{};
+  site.name = std::string(dosName);
+  if (!ResolveSitePath(fs, dosName, site.targetPath, site.problem)) return false;
+  struct stat info {};
+  site.targetExists = stat(site.targetPath.c_str(), &info) == 0;
+  if (site.targetExists && !CheckOwnDirectory(site)) return false;
+  int errorNumber = 0;
+  if (!CreateTemporaryDirectory(site.targetPath, site.temporary, errorNumber))
+    return FailErrno(site, "cannot create its new copy", errorNumber);
+  if (chmod(site.temporary.path.c_str(), DirectoryMode(site)) != 0) {
+    errorNumber = errno;
     AbandonSiteDirectory(site);
     return FailErrno(site, "cannot create its new copy", errorNumber);
   }
@@ -150,31 +154,23 @@ bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirector
   return true;
 }
 
+CommitOutput CommitEntryOf(const SiteDirectory& site) {
+  return CommitOutput{site.temporary.path, site.targetPath, true};
+}
+
 bool CommitSiteDirectory(SiteDirectory& site) {
-  if (site.tempPath.empty()) return false;
-  if (site.targetExists) {
-    if (renameat2(AT_FDCWD, site.tempPath.c_str(), AT_FDCWD, site.targetPath.c_str(),
-                  RENAME_EXCHANGE) != 0) {
-      int errorNumber = errno;
-      AbandonSiteDirectory(site);
-      return FailErrno(site, "cannot replace it", errorNumber);
-    }
-  } else if (rename(site.tempPath.c_str(), site.targetPath.c_str()) != 0) {
-    int errorNumber = errno;
-    AbandonSiteDirectory(site);
-    return FailErrno(site, "cannot create it", errorNumber);
+  if (site.temporary.path.empty()) return false;
+  CommitError error;
+  if (!CommitOutputs({CommitEntryOf(site)}, error)) {
+    if (error.oldKept) RemoveTemporary(site.temporary);
+    ReleaseTemporary(site.temporary);
+    return FailErrno(site, "cannot replace it", error.errorNumber);
   }
-  // The old site now stands under the temporary name.
-  AbandonSiteDirectory(site);
+  ReleaseTemporary(site.temporary);
   return true;
 }
 
-void AbandonSiteDirectory(SiteDirectory& site) {
-  if (site.tempPath.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(site.tempPath, ignored);
-  site.tempPath.clear();
-}
+void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.temporary); }
 
 std::string DescribeSiteFailure(const SiteDirectory& site) {
   return "HTML_DIR " + site.name + ": " + site.problem;

@@ -10,22 +10,31 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/output_commit.h"
 
 constexpr const char* kSiteMarkName = ".tfile-site";
 
 struct SiteDirectory {
   std::string name;        // as configured, for messages
   std::string targetPath;  // host path of the site (a link's target)
-  std::string tempPath;    // the sibling the new site is written into
+  OutputTemporary temporary;  // the sibling the new site is written into
   bool targetExists = false;
   std::string problem;  // why it failed: "holds files ... did not write", strerror
 };
 
+// The host path of the site named dosName: an existing directory found
+// regardless of case, a symlink followed to the directory it names. False
+// with the problem when it cannot be a site (no parent, a file).
+bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
+                     std::string& problem);
 // Finds the directory (its DOS name through the drive map, an existing one
 // regardless of case), checks that it is the program's own, and makes the
 // sibling with the mark in it. False with `problem` set; nothing is changed.
 bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site);
-// Puts the new site in place of the old one, then removes the old one.
+// The new site as one output of the run's commit.
+CommitOutput CommitEntryOf(const SiteDirectory& site);
+// Commits the site alone (tests and tools; a run commits all its outputs
+// together): the new site in place of the old one, which is removed.
 bool CommitSiteDirectory(SiteDirectory& site);
 // Removes the sibling and everything in it; the old site stays.
 void AbandonSiteDirectory(SiteDirectory& site);

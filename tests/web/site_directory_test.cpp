@@ -23,7 +23,7 @@ bool Publish(FileSystem& fs, const std::string& dosName, const std::string& page
     ADD_FAILURE() << site.problem;
     return false;
   }
-  WriteFile(site.tempPath + "/index.html", page);
+  WriteFile(site.temporary.path + "/index.html", page);
   return CommitSiteDirectory(site);
 }
 
@@ -109,7 +109,7 @@ TEST(SiteDirectory, AbandonedCopyLeavesTheOldSite) {
   ASSERT_TRUE(Publish(fs, dir.At("web"), "old"));
   SiteDirectory site;
   ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
-  WriteFile(site.tempPath + "/index.html", "new");
+  WriteFile(site.temporary.path + "/index.html", "new");
   AbandonSiteDirectory(site);
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
   EXPECT_EQ(ReadFile(dir.At("web/index.html")), "old");
