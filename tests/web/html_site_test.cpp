@@ -22,13 +22,13 @@ struct SiteFixture {
   EventFeed feed;
 
   SiteFixture() {
-    WriteFile(dir.At("header.txt"), "Welcome to <the> board\r\n\xC9\xCD\xBB\r\n");
     WebCutoff cutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
     EXPECT_TRUE(BeginHtmlSite(site, fs, dir.At("web"), cutoff, Today()));
     feed.sink = [this](const CatalogueEvent& event) { HtmlSiteEvent(site, event); };
   }
-  void Publish(const std::string& header = "", const std::string& footer = "") {
-    ASSERT_TRUE(FinishHtmlSite(site, fs, header, footer));
+  void Publish(const std::vector<std::string>& header = {},
+               const std::vector<std::string>& footer = {}) {
+    ASSERT_TRUE(FinishHtmlSite(site, header, footer));
     ASSERT_TRUE(CommitSiteDirectory(site.directory));
   }
   std::string Page(const std::string& name) const { return ReadFile(dir.At("web/" + name)); }
@@ -98,7 +98,7 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
   }
   f.feed.Start(7, "Empty");
   f.feed.End();
-  f.Publish(f.dir.At("header.txt"));
+  f.Publish({"Welcome to <the> board", "\xC9\xCD\xBB"}, {"Bye"});
   EXPECT_EQ(ListDirectory(f.dir.At("web")),
             ".tfile-site\narea-1.html\narea-7.html\nindex.html\nnew.html\ntfile.css\ntfile.js\n");
   std::string index = f.Page("index.html");
@@ -107,6 +107,7 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
   EXPECT_NE(index.find("<pre class=\"board\">Welcome to &lt;the&gt; board\n╔═╗\n</pre>"),
             std::string::npos)
       << index;
+  EXPECT_NE(index.find("<pre class=\"board\">Bye\n</pre>"), std::string::npos);
   EXPECT_NE(index.find("Created by Tivok File 1.13 on 2024-05-20 at 14:05."), std::string::npos);
   EXPECT_NE(index.find("<td>All areas</td><td class=\"num\">4</td><td class=\"size\" "
                        "data-sort=\"4116\" title=\"4116 bytes\">4.0 KB</td><td class=\"num\">4"),
@@ -126,7 +127,7 @@ TEST(HtmlSite, AbandonedSiteLeavesNothing) {
   f.feed.Start(1, "A");
   f.feed.Entry(Offline("X", ""));
   AbandonHtmlSite(f.site);
-  EXPECT_EQ(ListDirectory(f.dir.path), "header.txt\n");
+  EXPECT_EQ(ListDirectory(f.dir.path), "");
 }
 
 }  // namespace
