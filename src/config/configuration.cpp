@@ -61,9 +61,7 @@ std::string TextValue(std::string_view value) { return TrimSpaces(UpperText(valu
 
 // The names of the newer forms keep their case: an existing file is found
 // without regard to it, a new one is created as written.
-std::string NameValue(std::string_view value) {
-  return CutText(TrimSpaces(value), kNameCapacity);
-}
+std::string NameValue(std::string_view value) { return TrimSpaces(value); }
 
 uint8_t NumberValue(std::string_view value) {
   return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));

@@ -24,7 +24,7 @@ struct ListSettings {
   uint8_t DescriptionWidth = 52;
   uint32_t NewerThan = 0;  // DosStamp; compared unsigned
   // The further forms of the catalogue, each made only when named. The
-  // names are kept as written (capacity 80): a new file is created so.
+  // names are kept as written, whole: a new file is created so.
   std::string Utf8AllFilesName;
   std::string Utf8NewFilesName;
   std::string HtmlDirName;

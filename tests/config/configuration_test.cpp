@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"HTML_DIR web", "HTML_DIR"}, &ListSettings::HtmlDirName, ""},
         TextCase{{"JSON_CATALOGUEfiles.json"}, &ListSettings::JsonCatalogueName, "files.json"},
         TextCase{{"JSON_CATALOGUE " + std::string(100, 'x')}, &ListSettings::JsonCatalogueName,
-                 std::string(80, 'x')},
+                 std::string(100, 'x')},
         // The older keywords are not taken for the newer ones, nor the other way.
         TextCase{{"UTF8_ALLFILES u.txt"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
         TextCase{{"ALLFILES a.txt"}, &ListSettings::Utf8AllFilesName, ""}));
