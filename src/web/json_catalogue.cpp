@@ -1,28 +1,18 @@
 #include "web/json_catalogue.h"
 
+#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "platform/cp437.h"
 #include "web/web_format.h"
 
-namespace {
-
-// The writer's output: straight into the output file's buffer.
-struct OutputFileStream {
-  using Ch = char;
-  OutputFile* file = nullptr;
-  void Put(char c) {
-    if (!file->failed) file->buffer += c;
-  }
-  void Flush() {}
-};
-
-}  // namespace
-
+// The writer fills a buffer of the library's own (it writes a character at
+// a time, which that buffer is made for); each entry's text then goes to
+// the file, so the buffer never holds more than an entry or so.
 struct JsonWriterState {
-  OutputFileStream stream;
-  rapidjson::Writer<OutputFileStream> writer;
-  explicit JsonWriterState(OutputFile& file) : stream{&file}, writer(stream) {}
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer;
+  JsonWriterState() : writer(buffer) {}
 };
 
 JsonCatalogue::JsonCatalogue() = default;
@@ -30,7 +20,13 @@ JsonCatalogue::~JsonCatalogue() = default;
 
 namespace {
 
-using Writer = rapidjson::Writer<OutputFileStream>;
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void Hand(JsonCatalogue& json) {
+  rapidjson::StringBuffer& buffer = json.state->buffer;
+  WriteOutputText(json.file, std::string_view(buffer.GetString(), buffer.GetSize()));
+  buffer.Clear();
+}
 
 void Key(Writer& writer, const char* key) { writer.Key(key); }
 
@@ -88,8 +84,7 @@ void WriteEntry(JsonCatalogue& json) {
   Key(writer, "description");
   Text(json, JoinedDescription(group));
   writer.EndObject();
-  // Hands full buffers to the file now and then.
-  WriteOutputText(json.file, "");
+  Hand(json);
 }
 
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
@@ -117,6 +112,7 @@ void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
   Key(writer, "new_bytes");
   writer.Int64(json.newBytes);
   writer.EndObject();
+  Hand(json);
   json.totalFiles += event.Tally->AreaFiles;
   json.totalBytes = AddBytes(json.totalBytes, event.Tally->AreaBytes);
 }
@@ -127,7 +123,7 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
                         const WebCutoff& cutoff, const ClockReading& now) {
   json.cutoff = cutoff;
   if (!CreateOutputFile(fs, dosName, json.file)) return false;
-  json.state = std::make_unique<JsonWriterState>(json.file);
+  json.state = std::make_unique<JsonWriterState>();
   Writer& writer = json.state->writer;
   writer.StartObject();
   Key(writer, "generator");
@@ -142,6 +138,7 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
   }
   Key(writer, "areas");
   writer.StartArray();
+  Hand(json);
   return true;
 }
 
@@ -179,6 +176,7 @@ bool FinishJsonCatalogue(JsonCatalogue& json) {
   writer.Int64(json.totalBytes);
   writer.EndObject();
   writer.EndObject();
+  Hand(json);
   WriteOutputText(json.file, "\n");
   return FinishOutputFile(json.file);
 }
