@@ -222,13 +222,13 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
   };
   const Case kCases[] = {
       {"foreign file in the site", {"HTML_DIR web"},
-       "Tivok File: HTML_DIR web: it holds notes.txt, which Tivok File did not write; nothing "
-       "was changed.\n"},
+       "tfile: HTML_DIR web: it holds notes.txt, which Tivok File did not write; nothing was "
+       "changed.\n"},
       {"JSON in a missing directory", {"HTML_DIR web", "JSON_CATALOGUE nowhere/cat.json"},
-       "Tivok File: cannot create nowhere/cat.json: No such file or directory; the old outputs "
-       "are left as they were.\n"},
+       "tfile: cannot create nowhere/cat.json (@/nowhere/cat.json): No such file or directory; "
+       "the old outputs are left as they were.\n"},
       {"UTF-8 copy is a directory", {"HTML_DIR web", "UTF8_ALLFILES c"},
-       "Tivok File: cannot create c: Is a directory; the old listing is left as it was.\n"},
+       "tfile: cannot create c (@/c): Is a directory; the old listing is left as it was.\n"},
   };
   for (const Case& c : kCases) {
     Board board;
@@ -250,7 +250,10 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
                 utf8 = board.Read("all.utf8");
     RunResult result = board.Run();
     EXPECT_EQ(result.exitCode, 1) << c.name;
-    EXPECT_EQ(result.err, c.message) << c.name;
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos)
+      message.replace(at, 1, board.dir.path);
+    EXPECT_EQ(result.err, message) << c.name;
     EXPECT_EQ(ListDirectory(board.dir.path), before) << c.name;
     EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles) << c.name;
     EXPECT_EQ(board.Read("cat.json"), json) << c.name;
