@@ -23,9 +23,17 @@ FollowingKind FollowingOf(LineKind kind) {
   }
 }
 
+// With INDENTED_CONTINUATIONS, a line that begins with a blank or "|"
+// right after an entry (or the lines that belong to it) continues it.
+bool IsIndentedContinuation(const AreaReader& reader, std::string_view text) {
+  return reader.settings->IndentedContinuations && reader.inEntry && !text.empty() &&
+         (text[0] == ' ' || text[0] == '|');
+}
+
 // The event of reader.line, which holds the line as read.
 bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
   if (reader.line.empty()) {
+    reader.inEntry = false;
     event = Event(reader, EventKind::OtherLine);
     return true;
   }
@@ -36,18 +44,21 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
   if (kind == LineKind::FileEntry) {
     ReadEntryFacts(*reader.fs, *reader.settings, *reader.area, text, reader.entry, reader.tally);
     reader.hasEntry = true;
+    reader.inEntry = true;
     event = Event(reader, EventKind::Entry);
     event.Entry = &reader.entry;
     return true;
   }
-  if (kind == LineKind::Other) {
+  bool indented = kind == LineKind::Other && IsIndentedContinuation(reader, text);
+  if (kind == LineKind::Other && !indented) {
     // A line of blanks alone, trimmed to nothing, is an empty other line.
+    reader.inEntry = false;
     event = Event(reader, EventKind::OtherLine);
     event.Line = text;
     return true;
   }
   event = Event(reader, EventKind::FollowingLine);
-  event.Following = FollowingOf(kind);
+  event.Following = indented ? FollowingKind::Indented : FollowingOf(kind);
   event.Line = text;
   event.FollowsNew = reader.tally.LastEntryNew;
   event.Entry = reader.hasEntry ? &reader.entry : nullptr;
@@ -65,6 +76,7 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.area = &area;
   reader.tally = AreaTally{};
   reader.hasEntry = false;
+  reader.inEntry = false;
   reader.stage = AreaReader::Stage::Start;
   // A listing file that cannot be opened or read ends its area at once,
   // with its failure noted in fs.failure for the run to end at.

@@ -23,6 +23,9 @@ struct AreaReader {
   AreaTally tally;
   CatalogueEntry entry;  // the latest file entry of the area
   bool hasEntry = false;
+  // The latest event was a file entry or a line that belongs to it, so an
+  // indented line (INDENTED_CONTINUATIONS) would continue it.
+  bool inEntry = false;
   std::string line;      // the line the latest event refers to
   enum class Stage { Start, Lines, Done } stage = Stage::Start;
 

@@ -15,7 +15,8 @@ namespace {
 
 enum class Keyword {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
-  CdromRaCompatible, CounterLength, Include, Exclude, None,
+  CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
+  JsonCatalogue, IndentedContinuations, None,
 };
 
 struct KeywordSpelling {
@@ -38,6 +39,11 @@ constexpr KeywordSpelling kKeywords[] = {
     {"COUNTER_LENGTH", Keyword::CounterLength},
     {"INCLUDE", Keyword::Include},
     {"EXCLUDE", Keyword::Exclude},
+    {"UTF8_ALLFILES", Keyword::Utf8AllFiles},
+    {"UTF8_NEWFILES", Keyword::Utf8NewFiles},
+    {"HTML_DIR", Keyword::HtmlDir},
+    {"JSON_CATALOGUE", Keyword::JsonCatalogue},
+    {"INDENTED_CONTINUATIONS", Keyword::IndentedContinuations},
 };
 
 Keyword MatchKeyword(std::string_view line, std::string_view& value) {
@@ -52,6 +58,10 @@ Keyword MatchKeyword(std::string_view line, std::string_view& value) {
 
 // Kept whole: a name cut to 80 characters would name another file.
 std::string TextValue(std::string_view value) { return TrimSpaces(UpperText(value)); }
+
+// The names of the newer forms keep their case: an existing file is found
+// without regard to it, a new one is created as written.
+std::string NameValue(std::string_view value) { return TrimSpaces(value); }
 
 uint8_t NumberValue(std::string_view value) {
   return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));
@@ -115,6 +125,11 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
       CheckSelection(context, "EXCLUDE", TrimSpaces(value), false);
       ExcludeAreas(areas, TrimSpaces(value));
       break;
+    case Keyword::Utf8AllFiles: settings.Utf8AllFilesName = NameValue(value); break;
+    case Keyword::Utf8NewFiles: settings.Utf8NewFilesName = NameValue(value); break;
+    case Keyword::HtmlDir: settings.HtmlDirName = NameValue(value); break;
+    case Keyword::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
+    case Keyword::IndentedContinuations: settings.IndentedContinuations = true; break;
     case Keyword::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
@@ -171,6 +186,11 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.StripLeadingSpaces = false;
   settings.NewDays = 0;
   settings.CounterLength = 0;
+  settings.Utf8AllFilesName.clear();
+  settings.Utf8NewFilesName.clear();
+  settings.HtmlDirName.clear();
+  settings.JsonCatalogueName.clear();
+  settings.IndentedContinuations = false;
   areas = AreaList{};
   bool included = false;
 
@@ -225,5 +245,8 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.UseHeader = !settings.HeaderName.empty() && FileExists(fs, settings.HeaderName);
   settings.UseFooter = !settings.FooterName.empty() && FileExists(fs, settings.FooterName);
   settings.NewerThan = ComputeNewerThan(settings.MakeNewFiles, settings.NewDays, today);
+  settings.WebHasCutoff = settings.NewDays != 0;
+  settings.WebNewerThan = settings.MakeNewFiles ? settings.NewerThan
+                                                : ComputeNewerThan(true, settings.NewDays, today);
   return report;
 }

@@ -23,4 +23,16 @@ struct ListSettings {
   bool UseFooter = false;
   uint8_t DescriptionWidth = 52;
   uint32_t NewerThan = 0;  // DosStamp; compared unsigned
+  // The further forms of the catalogue, each made only when named. The
+  // names are kept as written, whole: a new file is created so.
+  std::string Utf8AllFilesName;
+  std::string Utf8NewFilesName;
+  std::string HtmlDirName;
+  std::string JsonCatalogueName;
+  // Lines that begin with a blank or "|" continue the entry before them.
+  bool IndentedContinuations = false;
+  // The cut-off of the web forms: the new-files listing's, or the one it
+  // would have when NEWDAYS is set without NEWFILES. None without NEWDAYS.
+  bool WebHasCutoff = false;
+  uint32_t WebNewerThan = 0;
 };

@@ -9,11 +9,19 @@ struct ListingOutputs {
   OutputFile AllFiles;
   OutputFile NewFiles;
   bool NewFilesOpen = false;  // only when the new-files listing is made
+  // The UTF-8 copies (UTF8_ALLFILES, UTF8_NEWFILES): mirrors of the two,
+  // each open only when configured (the second only with the new-files listing).
+  OutputFile Utf8AllFiles;
+  OutputFile Utf8NewFiles;
+  bool Utf8AllFilesOpen = false;
+  bool Utf8NewFilesOpen = false;
 };
 
 // Writes the line to the all-files listing and, when open, the new-files one.
 void WriteToListings(ListingOutputs& outputs, std::string_view line);
 // Writes the line to the new-files listing when it is open.
 void WriteToNewFiles(ListingOutputs& outputs, std::string_view line);
-// A write or creation of either listing has failed.
+// A write or creation of a listing or of a UTF-8 copy has failed.
 bool ListingsFailed(const ListingOutputs& outputs);
+// The first of them that has failed, or nullptr.
+const OutputFile* FailedListing(const ListingOutputs& outputs);

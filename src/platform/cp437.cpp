@@ -91,9 +91,65 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
   return code;
 }
 
+// The UTF-8 form of each byte, looked up rather than encoded per byte:
+// these run over every line of the UTF-8 copies and of the web pages.
+struct Utf8Table {
+  char bytes[256][3];
+  uint8_t length[256];
+};
+
+void Encode(char32_t code, char* bytes, uint8_t& length) {
+  if (code < 0x80) {
+    bytes[0] = static_cast<char>(code);
+    length = 1;
+  } else if (code < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+    bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+    length = 2;
+  } else {
+    bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+    length = 3;
+  }
+}
+
+Utf8Table MakeTable(bool glyphs) {
+  Utf8Table table{};
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    bool control = ch < 32 || ch == 127;
+    char32_t code = control && !glyphs ? ch : GlyphOf(static_cast<uint8_t>(ch));
+    Encode(code, table.bytes[ch], table.length[ch]);
+  }
+  return table;
+}
+
+// Runs of printable ASCII, the bulk of every text, are copied in one piece.
+void AppendWith(const Utf8Table& table, std::string& out, std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<uint8_t>(text[i]);
+    if (ch >= 0x20 && ch < 0x7F) continue;
+    out.append(text.data() + start, i - start);
+    out.append(table.bytes[ch], table.length[ch]);
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) { return GlyphOf(ch); }
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  static const Utf8Table table = MakeTable(false);
+  AppendWith(table, out, text);
+}
+
+void AppendCp437GlyphsAsUtf8(std::string& out, std::string_view text) {
+  static const Utf8Table table = MakeTable(true);
+  AppendWith(table, out, text);
+}
 
 int UnicodeToCp437(char32_t code) {
   if (code < 0x80) return static_cast<int>(code);

@@ -27,3 +27,12 @@ bool IsUtf8BeyondAscii(std::string_view text);
 // One line of such a file in CP437: byte-order marks dropped, a character
 // the code page lacks (or a malformed sequence) becomes "?".
 std::string Utf8ToCp437(std::string_view line);
+
+// Appends a text in UTF-8 as iconv's CP437 table has it: the printable
+// characters as their glyphs, the control bytes 0 to 31 and 127 as the same
+// code points. For copies of the listings that other programs read.
+void AppendCp437AsUtf8(std::string& out, std::string_view text);
+
+// Appends a text in UTF-8 with every byte shown as its screen glyph, the
+// control bytes included (0 as a blank): nothing in it acts as a control.
+void AppendCp437GlyphsAsUtf8(std::string& out, std::string_view text);

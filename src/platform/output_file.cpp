@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
@@ -134,10 +135,37 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
 }
 
 void WriteOutputLine(OutputFile& file, std::string_view line) {
+  if (file.mirror) WriteOutputLine(*file.mirror, line);
   if (file.failed || file.fd < 0) return;
-  file.buffer.append(line);
-  file.buffer.append("\r\n");
+  if (file.utf8Lines) {
+    AppendCp437AsUtf8(file.buffer, line);
+    file.buffer += '\n';
+  } else {
+    file.buffer.append(line);
+    file.buffer.append("\r\n");
+  }
   if (file.buffer.size() >= kBufferSize) Flush(file);
+}
+
+void WriteOutputText(OutputFile& file, std::string_view text) {
+  if (file.failed || file.fd < 0) return;
+  file.buffer.append(text);
+  if (file.buffer.size() >= kBufferSize) Flush(file);
+}
+
+bool CreateFileInDirectory(const std::string& directory, std::string_view name,
+                           OutputFile& file) {
+  file = OutputFile{};
+  file.name = std::string(name);
+  file.targetPath = JoinHostPath(directory, file.name);
+  file.fd = open(file.targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 DefaultMode());
+  if (file.fd < 0) {
+    Fail(file, "create", errno);
+    return false;
+  }
+  file.buffer.reserve(kBufferSize + 512);
+  return true;
 }
 
 bool FinishOutputFile(OutputFile& file) {

@@ -20,6 +20,11 @@ struct OutputFile {
   bool failed = false;
   int errorNumber = 0;
   std::string failedStep;  // what was being done when it failed
+  // A UTF-8 copy: its lines are translated from CP437 (as iconv does) and
+  // end in LF alone.
+  bool utf8Lines = false;
+  // Another file that gets every line written to this one (its UTF-8 copy).
+  OutputFile* mirror = nullptr;
 };
 
 // The host path that a listing named dosName replaces or creates: its
@@ -32,8 +37,16 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
 // Starts a listing under dosName at the path above, keeping the name and
 // permissions of a file it replaces. False on failure.
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file);
-// Appends line + CR LF. After a failure, writes do nothing.
+// Appends line + CR LF (translated + LF for a UTF-8 copy), and the same
+// line to the mirror. After a failure, writes do nothing.
 void WriteOutputLine(OutputFile& file, std::string_view line);
+// Appends bytes as they are (pages and documents made in UTF-8 already).
+void WriteOutputText(OutputFile& file, std::string_view text);
+// Starts a file of that name in a host directory of the program's own (a
+// site being built, committed as a whole): created anew under its name,
+// with no temporary of its own. False on failure, with the reason kept.
+bool CreateFileInDirectory(const std::string& directory, std::string_view name,
+                           OutputFile& file);
 // Flushes, syncs and closes the temporary file, which then stands complete
 // beside the old listing; on failure it is removed. False on failure.
 bool FinishOutputFile(OutputFile& file);

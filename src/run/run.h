@@ -14,12 +14,16 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "web/html_site.h"
+#include "web/json_catalogue.h"
 
 struct Run {
   ListSettings settings;
   AreaList areas;
   RunTotals totals;
   TextListings listings;
+  HtmlSite site;
+  JsonCatalogue json;
   FrameText frame;
   FileSystem fs;
   Console console;

@@ -41,39 +41,32 @@ const char* StartupMessage(int16_t code) {
   }
 }
 
-// Creates the listings; false (with the reason kept) when one cannot be.
-bool CreateListings(FileSystem& fs, const ListSettings& settings, ListingOutputs& outputs) {
-  if (!CreateOutputFile(fs, settings.AllFilesName, outputs.AllFiles)) return false;
-  if (settings.MakeNewFiles) {
-    outputs.NewFilesOpen = true;
-    if (!CreateOutputFile(fs, settings.NewFilesName, outputs.NewFiles)) return false;
-  }
+// A UTF-8 copy of a listing: every line written to the listing goes to it.
+bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing,
+                    OutputFile& copy, bool& open) {
+  open = true;
+  if (!CreateOutputFile(fs, name, copy)) return false;
+  copy.utf8Lines = true;
+  listing.mirror = &copy;
   return true;
 }
 
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
+constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
-std::string FailureMessage(const ListingOutputs& outputs) {
-  const OutputFile& failed = outputs.AllFiles.failed || !outputs.NewFilesOpen
-                                 ? outputs.AllFiles
-                                 : outputs.NewFiles;
-  return "tfile: " + DescribeOutputFailure(failed) + kOldKept;
-}
-
-std::string CommitFailureMessage(const ListingOutputs& outputs, const CommitError& error) {
+std::string CommitFailureMessage(const std::vector<std::string>& names, const CommitError& error) {
   std::string reason;
-  if (error.index >= 0) {
-    const std::string& name = error.index == 0 ? outputs.AllFiles.name : outputs.NewFiles.name;
-    reason = "cannot replace " + name;
+  if (error.index >= 0 && static_cast<size_t>(error.index) < names.size()) {
+    reason = "cannot replace " + names[static_cast<size_t>(error.index)];
   } else if (error.step == "lock") {
     reason = "cannot lock " + error.path;
   } else {
     reason = "cannot write " + error.path;
   }
   reason += std::string(": ") + std::strerror(error.errorNumber);
-  if (error.oldKept) return "tfile: " + reason + kOldKept;
+  if (error.oldKept) return "tfile: " + reason + (names.size() > 2 ? kOldOutputsKept : kOldKept);
   return "tfile: " + reason +
-         "; the listings could not all be put back, and the next run finishes or undoes the "
+         "; the outputs could not all be put back, and the next run finishes or undoes the "
          "change.\n";
 }
 
@@ -118,26 +111,108 @@ int PrintToStandardOutput(const std::string& text) {
   return 1;
 }
 
-// Every listing replaces its old one, or none does: all are written out
-// completely, then committed together.
-bool CloseListings(ListingOutputs& outputs, std::string& failure) {
-  bool ok = !ListingsFailed(outputs) && FinishOutputFile(outputs.AllFiles);
-  if (outputs.NewFilesOpen) ok = ok && FinishOutputFile(outputs.NewFiles);
+// Creates every output the configuration names, each under a temporary
+// name; false (with the message in failure) when one cannot be.
+bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
+  const ListSettings& settings = run.settings;
+  ListingOutputs& listings = run.listings.outputs;
+  outputs.Listings = &run.listings;
+  bool ok = CreateOutputFile(run.fs, settings.AllFilesName, listings.AllFiles);
+  if (ok && settings.MakeNewFiles) {
+    listings.NewFilesOpen = true;
+    ok = CreateOutputFile(run.fs, settings.NewFilesName, listings.NewFiles);
+  }
+  if (ok && !settings.Utf8AllFilesName.empty())
+    ok = CreateUtf8Copy(run.fs, settings.Utf8AllFilesName, listings.AllFiles,
+                        listings.Utf8AllFiles, listings.Utf8AllFilesOpen);
+  if (ok && !settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
+    ok = CreateUtf8Copy(run.fs, settings.Utf8NewFilesName, listings.NewFiles,
+                        listings.Utf8NewFiles, listings.Utf8NewFilesOpen);
   if (!ok) {
-    AbandonOutputFile(outputs.AllFiles);
-    if (outputs.NewFilesOpen) AbandonOutputFile(outputs.NewFiles);
-    failure = FailureMessage(outputs);
+    failure = "tfile: " + DescribeOutputFailure(*FailedListing(listings)) + kOldKept;
     return false;
   }
-  std::vector<CommitOutput> commit = {CommitEntryOf(outputs.AllFiles)};
-  if (outputs.NewFilesOpen) commit.push_back(CommitEntryOf(outputs.NewFiles));
+  if (!settings.JsonCatalogueName.empty()) {
+    outputs.Json = &run.json;
+    if (!BeginJsonCatalogue(run.json, run.fs, settings.JsonCatalogueName,
+                            WebCutoffOf(settings), run.now)) {
+      failure = "tfile: " + DescribeOutputFailure(run.json.file) + kOldOutputsKept;
+      return false;
+    }
+  }
+  if (!settings.HtmlDirName.empty()) {
+    outputs.Site = &run.site;
+    if (!BeginHtmlSite(run.site, run.fs, settings.HtmlDirName, WebCutoffOf(settings), run.now)) {
+      failure = "tfile: " + DescribeHtmlFailure(run.site) + "; nothing was changed.\n";
+      return false;
+    }
+  }
+  if (!settings.Utf8NewFilesName.empty() && !settings.MakeNewFiles)
+    run.warnings.push_back("UTF8_NEWFILES " + settings.Utf8NewFilesName +
+                           " is not written: no new-files listing is made (it needs NEWFILES "
+                           "and NEWDAYS)");
+  return true;
+}
+
+// The files of the run's outputs, in the order of the commit.
+std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs& outputs) {
+  std::vector<OutputFile*> files = {&listings.AllFiles};
+  if (listings.NewFilesOpen) files.push_back(&listings.NewFiles);
+  if (listings.Utf8AllFilesOpen) files.push_back(&listings.Utf8AllFiles);
+  if (listings.Utf8NewFilesOpen) files.push_back(&listings.Utf8NewFiles);
+  if (outputs.Json) files.push_back(&outputs.Json->file);
+  return files;
+}
+
+void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
+  for (OutputFile* file : OutputFiles(listings, outputs)) AbandonOutputFile(*file);
+  if (outputs.Site) AbandonHtmlSite(*outputs.Site);
+}
+
+// The first output that failed while it was written.
+std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
+  if (const OutputFile* failed = FailedListing(listings))
+    return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
+  if (outputs.Json && outputs.Json->file.failed)
+    return "tfile: " + DescribeOutputFailure(outputs.Json->file) + kOldOutputsKept;
+  if (outputs.Site && !outputs.Site->failure.empty())
+    return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;
+  return std::string("tfile: cannot write the outputs") + kOldOutputsKept;
+}
+
+// Every output replaces its old one, or none does: all are written out
+// completely, then committed together (the web site as one directory).
+bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
+  std::vector<OutputFile*> files = OutputFiles(listings, outputs);
+  bool ok = !CatalogueFailed(outputs);
+  for (OutputFile* file : files) ok = ok && FinishOutputFile(*file);
+  if (!ok) {
+    failure = WriteFailureMessage(listings, outputs);
+    AbandonOutputs(listings, outputs);
+    return false;
+  }
+  std::vector<CommitOutput> commit;
+  std::vector<std::string> names;
+  for (OutputFile* file : files) {
+    commit.push_back(CommitEntryOf(*file));
+    names.push_back(file->name);
+  }
+  if (outputs.Site) {
+    commit.push_back(CommitEntryOf(outputs.Site->directory));
+    names.push_back("HTML_DIR " + outputs.Site->directory.name);
+  }
   CommitError error;
   ok = CommitOutputs(commit, error);
-  if (!ok) failure = CommitFailureMessage(outputs, error);
-  for (OutputFile* file : {&outputs.AllFiles, &outputs.NewFiles}) {
-    // After a commit that could not be put back the journal needs them.
-    if (!ok && error.oldKept) RemoveTemporary(file->temporary);
+  if (!ok) failure = CommitFailureMessage(names, error);
+  // After a commit that could not be put back the journal needs them.
+  bool remove = !ok && error.oldKept;
+  for (OutputFile* file : files) {
+    if (remove) RemoveTemporary(file->temporary);
     ReleaseTemporary(file->temporary);
+  }
+  if (outputs.Site) {
+    if (remove) RemoveTemporary(outputs.Site->directory.temporary);
+    ReleaseTemporary(outputs.Site->directory.temporary);
   }
   return ok;
 }
@@ -179,6 +254,16 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   };
   add("the all-files listing", settings.AllFilesName);
   if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
+  if (!settings.Utf8AllFilesName.empty()) add("the UTF-8 copy", settings.Utf8AllFilesName);
+  if (!settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
+    add("the UTF-8 copy", settings.Utf8NewFilesName);
+  if (!settings.JsonCatalogueName.empty())
+    add("the JSON catalogue", settings.JsonCatalogueName);
+  if (!settings.HtmlDirName.empty()) {
+    std::string host, ignored;  // a site that cannot be resolved fails when claimed
+    if (ResolveSitePath(run.fs, settings.HtmlDirName, host, ignored))
+      outputs.push_back({"the web site " + settings.HtmlDirName, host});
+  }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
   if (FindFileClash(outputs, inputs, clash)) {
@@ -212,12 +297,11 @@ bool Produce(Run& run, std::string& failure) {
   if (!PrepareOutputs(run, failure)) return false;
   if (Failed(run.fs.failure)) return false;  // met while the inputs were found
   ListingOutputs& listings = run.listings.outputs;
-  if (!CreateListings(run.fs, run.settings, listings)) {
-    CloseListings(listings, failure);
+  CatalogueOutputs outputs;
+  if (!CreateOutputs(run, outputs, failure)) {
+    AbandonOutputs(listings, outputs);
     return false;
   }
-  CatalogueOutputs outputs;
-  outputs.Listings = &run.listings;
   run.frame = ReadFrameText(run.fs, run.settings);
   BeginCatalogue(outputs, run.settings, run.now, run.frame);
   if (run.settings.Quiet) ShowQuietIndicator(run.console);
@@ -235,7 +319,7 @@ bool Produce(Run& run, std::string& failure) {
     run.warnings.push_back("cannot read the download directory " + directory +
                            ": its files are shown as offline");
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
-  if (!CloseListings(listings, failure)) return false;
+  if (!CloseOutputs(listings, outputs, failure)) return false;
   ShowFinishMessage(run.console);
   return true;
 }

@@ -164,6 +164,49 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"HEADER head.txt", "HEADER"}, &ListSettings::HeaderName, ""},
         TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}));
 
+// The names of the newer forms keep their case (a new file is created as
+// written), by the same rules otherwise.
+using NamesAsWritten = TextValues;
+
+TEST_P(NamesAsWritten, KeepTheirCase) {
+  EXPECT_EQ(Read(GetParam().lines).settings.*GetParam().field, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, NamesAsWritten,
+    testing::Values(
+        TextCase{{"UTF8_ALLFILES c:\\www\\AllFiles.txt"}, &ListSettings::Utf8AllFilesName,
+                 "c:\\www\\AllFiles.txt"},
+        TextCase{{"utf8_newfiles  New.txt  "}, &ListSettings::Utf8NewFilesName, "New.txt"},
+        TextCase{{"HTML_DIR web", "html_dir Site"}, &ListSettings::HtmlDirName, "Site"},
+        TextCase{{"HTML_DIR web", "HTML_DIR"}, &ListSettings::HtmlDirName, ""},
+        TextCase{{"JSON_CATALOGUEfiles.json"}, &ListSettings::JsonCatalogueName, "files.json"},
+        TextCase{{"JSON_CATALOGUE " + std::string(100, 'x')}, &ListSettings::JsonCatalogueName,
+                 std::string(100, 'x')},
+        // The older keywords are not taken for the newer ones, nor the other way.
+        TextCase{{"UTF8_ALLFILES u.txt"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"ALLFILES a.txt"}, &ListSettings::Utf8AllFilesName, ""}));
+
+TEST_F(Configuration, IndentedContinuationsIsASwitch) {
+  EXPECT_FALSE(Read({}).settings.IndentedContinuations);
+  EXPECT_TRUE(Read({"indented_continuations no"}).settings.IndentedContinuations);
+  EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
+}
+
+// The web forms' cut-off: the new-files listing's, or the one it would have
+// when NEWDAYS is set without NEWFILES; none without NEWDAYS.
+TEST_F(Configuration, WebFormsKeepTheCutOffOfNewDays) {
+  const uint32_t kThirteenth = PackDosStamp(2024, 5, 13, 23, 59, 58);
+  Reading both = Read({"NEWFILES new.txt", "NEWDAYS 7"});
+  EXPECT_TRUE(both.settings.WebHasCutoff);
+  EXPECT_EQ(both.settings.WebNewerThan, kThirteenth);
+  Reading daysOnly = Read({"NEWDAYS 7"});
+  EXPECT_TRUE(daysOnly.settings.WebHasCutoff);
+  EXPECT_EQ(daysOnly.settings.WebNewerThan, kThirteenth);
+  EXPECT_EQ(daysOnly.settings.NewerThan, PackDosStamp(2024, 5, 21, 23, 59, 58));
+  EXPECT_FALSE(Read({"NEWFILES new.txt"}).settings.WebHasCutoff);
+}
+
 // --- Switches: set by the keyword alone, wherever it stands; never cleared.
 
 struct SwitchCase {

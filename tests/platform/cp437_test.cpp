@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -51,6 +55,76 @@ TEST(Cp437Test, Utf8LinesIntoCp437) {
       {"\xE2\x99\xAA", "?"},  // a note: its CP437 byte would end the line
   };
   for (const auto& c : cases) EXPECT_EQ(Utf8ToCp437(c.line), c.cp437) << c.line;
+}
+
+// The system's iconv translation of every byte, one UTF-8 character each.
+const std::vector<std::string>& Iconv() {
+  static const std::vector<std::string> characters = [] {
+    TempDir dir;
+    std::string all;
+    for (unsigned byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+    WriteFile(dir.At("in"), all);
+    std::string command = "iconv -f CP437 -t UTF-8 '" + dir.At("in") + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (size_t got; pipe && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, got);
+    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << command;
+    std::vector<std::string> split;
+    for (char c : out) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 || split.empty()) split.emplace_back();
+      split.back() += c;
+    }
+    EXPECT_EQ(split.size(), 256u);
+    split.resize(256);
+    return split;
+  }();
+  return characters;
+}
+
+std::string Utf8Of(unsigned char byte, bool glyphs) {
+  std::string text(1, static_cast<char>(byte)), out;
+  if (glyphs) {
+    AppendCp437GlyphsAsUtf8(out, text);
+  } else {
+    AppendCp437AsUtf8(out, text);
+  }
+  return out;
+}
+
+TEST(Cp437ToUtf8, CopiesOfTheListingsTranslateEveryByteAsIconvDoes) {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    auto ch = static_cast<unsigned char>(byte);
+    EXPECT_EQ(Utf8Of(ch, false), Iconv()[byte]) << "byte " << byte;
+  }
+}
+
+TEST(Cp437ToUtf8, GlyphsOfThePrintableBytesAreIconvs) {
+  for (unsigned byte = 0x20; byte < 256; ++byte) {
+    if (byte == 0x7F) continue;
+    auto ch = static_cast<unsigned char>(byte);
+    EXPECT_EQ(Utf8Of(ch, true), Iconv()[byte]) << "byte " << byte;
+  }
+}
+
+// The control bytes are shown as the PC screen shows them, never as controls.
+TEST(Cp437ToUtf8, ControlBytesShowTheirScreenGlyphs) {
+  const char* const kGlyphs[32] = {
+      " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+      "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+  for (unsigned byte = 0; byte < 32; ++byte)
+    EXPECT_EQ(Utf8Of(static_cast<unsigned char>(byte), true), kGlyphs[byte]) << "byte " << byte;
+  EXPECT_EQ(Utf8Of(0x7F, true), "⌂");
+}
+
+TEST(Cp437ToUtf8, TextsTranslateByteForByte) {
+  std::string out = "keep ";
+  AppendCp437AsUtf8(out, "\xC9\xCD\xBB Caf\x82 \x01\x7F");
+  EXPECT_EQ(out, "keep ╔═╗ Café \x01\x7F");
+  out.clear();
+  AppendCp437GlyphsAsUtf8(out, "\xC9\xCD\xBB Caf\x82 \x01\x7F");
+  EXPECT_EQ(out, "╔═╗ Café ☺⌂");
 }
 
 }  // namespace

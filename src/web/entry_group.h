@@ -1,0 +1,43 @@
+#pragma once
+// What the web forms know of a file entry: its facts, whether it is new by
+// their cut-off, and the lines after it that belong to it, gathered until
+// the next entry comes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "areas/file_area.h"
+#include "catalogue/catalogue_event.h"
+#include "config/list_settings.h"
+
+// The cut-off of the web forms; inactive (nothing new) without NEWDAYS.
+struct WebCutoff {
+  bool active = false;
+  uint32_t newerThan = 0;  // DosStamp, compared as the listings compare it
+  uint8_t days = 0;
+};
+
+WebCutoff WebCutoffOf(const ListSettings& settings);
+
+// The same rule as the new-files listing's: found, not on a CD-ROM, and
+// stamped after the cut-off.
+bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
+
+struct EntryGroup {
+  bool open = false;  // an entry is gathered and not yet written
+  CatalogueEntry entry;
+  bool isNew = false;
+  // The description, then each continuation ("+" and indented lines) as
+  // plain text: the marker and the blanks around it dropped.
+  std::vector<std::string> description;
+  // The lines shown under it: "!" and ";" lines without their marker, and
+  // (on the web pages) the other lines up to the next entry.
+  std::vector<std::string> notes;
+};
+
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
+void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line);
+// The description lines joined by LF.
+std::string JoinedDescription(const EntryGroup& group);

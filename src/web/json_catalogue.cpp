@@ -1,0 +1,182 @@
+#include "web/json_catalogue.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "platform/cp437.h"
+#include "web/web_format.h"
+
+// The writer fills a buffer of the library's own (it writes a character at
+// a time, which that buffer is made for); each entry's text then goes to
+// the file, so the buffer never holds more than an entry or so.
+struct JsonWriterState {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer;
+  JsonWriterState() : writer(buffer) {}
+};
+
+JsonCatalogue::JsonCatalogue() = default;
+JsonCatalogue::~JsonCatalogue() = default;
+
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void Hand(JsonCatalogue& json) {
+  rapidjson::StringBuffer& buffer = json.state->buffer;
+  WriteOutputText(json.file, std::string_view(buffer.GetString(), buffer.GetSize()));
+  buffer.Clear();
+}
+
+void Key(Writer& writer, const char* key) { writer.Key(key); }
+
+void Text(JsonCatalogue& json, std::string_view cp437) {
+  json.scratch.clear();
+  AppendCp437AsUtf8(json.scratch, cp437);
+  json.state->writer.String(json.scratch.data(),
+                            static_cast<rapidjson::SizeType>(json.scratch.size()));
+}
+
+void Utf8(Writer& writer, const std::string& text) {
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+}
+
+const char* StatusOf(EntryLookup lookup) {
+  switch (lookup) {
+    case EntryLookup::Found: return "found";
+    case EntryLookup::Offline: return "offline";
+    case EntryLookup::Listed: return "listed";
+  }
+  return "offline";
+}
+
+void WriteEntry(JsonCatalogue& json) {
+  EntryGroup& group = json.group;
+  if (!group.open) return;
+  group.open = false;
+  const CatalogueEntry& entry = group.entry;
+  Writer& writer = json.state->writer;
+  writer.StartObject();
+  Key(writer, "name");
+  Text(json, entry.Name);
+  Key(writer, "status");
+  writer.String(StatusOf(entry.Lookup));
+  Key(writer, "size");
+  if (entry.Lookup == EntryLookup::Offline) {
+    writer.Null();
+  } else {
+    writer.Int64(entry.Size);
+  }
+  Key(writer, "date");
+  if (entry.Lookup == EntryLookup::Found) {
+    Utf8(writer, IsoDate(entry.Stamp));
+  } else {
+    writer.Null();
+  }
+  Key(writer, "date_text");
+  if (entry.Lookup == EntryLookup::Listed) {
+    Text(json, entry.DateField);
+  } else {
+    writer.Null();
+  }
+  Key(writer, "new");
+  writer.Bool(group.isNew);
+  Key(writer, "description");
+  Text(json, JoinedDescription(group));
+  writer.EndObject();
+  Hand(json);
+}
+
+void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
+  Writer& writer = json.state->writer;
+  json.newFiles = json.newBytes = 0;
+  writer.StartObject();
+  Key(writer, "number");
+  writer.Int(event.AreaNumber);
+  Key(writer, "name");
+  Text(json, event.Area->Name);
+  Key(writer, "entries");
+  writer.StartArray();
+}
+
+void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
+  WriteEntry(json);
+  Writer& writer = json.state->writer;
+  writer.EndArray();
+  Key(writer, "files");
+  writer.Int64(event.Tally->AreaFiles);
+  Key(writer, "bytes");
+  writer.Int64(event.Tally->AreaBytes);
+  Key(writer, "new_files");
+  writer.Int64(json.newFiles);
+  Key(writer, "new_bytes");
+  writer.Int64(json.newBytes);
+  writer.EndObject();
+  Hand(json);
+  json.totalFiles += event.Tally->AreaFiles;
+  json.totalBytes = AddBytes(json.totalBytes, event.Tally->AreaBytes);
+}
+
+}  // namespace
+
+bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
+                        const WebCutoff& cutoff, const ClockReading& now) {
+  json.cutoff = cutoff;
+  if (!CreateOutputFile(fs, dosName, json.file)) return false;
+  json.state = std::make_unique<JsonWriterState>();
+  Writer& writer = json.state->writer;
+  writer.StartObject();
+  Key(writer, "generator");
+  writer.String("Tivok File 1.13");
+  Key(writer, "created");
+  Utf8(writer, IsoDateTime(now));
+  Key(writer, "newer_than");
+  if (cutoff.active) {
+    Utf8(writer, IsoDateTime(cutoff.newerThan));
+  } else {
+    writer.Null();
+  }
+  Key(writer, "areas");
+  writer.StartArray();
+  Hand(json);
+  return true;
+}
+
+void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
+  if (!json.state) return;
+  switch (event.Kind) {
+    case EventKind::AreaStart: StartArea(json, event); break;
+    case EventKind::Entry: {
+      WriteEntry(json);
+      bool isNew = IsNewOnWeb(*event.Entry, *event.Area, json.cutoff);
+      if (isNew) {
+        json.newFiles += 1;
+        json.newBytes = AddBytes(json.newBytes, event.Entry->Size);
+      }
+      StartEntryGroup(json.group, *event.Entry, isNew);
+      break;
+    }
+    case EventKind::FollowingLine:
+      if (json.group.open && event.Entry) AddFollowingLine(json.group, event.Following, event.Line);
+      break;
+    case EventKind::OtherLine: break;
+    case EventKind::AreaEnd: EndArea(json, event); break;
+  }
+}
+
+bool FinishJsonCatalogue(JsonCatalogue& json) {
+  if (!json.state) return false;
+  Writer& writer = json.state->writer;
+  writer.EndArray();
+  Key(writer, "totals");
+  writer.StartObject();
+  Key(writer, "files");
+  writer.Int64(json.totalFiles);
+  Key(writer, "bytes");
+  writer.Int64(json.totalBytes);
+  writer.EndObject();
+  writer.EndObject();
+  Hand(json);
+  WriteOutputText(json.file, "\n");
+  return FinishOutputFile(json.file);
+}

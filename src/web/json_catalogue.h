@@ -1,0 +1,47 @@
+#pragma once
+// The catalogue as one JSON document for other programs, in UTF-8, written
+// as the entries come (a board of a million entries is never held):
+//   {"generator", "created", "newer_than",
+//    "areas": [{"number", "name", "entries": [{"name", "status", "size",
+//               "date", "date_text", "new", "description"}, ...],
+//               "files", "bytes", "new_files", "new_bytes"}, ...],
+//    "totals": {"files", "bytes"}}
+// An area's counts follow its entries: they are known only at its end.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue_event.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
+#include "web/entry_group.h"
+
+struct JsonWriterState;  // the JSON library's writer over the file
+
+struct JsonCatalogue {
+  OutputFile file;
+  WebCutoff cutoff;
+  EntryGroup group;
+  int64_t newFiles = 0;  // of the current area
+  int64_t newBytes = 0;
+  int64_t totalFiles = 0;
+  int64_t totalBytes = 0;
+  std::string scratch;  // UTF-8 of the text being written
+  std::unique_ptr<JsonWriterState> state;
+
+  JsonCatalogue();
+  ~JsonCatalogue();
+  JsonCatalogue(const JsonCatalogue&) = delete;
+  JsonCatalogue& operator=(const JsonCatalogue&) = delete;
+};
+
+// Starts the document under dosName (a temporary file until committed with
+// CommitOutputFile). False with the reason in the file.
+bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
+                        const WebCutoff& cutoff, const ClockReading& now);
+void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event);
+// Writes the totals and closes the document. False when it could not be written.
+bool FinishJsonCatalogue(JsonCatalogue& json);

@@ -1,0 +1,121 @@
+#include "web/site_assets.h"
+
+std::string_view SiteStylesheet() {
+  return R"CSS(/* Tivok File: the file catalogue */
+html { -webkit-text-size-adjust: 100%; text-size-adjust: 100%; }
+body { margin: 0 auto; padding: 0.5em 1em 2em; max-width: 72em;
+       font-family: system-ui, sans-serif; line-height: 1.4; color: #1b1b1b; background: #fdfdfb; }
+h1 { font-size: 1.4em; margin: 0.6em 0 0.3em; }
+nav, .created { margin: 0.4em 0; }
+a { color: #0b4f9c; }
+pre.board { font-family: "DejaVu Sans Mono", "Cascadia Mono", monospace; line-height: 1.15;
+            overflow-x: auto; background: #10203a; color: #d8e0f0; padding: 0.6em; }
+.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; }
+table { border-collapse: collapse; width: 100%; }
+th, td { padding: 0.25em 0.5em; text-align: left; vertical-align: top; border-bottom: 1px solid #e2e2dc; }
+th { background: #eceee6; position: sticky; top: 0; }
+table.sortable th { cursor: pointer; user-select: none; }
+th[aria-sort="ascending"]::after { content: " \25B2"; }
+th[aria-sort="descending"]::after { content: " \25BC"; }
+td.num, th.num, td.size { text-align: right; white-space: nowrap; }
+td.date, td.name { white-space: nowrap; }
+td.desc { min-width: 14em; overflow-wrap: anywhere; }
+tr.note td { color: #555; font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap;
+             overflow-wrap: anywhere; border-bottom: none; }
+tbody.lines tr.note td { color: #333; background: #f5f5ef; }
+.mark { display: inline-block; font-size: 0.75em; font-weight: bold; padding: 0 0.35em;
+        border-radius: 0.3em; margin-left: 0.4em; vertical-align: 0.1em; }
+.mark.new { background: #1f7a1f; color: #fff; }
+.mark.offline { background: #9c1b1b; color: #fff; margin-left: 0; }
+tr.offline td.name { color: #777; }
+tfoot td { font-weight: bold; border-top: 2px solid #999; }
+input.search { font-size: 1em; padding: 0.3em 0.5em; margin: 0.5em 0; width: 100%; max-width: 24em;
+               box-sizing: border-box; }
+@media (max-width: 40em) {
+  body { padding: 0.3em 0.5em 1em; }
+  th, td { padding: 0.2em 0.3em; }
+  td.desc { min-width: 10em; }
+}
+)CSS";
+}
+
+std::string_view SiteScript() {
+  return R"JS(// Tivok File: sorting and searching of the catalogue's tables.
+"use strict";
+(function () {
+  function key(group, column, numeric) {
+    var cell = group.rows[0].cells[column];
+    var value = cell.getAttribute("data-sort");
+    if (value === null) value = cell.textContent;
+    return numeric ? Number(value) : value.toLowerCase();
+  }
+  function groups(table) {
+    return Array.prototype.filter.call(table.tBodies, function (b) {
+      return b.classList.contains("entry");
+    });
+  }
+  function sortBy(table, header, column) {
+    var order = header.getAttribute("aria-sort");
+    var next = order === "ascending" ? "descending" : order === "descending" ? "none" : "ascending";
+    Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th) {
+      th.removeAttribute("aria-sort");
+    });
+    var numeric = header.classList.contains("num");
+    var all = Array.prototype.slice.call(table.tBodies);
+    if (next === "none") {
+      all.sort(function (a, b) { return a.dataset.order - b.dataset.order; });
+      table.classList.remove("sorted");
+    } else {
+      header.setAttribute("aria-sort", next);
+      var sign = next === "ascending" ? 1 : -1;
+      all = groups(table);
+      all.sort(function (a, b) {
+        var x = key(a, column, numeric), y = key(b, column, numeric);
+        if (x < y) return -sign;
+        if (x > y) return sign;
+        return a.dataset.order - b.dataset.order;
+      });
+      table.classList.add("sorted");
+    }
+    all.forEach(function (b) { table.appendChild(b); });
+    showLines(table);
+  }
+  // Lines between the entries belong to their place in the listing: shown
+  // only in listing order and while nothing is searched for.
+  function showLines(table) {
+    var plain = !table.classList.contains("sorted") && !table.dataset.query;
+    Array.prototype.forEach.call(table.tBodies, function (b) {
+      if (b.classList.contains("lines")) b.hidden = !plain;
+    });
+  }
+  function filter(table, query) {
+    table.dataset.query = query;
+    var words = query.toLowerCase().split(/\s+/).filter(Boolean);
+    groups(table).forEach(function (b) {
+      var text = b.textContent.toLowerCase();
+      b.hidden = !words.every(function (w) { return text.indexOf(w) >= 0; });
+    });
+    showLines(table);
+  }
+  Array.prototype.forEach.call(document.querySelectorAll("table.catalogue"), function (table) {
+    Array.prototype.forEach.call(table.tBodies, function (b, i) { b.dataset.order = i; });
+    table.classList.add("sortable");
+    Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th, column) {
+      th.tabIndex = 0;
+      th.addEventListener("click", function () { sortBy(table, th, column); });
+      th.addEventListener("keydown", function (e) {
+        if (e.key === "Enter" || e.key === " ") { e.preventDefault(); sortBy(table, th, column); }
+      });
+    });
+    var box = document.createElement("input");
+    box.type = "search";
+    box.className = "search";
+    box.placeholder = "Search names and descriptions";
+    box.setAttribute("aria-label", "Search");
+    box.addEventListener("input", function () { filter(table, box.value); });
+    var place = table.closest(".scroll") || table;
+    place.parentNode.insertBefore(box, place);
+  });
+})();
+)JS";
+}

@@ -1,0 +1,177 @@
+#include "web/site_directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/dos_path.h"
+
+namespace {
+
+constexpr const char* kMarkText =
+    "This directory is the web site of the file catalogue, written by Tivok File.\n"
+    "Every run replaces all of it; files put here by hand stop the next run.\n";
+
+bool Fail(SiteDirectory& site, const std::string& problem) {
+  site.problem = problem;
+  return false;
+}
+
+bool FailErrno(SiteDirectory& site, const char* step, int errorNumber) {
+  return Fail(site, std::string(step) + ": " + std::strerror(errorNumber));
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Empty, or marked and holding only the program's files. False with the
+// problem set when anything else is in it.
+bool CheckOwnDirectory(SiteDirectory& site) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(site.targetPath.c_str()));
+  if (!dir) return FailErrno(site, "cannot read it", errno);
+  bool marked = false;
+  std::string stranger;
+  errno = 0;
+  while (dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (name == kSiteMarkName) marked = true;
+    if (!IsSiteFileName(name) && stranger.empty()) stranger = std::string(name);
+  }
+  if (errno != 0) return FailErrno(site, "cannot read it", errno);
+  if (!stranger.empty())
+    return Fail(site, "it holds " + stranger + ", which Tivok File did not write");
+  // Only our names, yet no mark: not ours either, unless it is empty.
+  if (!marked) {
+    std::unique_ptr<DIR, DirCloser> again(opendir(site.targetPath.c_str()));
+    if (!again) return FailErrno(site, "cannot read it", errno);
+    while (dirent* entry = readdir(again.get())) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..")
+        return Fail(site, "it holds " + std::string(name) + " but no " + kSiteMarkName +
+                              ": it is not a directory Tivok File wrote");
+    }
+  }
+  return true;
+}
+
+mode_t DirectoryMode(const SiteDirectory& site) {
+  struct stat info {};
+  if (site.targetExists && stat(site.targetPath.c_str(), &info) == 0) return info.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return static_cast<mode_t>(0777 & ~mask);
+}
+
+bool WriteMark(SiteDirectory& site) {
+  std::string path = JoinHostPath(site.temporary.path, kSiteMarkName);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return FailErrno(site, "cannot write", errno);
+  size_t length = std::strlen(kMarkText);
+  bool ok = write(fd, kMarkText, length) == static_cast<ssize_t>(length);
+  int errorNumber = ok ? 0 : (errno ? errno : EIO);
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    errorNumber = errno;
+  }
+  return ok || FailErrno(site, "cannot write", errorNumber);
+}
+
+}  // namespace
+
+bool IsSiteFileName(std::string_view name) {
+  if (name == kSiteMarkName || name == "index.html" || name == "new.html" ||
+      name == "tfile.css" || name == "tfile.js")
+    return true;
+  constexpr std::string_view kPrefix = "area-", kSuffix = ".html";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix))
+    return false;
+  std::string_view number = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
+                     std::string& problem) {
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  int code = ResolveParent(fs, dosName, parent, last);
+  auto fail = [&](const char* step, int errorNumber) {
+    problem = std::string(step) + ": " + std::strerror(errorNumber);
+    return false;
+  };
+  if (code != kDosOk)
+    return fail("cannot find its parent directory", code == kDosPathNotFound ? ENOENT : EACCES);
+  if (last.empty()) {
+    problem = "a drive's root cannot be the site";
+    return false;
+  }
+  const DirEntry* existing = LookupEntry(*parent, last);
+  hostPath = JoinHostPath(parent->hostPath, existing ? existing->name : last);
+  struct stat info {};
+  if (lstat(hostPath.c_str(), &info) != 0)
+    return errno == ENOENT || fail("cannot use it", errno);
+  if (S_ISLNK(info.st_mode)) {
+    // The link stays; the directory it names is the site.
+    std::unique_ptr<char, decltype(&free)> real(realpath(hostPath.c_str(), nullptr), &free);
+    if (!real) return fail("cannot follow its link", errno);
+    hostPath = real.get();
+    if (stat(hostPath.c_str(), &info) != 0) return fail("cannot follow its link", errno);
+  }
+  return S_ISDIR(info.st_mode) || fail("cannot use it", ENOTDIR);
+}
+
+bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site) {
+  site = SiteDirectory{};
+  site.name = std::string(dosName);
+  if (!ResolveSitePath(fs, dosName, site.targetPath, site.problem)) return false;
+  struct stat info {};
+  site.targetExists = stat(site.targetPath.c_str(), &info) == 0;
+  if (site.targetExists && !CheckOwnDirectory(site)) return false;
+  int errorNumber = 0;
+  if (!CreateTemporaryDirectory(site.targetPath, site.temporary, errorNumber))
+    return FailErrno(site, "cannot create its new copy", errorNumber);
+  if (chmod(site.temporary.path.c_str(), DirectoryMode(site)) != 0) {
+    errorNumber = errno;
+    AbandonSiteDirectory(site);
+    return FailErrno(site, "cannot create its new copy", errorNumber);
+  }
+  if (!WriteMark(site)) {
+    std::string problem = site.problem;
+    AbandonSiteDirectory(site);
+    site.problem = problem;
+    return false;
+  }
+  return true;
+}
+
+CommitOutput CommitEntryOf(const SiteDirectory& site) {
+  return CommitOutput{site.temporary.path, site.targetPath, true};
+}
+
+bool CommitSiteDirectory(SiteDirectory& site) {
+  if (site.temporary.path.empty()) return false;
+  CommitError error;
+  if (!CommitOutputs({CommitEntryOf(site)}, error)) {
+    if (error.oldKept) RemoveTemporary(site.temporary);
+    ReleaseTemporary(site.temporary);
+    return FailErrno(site, "cannot replace it", error.errorNumber);
+  }
+  ReleaseTemporary(site.temporary);
+  return true;
+}
+
+void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.temporary); }
+
+std::string DescribeSiteFailure(const SiteDirectory& site) {
+  return "HTML_DIR " + site.name + ": " + site.problem;
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""The web site in a real browser (headless Chromium through Selenium).
+
+Builds the sample board in a fresh directory, runs tfile on it and checks
+the site: the index links to every area page and every link resolves; an
+area page's table has one row per entry with the right name, size title and
+date; a click on a column header sorts the rows; typing in the search box
+hides the rows that do not match. Saves a screenshot of an area page.
+
+    browser_test.py TFILE SAMPLE_BOARD_MAKER SAMPLE_SOURCE SCREENSHOT
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def make_site(tfile, maker, source, directory):
+    subprocess.run([maker, source, directory], check=True)
+    env = dict(os.environ, TFILE_DRIVE_C=os.path.join(directory, "c"), TERM="dumb")
+    result = subprocess.run([tfile, "/Q"], cwd=directory, env=env, capture_output=True)
+    check(result.returncode == 0, "tfile failed: %r" % result.stderr)
+    with open(os.path.join(directory, "catalogue.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def start_browser(width, height):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                     "--disable-dev-shm-usage", "--allow-file-access-from-files",
+                     "--window-size=%d,%d" % (width, height)):
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def entry_rows(driver):
+    return driver.find_elements(By.CSS_SELECTOR, "table.catalogue tr.entry")
+
+
+def visible_names(driver):
+    return [row.find_element(By.CSS_SELECTOR, ".file").text
+            for row in entry_rows(driver) if row.is_displayed()]
+
+
+def check_links(driver, site, catalogue):
+    driver.get("file://" + os.path.join(site, "index.html"))
+    check(driver.title, "index.html has no title")
+    links = [a.get_attribute("href") for a in driver.find_elements(By.CSS_SELECTOR, "a")]
+    pages = {os.path.basename(urllib.parse.urlparse(link).path) for link in links}
+    for area in catalogue["areas"]:
+        check("area-%d.html" % area["number"] in pages,
+              "index does not link to area %d" % area["number"])
+    check("new.html" in pages, "index does not link to new.html")
+    # Every link of every page leads to a page of the site that opens.
+    seen, todo = set(), ["index.html"]
+    while todo:
+        page = todo.pop()
+        if page in seen:
+            continue
+        seen.add(page)
+        path = os.path.join(site, page)
+        check(os.path.isfile(path), "broken link to %s" % page)
+        driver.get("file://" + path)
+        check(driver.title, "%s has no title" % page)
+        for a in driver.find_elements(By.CSS_SELECTOR, "a"):
+            url = urllib.parse.urlparse(a.get_attribute("href"))
+            check(url.scheme == "file", "%s links out of the site: %s" % (page, url.geturl()))
+            todo.append(os.path.relpath(url.path, site))
+
+
+def check_area_page(driver, site, area):
+    driver.get("file://" + os.path.join(site, "area-%d.html" % area["number"]))
+    rows = entry_rows(driver)
+    check(len(rows) == len(area["entries"]),
+          "area %d: %d rows for %d entries" % (area["number"], len(rows), len(area["entries"])))
+    for row, entry in zip(rows, area["entries"]):
+        name = row.find_element(By.CSS_SELECTOR, ".file").text
+        size = row.find_element(By.CSS_SELECTOR, "td.size")
+        date = row.find_element(By.CSS_SELECTOR, "td.date").text
+        check(name == entry["name"], "row %s for entry %s" % (name, entry["name"]))
+        if entry["size"] is None:
+            check(size.get_attribute("title") in (None, ""), "%s: offline with a size" % name)
+            check("offline" in size.text, "%s: no offline mark" % name)
+        else:
+            check(size.get_attribute("title") == "%d bytes" % entry["size"],
+                  "%s: size title %r" % (name, size.get_attribute("title")))
+        check(date == (entry["date"] or entry["date_text"] or ""), "%s: date %r" % (name, date))
+        check(("new" in row.get_attribute("class").split()) == entry["new"],
+              "%s: new mark" % name)
+
+
+def check_sorting(driver, area):
+    names = [entry["name"] for entry in area["entries"]]
+    header = driver.find_element(By.XPATH, "//table[@class]//th[normalize-space()='Name']")
+    header.click()
+    check(visible_names(driver) == sorted(names, key=str.lower), "no ascending sort by name")
+    header.click()
+    check(visible_names(driver) == sorted(names, key=str.lower, reverse=True),
+          "no descending sort by name")
+    header.click()
+    check(visible_names(driver) == names, "third click does not restore listing order")
+    size = driver.find_element(By.XPATH, "//th[normalize-space()='Size']")
+    size.click()
+    sizes = [int(row.find_element(By.CSS_SELECTOR, "td.size").get_attribute("data-sort"))
+             for row in entry_rows(driver)]
+    check(sizes == sorted(sizes), "no ascending sort by size: %r" % sizes)
+    size.click()
+    size.click()
+
+
+def check_search(driver, area):
+    box = driver.find_element(By.CSS_SELECTOR, "input.search")
+    word = area["entries"][0]["description"].split()[0]
+    box.send_keys(word)
+    expected = [e["name"] for e in area["entries"]
+                if word.lower() in (e["name"] + " " + e["description"]).lower()]
+    check(0 < len(expected) < len(area["entries"]), "search word %r is no test" % word)
+    check(visible_names(driver) == expected,
+          "search %r shows %r, not %r" % (word, visible_names(driver), expected))
+    box.clear()
+    box.send_keys(" ")  # an input event with an empty query
+    check(len(visible_names(driver)) == len(area["entries"]), "clearing does not show all")
+
+
+def check_phone_width(site, area):
+    driver = start_browser(390, 844)
+    try:
+        driver.get("file://" + os.path.join(site, "area-%d.html" % area["number"]))
+        overflow = driver.execute_script(
+            "return document.documentElement.scrollWidth - window.innerWidth")
+        check(overflow <= 0, "the page is %d px wider than a phone" % overflow)
+    finally:
+        driver.quit()
+
+
+def main():
+    tfile, maker, source, screenshot = sys.argv[1:5]
+    with tempfile.TemporaryDirectory() as directory:
+        catalogue = make_site(tfile, maker, source, directory)
+        site = os.path.join(directory, "web")
+        area = max(catalogue["areas"], key=lambda a: len(a["entries"]))
+        driver = start_browser(1000, 720)
+        try:
+            check_links(driver, site, catalogue)
+            for each in catalogue["areas"]:
+                check_area_page(driver, site, each)
+            check_area_page(driver, site, area)
+            check_sorting(driver, area)
+            check_search(driver, area)
+            driver.get("file://" + os.path.join(site, "area-%d.html" % area["number"]))
+            os.makedirs(os.path.dirname(os.path.abspath(screenshot)), exist_ok=True)
+            check(driver.save_screenshot(screenshot), "no screenshot")
+        finally:
+            driver.quit()
+        check_phone_width(site, area)
+    print("browser test passed; screenshot in", screenshot)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,133 @@
+#include "web/html_site.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "web/event_feed.h"
+
+namespace {
+
+ClockReading Today() {
+  ClockReading now;
+  now.year = 2024, now.month = 5, now.day = 20, now.hour = 14, now.minute = 5;
+  return now;
+}
+
+struct SiteFixture {
+  TempDir dir;
+  FileSystem fs;
+  HtmlSite site;
+  EventFeed feed;
+
+  SiteFixture() {
+    WebCutoff cutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
+    EXPECT_TRUE(BeginHtmlSite(site, fs, dir.At("web"), cutoff, Today()));
+    feed.sink = [this](const CatalogueEvent& event) { HtmlSiteEvent(site, event); };
+  }
+  void Publish(const std::vector<std::string>& header = {},
+               const std::vector<std::string>& footer = {}) {
+    ASSERT_TRUE(FinishHtmlSite(site, header, footer));
+    ASSERT_TRUE(CommitSiteDirectory(site.directory));
+  }
+  std::string Page(const std::string& name) const { return ReadFile(dir.At("web/" + name)); }
+};
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+// One group of rows per entry, in listing order: its description with the
+// continuations, the text lines under it; lines before the first entry on
+// their own; board text escaped and in glyphs.
+TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
+  SiteFixture f;
+  f.feed.Start(2, "Games & <fun>");
+  f.feed.Other("| before the first entry \x01");
+  f.feed.Other("");
+  f.feed.Entry(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A \"game\""));
+  f.feed.Follow(FollowingKind::Continuation, "+ for two");
+  f.feed.Follow(FollowingKind::Comment, ";a comment");
+  f.feed.Entry(Offline("GONE.ZIP", "caf\x82"));
+  f.feed.Entry(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 8, 0, 0), "Fresh", true));
+  f.feed.Follow(FollowingKind::Indented, "   | indented more");
+  f.feed.End();
+  f.Publish();
+  std::string page = f.Page("area-2.html");
+  EXPECT_NE(page.find("<title>Area 2: Games &amp; &lt;fun&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<tbody class=\"lines\">\n<tr class=\"note\"><td colspan=\"4\">"
+                      "| before the first entry ☺</td></tr>\n</tbody>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<tbody class=\"entry\"><tr class=\"entry\">"
+                      "<td class=\"name\" data-sort=\"GAME.ZIP\"><span class=\"file\">GAME.ZIP"
+                      "</span></td><td class=\"size\" data-sort=\"5220\" title=\"5220 bytes\">"
+                      "5.1 KB</td><td class=\"date\">1995-02-01</td>"
+                      "<td class=\"desc\">A &quot;game&quot;<br>for two</td></tr>\n"
+                      "<tr class=\"note\"><td colspan=\"4\">a comment</td></tr>\n</tbody>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<tr class=\"entry offline\"><td class=\"name\" data-sort=\"GONE.ZIP\">"
+                      "<span class=\"file\">GONE.ZIP</span></td><td class=\"size\" "
+                      "data-sort=\"-1\"><span class=\"mark offline\">offline</span></td>"
+                      "<td class=\"date\"></td><td class=\"desc\">café</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<span class=\"file\">NEW.ZIP</span><span class=\"mark new\">new</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"desc\">Fresh<br>indented more</td>"), std::string::npos);
+  EXPECT_EQ(Count(page, "<tr class=\"entry"), 3u);
+  EXPECT_LT(page.find("GAME.ZIP"), page.find("GONE.ZIP"));
+  EXPECT_LT(page.find("GONE.ZIP"), page.find("NEW.ZIP"));
+  EXPECT_NE(page.find("<p class=\"totals\">3 files, 5.2 KB, 1 new.</p>"), std::string::npos);
+}
+
+// The index lists every area as often as it is selected, all with one page;
+// new.html has the new entries of all areas, newest first.
+TEST(HtmlSite, IndexAndNewFilesPage) {
+  SiteFixture f;
+  for (int round = 0; round < 2; ++round) {
+    f.feed.Start(1, "Uploads");
+    f.feed.Entry(Found("OLDER.ZIP", 2048, PackDosStamp(2024, 5, 15, 8, 0, 0), "older", true));
+    f.feed.Entry(Found("NEWEST.ZIP", 10, PackDosStamp(2024, 5, 19, 8, 0, 0), "newest", true));
+    f.feed.End();
+  }
+  f.feed.Start(7, "Empty");
+  f.feed.End();
+  f.Publish({"Welcome to <the> board", "\xC9\xCD\xBB"}, {"Bye"});
+  EXPECT_EQ(ListDirectory(f.dir.At("web")),
+            ".tfile-site\narea-1.html\narea-7.html\nindex.html\nnew.html\ntfile.css\ntfile.js\n");
+  std::string index = f.Page("index.html");
+  EXPECT_EQ(Count(index, "<a href=\"area-1.html\">Uploads</a>"), 2u);
+  EXPECT_EQ(Count(index, "<a href=\"area-7.html\">Empty</a>"), 1u);
+  EXPECT_NE(index.find("<pre class=\"board\">Welcome to &lt;the&gt; board\n╔═╗\n</pre>"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(index.find("<pre class=\"board\">Bye\n</pre>"), std::string::npos);
+  EXPECT_NE(index.find("Created by Tivok File 1.13 on 2024-05-20 at 14:05."), std::string::npos);
+  EXPECT_NE(index.find("<td>All areas</td><td class=\"num\">4</td><td class=\"size\" "
+                       "data-sort=\"4116\" title=\"4116 bytes\">4.0 KB</td><td class=\"num\">4"),
+            std::string::npos)
+      << index;
+  EXPECT_NE(f.Page("area-7.html").find("<p>This area lists no files.</p>"), std::string::npos);
+  std::string fresh = f.Page("new.html");
+  EXPECT_NE(fresh.find("<h1>New files of the last 7 days</h1>"), std::string::npos);
+  EXPECT_EQ(Count(fresh, "<tr class=\"entry new\">"), 4u);
+  EXPECT_LT(fresh.rfind("NEWEST.ZIP"), fresh.find("OLDER.ZIP"));
+  EXPECT_NE(fresh.find("<td class=\"area\"><a href=\"area-1.html\">Uploads</a></td>"),
+            std::string::npos);
+}
+
+TEST(HtmlSite, AbandonedSiteLeavesNothing) {
+  SiteFixture f;
+  f.feed.Start(1, "A");
+  f.feed.Entry(Offline("X", ""));
+  AbandonHtmlSite(f.site);
+  EXPECT_EQ(ListDirectory(f.dir.path), "");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "web/json_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+#include "web/event_feed.h"
+
+namespace {
+
+// Monday, the 20th of May 2024, 14:05:09; new: after the 13th at 23:59:58.
+ClockReading Today() {
+  ClockReading now;
+  now.year = 2024, now.month = 5, now.day = 20, now.dayOfWeek = 1;
+  now.hour = 14, now.minute = 5, now.second = 9;
+  return now;
+}
+
+WebCutoff SevenDays() { return WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7}; }
+
+struct JsonFixture {
+  TempDir dir;
+  FileSystem fs;
+  JsonCatalogue json;
+  EventFeed feed;
+
+  explicit JsonFixture(const WebCutoff& cutoff = SevenDays()) {
+    EXPECT_TRUE(BeginJsonCatalogue(json, fs, dir.At("files.json"), cutoff, Today()));
+    feed.sink = [this](const CatalogueEvent& event) { JsonCatalogueEvent(json, event); };
+  }
+  std::string Finish() {
+    EXPECT_TRUE(FinishJsonCatalogue(json));
+    EXPECT_TRUE(CommitOutputFile(json.file));
+    return ReadFile(dir.At("files.json"));
+  }
+};
+
+// The whole document of a small board, written from the rules: found, new,
+// offline and listed entries, continuations joined by LF, counts after the
+// entries, and an empty area.
+TEST(JsonCatalogue, DocumentHoldsTheFactsOfEveryEntry) {
+  JsonFixture f;
+  f.feed.Start(1, "Games");
+  f.feed.Other("| other lines are not in the document");
+  f.feed.Entry(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A game"));
+  f.feed.Follow(FollowingKind::Continuation, "+  for two players ");
+  f.feed.Follow(FollowingKind::Text, "!a text line is no description");
+  f.feed.Follow(FollowingKind::Continuation, "+and a board");
+  f.feed.Entry(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 0, 0, 0), "Fresh", true));
+  f.feed.Entry(Offline("GONE.ZIP", "Not on disk"));
+  f.feed.End();
+  f.feed.Start(3, "CD-ROM", true);
+  f.feed.Entry(Listed("DISK.ZIP", "999", 999, "01-02-95", "On the disc"));
+  // On a CD-ROM nothing is new, whatever its date.
+  f.feed.Entry(Found("CD.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""));
+  f.feed.End();
+  f.feed.Start(4, "Empty");
+  f.feed.End();
+  EXPECT_EQ(f.Finish(),
+            "{\"generator\":\"Tivok File 1.13\",\"created\":\"2024-05-20T14:05:09\","
+            "\"newer_than\":\"2024-05-13T23:59:58\",\"areas\":["
+            "{\"number\":1,\"name\":\"Games\",\"entries\":["
+            "{\"name\":\"GAME.ZIP\",\"status\":\"found\",\"size\":5220,\"date\":\"1995-02-01\","
+            "\"date_text\":null,\"new\":false,"
+            "\"description\":\"A game\\nfor two players\\nand a board\"},"
+            "{\"name\":\"NEW.ZIP\",\"status\":\"found\",\"size\":100,\"date\":\"2024-05-14\","
+            "\"date_text\":null,\"new\":true,\"description\":\"Fresh\"},"
+            "{\"name\":\"GONE.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
+            "\"date_text\":null,\"new\":false,\"description\":\"Not on disk\"}],"
+            "\"files\":3,\"bytes\":5320,\"new_files\":1,\"new_bytes\":100},"
+            "{\"number\":3,\"name\":\"CD-ROM\",\"entries\":["
+            "{\"name\":\"DISK.ZIP\",\"status\":\"listed\",\"size\":999,\"date\":null,"
+            "\"date_text\":\"01-02-95\",\"new\":false,\"description\":\"On the disc\"},"
+            "{\"name\":\"CD.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
+            "\"date_text\":null,\"new\":false,\"description\":\"\"}],"
+            "\"files\":2,\"bytes\":1009,\"new_files\":0,\"new_bytes\":0},"
+            "{\"number\":4,\"name\":\"Empty\",\"entries\":[],"
+            "\"files\":0,\"bytes\":0,\"new_files\":0,\"new_bytes\":0}],"
+            "\"totals\":{\"files\":5,\"bytes\":6329}}\n");
+}
+
+// Descriptions that JSON must escape: quotes, backslashes, control bytes;
+// bytes above 127 are CP437 and come out as their characters in UTF-8.
+TEST(JsonCatalogue, AwkwardDescriptionsAreEscaped) {
+  const std::pair<std::string, std::string> kCases[] = {
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"C:\\DOS\\", "C:\\\\DOS\\\\"},
+      {"tab\there", "tab\\there"},
+      {"\x01\x1B[0m\x7F", "\\u0001\\u001B[0m\x7F"},
+      {"\x0A lone LF", "\\n lone LF"},
+      {"caf\x82 \xC9\xCD\xBB \xE1", "café ╔═╗ ß"},
+      {"</script>", "</script>"},
+  };
+  JsonFixture f;
+  f.feed.Start(1, "Odd \"area\" \\ \x82");
+  for (const auto& [description, json] : kCases) f.feed.Entry(Offline("X", description));
+  f.feed.End();
+  std::string document = f.Finish();
+  EXPECT_NE(document.find("\"name\":\"Odd \\\"area\\\" \\\\ é\""), std::string::npos) << document;
+  for (const auto& [description, json] : kCases)
+    EXPECT_NE(document.find("\"description\":\"" + json + "\""), std::string::npos) << json;
+}
+
+// Without NEWDAYS there is no cut-off: nothing is new and newer_than is null.
+TEST(JsonCatalogue, WithoutACutOffNothingIsNew) {
+  JsonFixture f(WebCutoff{});
+  f.feed.Start(2, "A");
+  f.feed.Entry(Found("TODAY.ZIP", 1, PackDosStamp(2024, 5, 20, 9, 0, 0), "", true));
+  f.feed.End();
+  std::string document = f.Finish();
+  EXPECT_NE(document.find("\"newer_than\":null,"), std::string::npos);
+  EXPECT_NE(document.find("\"new\":false"), std::string::npos);
+  EXPECT_NE(document.find("\"new_files\":0,\"new_bytes\":0"), std::string::npos);
+}
+
+}  // namespace

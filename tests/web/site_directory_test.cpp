@@ -1,0 +1,126 @@
+#include "web/site_directory.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string ReadLink(const std::string& path) {
+  char target[4096];
+  ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
+}
+
+// Prepares the site, puts one page into the new copy and commits it.
+bool Publish(FileSystem& fs, const std::string& dosName, const std::string& page) {
+  SiteDirectory site;
+  if (!PrepareSiteDirectory(fs, dosName, site)) {
+    ADD_FAILURE() << site.problem;
+    return false;
+  }
+  WriteFile(site.temporary.path + "/index.html", page);
+  return CommitSiteDirectory(site);
+}
+
+TEST(SiteDirectory, FirstUseCreatesTheSiteWithItsMark) {
+  TempDir dir;
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("Web"), "one"));
+  EXPECT_EQ(ListDirectory(dir.path), "Web\n");
+  EXPECT_EQ(ListDirectory(dir.At("Web")), ".tfile-site\nindex.html\n");
+  // The next run finds it (in any case) and replaces all of it.
+  FileSystem next;
+  ASSERT_TRUE(Publish(next, dir.At("WEB"), "two"));
+  EXPECT_EQ(ListDirectory(dir.path), "Web\n");
+  EXPECT_EQ(ReadFile(dir.At("Web/index.html")), "two");
+}
+
+TEST(SiteDirectory, AnEmptyDirectoryIsTakenAndKeepsItsMode) {
+  TempDir dir;
+  MakeDirectories(dir.At("web"));
+  chmod(dir.At("web").c_str(), 0750);
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "page"));
+  struct stat info {};
+  ASSERT_EQ(stat(dir.At("web").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+}
+
+// A directory that holds anything the program did not write is refused,
+// and nothing in it or beside it changes.
+TEST(SiteDirectory, ForeignContentIsRefused) {
+  struct Case {
+    const char* file;
+    bool marked;
+    const char* problem;
+  };
+  const Case kCases[] = {
+      {"notes.txt", true, "it holds notes.txt, which Tivok File did not write"},
+      {"area-x.html", true, "it holds area-x.html, which Tivok File did not write"},
+      {"index.html", false, "it holds index.html but no .tfile-site"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir.At("web/") + c.file, "mine");
+    if (c.marked) WriteFile(dir.At("web/.tfile-site"), "");
+    FileSystem fs;
+    SiteDirectory site;
+    EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site)) << c.file;
+    EXPECT_EQ(site.problem.rfind(c.problem, 0), 0u) << site.problem;
+    EXPECT_EQ(ListDirectory(dir.path), "web\n");
+    EXPECT_EQ(ReadFile(dir.At("web/") + c.file), "mine");
+  }
+}
+
+TEST(SiteDirectory, AFileOrAMissingParentIsRefused) {
+  TempDir dir;
+  WriteFile(dir.At("web"), "a file");
+  FileSystem fs;
+  SiteDirectory site;
+  EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
+  EXPECT_EQ(site.problem, "cannot use it: Not a directory");
+  EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("missing/web"), site));
+  EXPECT_EQ(site.problem, "cannot find its parent directory: No such file or directory");
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+}
+
+TEST(SiteDirectory, ASymlinkedSiteKeepsItsLink) {
+  TempDir dir;
+  MakeDirectories(dir.At("real"));
+  MakeDirectories(dir.At("real/site"));
+  ASSERT_EQ(symlink("real/site", dir.At("web").c_str()), 0);
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "one"));
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "two"));
+  EXPECT_EQ(ReadLink(dir.At("web")), "real/site");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "two");
+  EXPECT_EQ(ListDirectory(dir.At("real")), "site\n");
+}
+
+TEST(SiteDirectory, AbandonedCopyLeavesTheOldSite) {
+  TempDir dir;
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "old"));
+  SiteDirectory site;
+  ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
+  WriteFile(site.temporary.path + "/index.html", "new");
+  AbandonSiteDirectory(site);
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "old");
+}
+
+TEST(SiteDirectory, SiteFileNames) {
+  for (const char* name : {".tfile-site", "index.html", "new.html", "tfile.css", "tfile.js",
+                           "area-1.html", "area-32767.html"})
+    EXPECT_TRUE(IsSiteFileName(name)) << name;
+  for (const char* name : {"area-.html", "area-1.htm", "area-1a.html", "Index.html", "x"})
+    EXPECT_FALSE(IsSiteFileName(name)) << name;
+}
+
+}  // namespace

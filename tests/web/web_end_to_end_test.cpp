@@ -1,0 +1,286 @@
+// The real tfile on whole boards with every form of the catalogue: the
+// UTF-8 copies against the system's iconv, the JSON catalogue against the
+// text listings (Python's json module), the web pages through strict HTML
+// parsers, and all outputs replaced together or not at all.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/board_fixture.h"
+
+namespace {
+
+// Output and exit status of a shell command.
+struct Command {
+  int status = -1;
+  std::string out;
+};
+
+Command Shell(const std::string& command) {
+  Command result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, got);
+  int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string WithoutCr(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+std::vector<std::string> Pages(const std::string& directory) {
+  std::vector<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().extension() == ".html") pages.push_back(entry.path().string());
+  return pages;
+}
+
+const Lines kWebConfig = {"NEWFILES NEWFILES.TXT",     "NEWDAYS 7",
+                          "UTF8_ALLFILES allfiles.utf8", "Utf8_NewFiles NewFiles.utf8",
+                          "HTML_DIR Web",              "JSON_CATALOGUE catalogue.json",
+                          "INDENTED_CONTINUATIONS"};
+
+// Every line kind, new, old and offline entries, awkward texts, a CD-ROM
+// area in the listing form, an empty area and one listed twice.
+void MakeRichBoard(Board& board) {
+  board.Area("Games & <more> caf\x82", "GAMES.LST", "GAMES");
+  board.Area("CD-ROM \"Shareware\"", "CDROM.LST", "CDROM", 1);
+  board.Area("Empty", "EMPTY.LST", "EMPTY");
+  board.config.insert(board.config.end(), kWebConfig.begin(), kWebConfig.end());
+  board.config.insert(board.config.end(), {"INCLUDE 1-3", "INCLUDE 1"});
+  board.Listing("bbs/lists/games.lst",
+                CrLf({"| The games \xC9\xCD\xBB of this board",
+                      "",
+                      "GAME.ZIP A \"game\" for C:\\DOS & <you>",
+                      "+ for two players",
+                      "NEW.ZIP Fresh \x01 caf\x82 upload",
+                      "  | continued by indent",
+                      "!text after a new entry",
+                      ";comment after a new entry",
+                      "*star line",
+                      "_ETAG_ dropped",
+                      "GONE.ZIP Not on disk any more",
+                      "BIG.ARJ This description is long enough that it has to be wrapped "
+                      "onto a second line by the listing.",
+                      "TODAY.TXT Uploaded today"}));
+  board.Listing("bbs/lists/cdrom.lst", CrLf({"DISK.ZIP 999 01-02-95 On the disc",
+                                             "HUGE.ISO 3000000000 12-31-99 Very big",
+                                             "NEWER.ZIP 10 05-19-24 Not new on a CD"}));
+  board.Listing("bbs/lists/empty.lst", "");
+  board.Download("bbs/Files/Games/game.zip", 5 * 1024 + 100, Feb1995());
+  board.Download("bbs/Files/Games/NEW.ZIP", 2048, LocalMoment(2024, 5, 18));
+  board.Download("bbs/Files/Games/big.arj", 300000, Jun2003());
+  board.Download("bbs/Files/Games/today.txt", 10, LocalMoment(2024, 5, 20, 9));
+  MakeDirectories(board.OnC("bbs/Files/cdrom"));
+  MakeDirectories(board.OnC("bbs/Files/empty"));
+}
+
+TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
+  Board board;
+  MakeRichBoard(board);
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(ListDirectory(board.dir.path),
+            "ALLFILES.TXT\nNEWFILES.TXT\nNewFiles.utf8\nTFILE.CFG\nWeb\nallfiles.utf8\nc\n"
+            "catalogue.json\n");
+
+  // The UTF-8 copies: exactly iconv's translation, CR LF turned into LF.
+  for (const auto& [listing, copy] : {std::pair{"ALLFILES.TXT", "allfiles.utf8"},
+                                      std::pair{"NEWFILES.TXT", "NewFiles.utf8"}}) {
+    Command iconv = Shell("iconv -f CP437 -t UTF-8 " + Quoted(board.dir.At(listing)));
+    ASSERT_EQ(iconv.status, 0) << iconv.out;
+    EXPECT_EQ(board.Read(copy), WithoutCr(iconv.out)) << copy;
+  }
+
+  Command json = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_catalogue.py json " +
+                       Quoted(board.dir.At("catalogue.json")) + " " +
+                       Quoted(board.dir.At("ALLFILES.TXT")) + " " +
+                       Quoted(board.dir.At("NEWFILES.TXT")));
+  EXPECT_EQ(json.status, 0) << json.out;
+  std::string document = board.Read("catalogue.json");
+  // Facts the listing does not show in full: the indented line belongs to
+  // the description, the control byte is escaped, the byte count is exact.
+  EXPECT_NE(document.find("\"description\":\"Fresh \\u0001 café upload\\ncontinued by indent\""),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find("{\"name\":\"HUGE.ISO\",\"status\":\"listed\",\"size\":3000000000,"
+                          "\"date\":null,\"date_text\":\"12-31-99\",\"new\":false,"
+                          "\"description\":\"Very big\"}"),
+            std::string::npos);
+  EXPECT_NE(document.find("\"newer_than\":\"2024-05-13T23:59:58\""), std::string::npos);
+
+  std::vector<std::string> pages = Pages(board.dir.At("Web"));
+  EXPECT_EQ(ListDirectory(board.dir.At("Web")),
+            ".tfile-site\narea-1.html\narea-2.html\narea-3.html\nindex.html\nnew.html\n"
+            "tfile.css\ntfile.js\n");
+  std::string all;
+  for (const std::string& page : pages) all += " " + Quoted(page);
+  Command html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+                           "/check_catalogue.py html" + all);
+  EXPECT_EQ(html5lib.status, 0) << html5lib.out;
+  for (const std::string& page : pages) {
+    Command tidy = Shell("tidy -errors -q " + Quoted(page));
+    EXPECT_EQ(tidy.status, 0) << page << "\n" << tidy.out;
+  }
+  std::string games = board.Read("Web/area-1.html");
+  EXPECT_NE(games.find("<title>Area 1: Games &amp; &lt;more&gt; café</title>"), std::string::npos);
+  EXPECT_NE(games.find("A &quot;game&quot; for C:\\DOS &amp; &lt;you&gt;<br>for two players"),
+            std::string::npos);
+  EXPECT_NE(games.find("Fresh ☺ café upload<br>continued by indent"), std::string::npos);
+  EXPECT_NE(games.find("| The games ╔═╗ of this board"), std::string::npos);
+  std::string fresh = board.Read("Web/new.html");
+  // Newest first: today's upload, then the one of the 18th.
+  EXPECT_LT(fresh.find("TODAY.TXT"), fresh.find("NEW.ZIP"));
+  EXPECT_EQ(fresh.find("GAME.ZIP"), std::string::npos);
+}
+
+// INDENTED_CONTINUATIONS: an indented or "|" line after an entry goes where
+// the entry went, unchanged; without the switch it stays in ALLFILES alone.
+TEST(WebEndToEnd, IndentedLinesFollowTheirEntry) {
+  for (bool indented : {false, true}) {
+    Board board;
+    board.Area("Fresh", "FRESH.LST", "FRESH");
+    board.config.insert(board.config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "INCLUDE 1"});
+    if (indented) board.config.push_back("indented_continuations");
+    board.Listing("bbs/lists/fresh.lst", CrLf({"| before any entry", "NEW.ZIP New", "  more text",
+                                               "|bar text", "", " after an empty line"}));
+    board.Download("bbs/Files/fresh/new.zip", 1024, LocalMoment(2024, 5, 18));
+    RunResult result = board.Run();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Lines entry = {"NEW.ZIP     " "    1K 18-05-24 " "New"};
+    Lines following = {"  more text", "|bar text"};
+    Lines newSection = entry;
+    if (indented) newSection.insert(newSection.end(), following.begin(), following.end());
+    EXPECT_EQ(board.Read("NEWFILES.TXT"),
+              Document({{kPreamble, "Newfiles listing for the last 7 days.", ""},
+                        Box(1, "Fresh"),
+                        newSection,
+                        {"", "Totals for this area: 1 Kbytes in 1 new files.", "",
+                         "This list contains 1 new files. They total to 1 Kbytes."}}))
+        << indented;
+    EXPECT_EQ(board.Read("ALLFILES.TXT"),
+              Document({{kPreamble, ""},
+                        Box(1, "Fresh"),
+                        {"| before any entry"},
+                        entry,
+                        following,
+                        {"", " after an empty line", "",
+                         "Totals for this area: 1 KBytes in 1 files.", "",
+                         "This list contains 1 files. They total to 1 Kbytes."}}))
+        << indented;
+  }
+}
+
+// NEWDAYS without NEWFILES: no new-files listing, nor its UTF-8 copy (with a
+// warning), but the web forms still know the new files of the last days.
+TEST(WebEndToEnd, WebFormsUseTheCutOffWithoutANewFilesListing) {
+  Board board;
+  board.Area("Fresh", "FRESH.LST", "FRESH");
+  board.config.insert(board.config.end(), {"NEWDAYS 7", "UTF8_NEWFILES new.utf8",
+                                           "JSON_CATALOGUE cat.json", "HTML_DIR web",
+                                           "INCLUDE 1"});
+  board.Listing("bbs/lists/fresh.lst", CrLf({"NEW.ZIP New", "OLD.ZIP Old"}));
+  board.Download("bbs/Files/fresh/new.zip", 1024, LocalMoment(2024, 5, 18));
+  board.Download("bbs/Files/fresh/old.zip", 1024, LocalMoment(2024, 5, 13));
+  RunResult result = board.Run();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err,
+            "tfile: warning: UTF8_NEWFILES new.utf8 is not written: no new-files listing is made "
+            "(it needs NEWFILES and NEWDAYS)\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), "ALLFILES.TXT\nTFILE.CFG\nc\ncat.json\nweb\n");
+  std::string document = board.Read("cat.json");
+  EXPECT_NE(document.find("\"newer_than\":\"2024-05-13T23:59:58\""), std::string::npos);
+  EXPECT_NE(document.find("\"name\":\"NEW.ZIP\",\"status\":\"found\",\"size\":1024,"
+                          "\"date\":\"2024-05-18\",\"date_text\":null,\"new\":true"),
+            std::string::npos)
+      << document;
+  EXPECT_NE(document.find("\"new\":false"), std::string::npos);
+  EXPECT_NE(board.Read("web/new.html").find("NEW.ZIP"), std::string::npos);
+  EXPECT_EQ(board.Read("web/new.html").find("OLD.ZIP"), std::string::npos);
+}
+
+// A fault in any output leaves every old output as it was, removes the
+// temporaries and exits 1 naming the output.
+TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
+  struct Case {
+    const char* name;
+    Lines config;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"foreign file in the site", {"HTML_DIR web"},
+       "tfile: HTML_DIR web: it holds notes.txt, which Tivok File did not write; nothing was "
+       "changed.\n"},
+      {"JSON in a missing directory", {"HTML_DIR web", "JSON_CATALOGUE nowhere/cat.json"},
+       "tfile: cannot create nowhere/cat.json (@/nowhere/cat.json): No such file or directory; "
+       "the old outputs are left as they were.\n"},
+      {"UTF-8 copy is a directory", {"HTML_DIR web", "UTF8_ALLFILES c"},
+       "tfile: cannot create c (@/c): Is a directory; the old listing is left as it was.\n"},
+  };
+  for (const Case& c : kCases) {
+    Board board;
+    board.Area("Games", "GAMES.LST", "GAMES");
+    board.config.insert(board.config.end(), {"INCLUDE 1", "JSON_CATALOGUE cat.json",
+                                             "UTF8_ALLFILES all.utf8"});
+    board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+    ASSERT_EQ(board.Run().exitCode, 0);
+    // Second run: the board changed, and one output cannot be written.
+    board.Listing("bbs/lists/games.lst", CrLf({"OTHER.ZIP Another game"}));
+    board.config.insert(board.config.end(), c.config.begin(), c.config.end());
+    if (std::string(c.name) == "foreign file in the site") {
+      ASSERT_EQ(board.Run().exitCode, 0);
+      board.config.back() = "HTML_DIR web";
+      WriteFile(board.dir.At("web/notes.txt"), "mine");
+    }
+    std::string before = ListDirectory(board.dir.path);
+    std::string allFiles = board.Read("ALLFILES.TXT"), json = board.Read("cat.json"),
+                utf8 = board.Read("all.utf8");
+    RunResult result = board.Run();
+    EXPECT_EQ(result.exitCode, 1) << c.name;
+    std::string message = c.message;
+    if (size_t at = message.find('@'); at != std::string::npos)
+      message.replace(at, 1, board.dir.path);
+    EXPECT_EQ(result.err, message) << c.name;
+    EXPECT_EQ(ListDirectory(board.dir.path), before) << c.name;
+    EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles) << c.name;
+    EXPECT_EQ(board.Read("cat.json"), json) << c.name;
+    EXPECT_EQ(board.Read("all.utf8"), utf8) << c.name;
+  }
+}
+
+// The next run's site replaces the whole old one: the page of an area that
+// is no longer listed goes with it.
+TEST(WebEndToEnd, TheNewSiteReplacesTheOldOne) {
+  Board board;
+  board.Area("One", "ONE.LST", "ONE");
+  board.Area("Two", "TWO.LST", "TWO");
+  board.config.insert(board.config.end(), {"HTML_DIR c:\\www\\files", "INCLUDE 1-2"});
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a"}));
+  board.Listing("bbs/lists/two.lst", CrLf({"B.ZIP b"}));
+  MakeDirectories(board.OnC("bbs/Files/one"));
+  MakeDirectories(board.OnC("bbs/Files/two"));
+  MakeDirectories(board.OnC("WWW"));
+  ASSERT_EQ(board.Run().exitCode, 0);
+  EXPECT_EQ(ListDirectory(board.OnC("WWW/files")),
+            ".tfile-site\narea-1.html\narea-2.html\nindex.html\nnew.html\ntfile.css\ntfile.js\n");
+  board.config.back() = "INCLUDE 2";
+  ASSERT_EQ(board.Run().exitCode, 0);
+  EXPECT_EQ(ListDirectory(board.OnC("WWW/files")),
+            ".tfile-site\narea-2.html\nindex.html\nnew.html\ntfile.css\ntfile.js\n");
+  EXPECT_EQ(ListDirectory(board.OnC("WWW")), "files\n");
+}
+
+}  // namespace
