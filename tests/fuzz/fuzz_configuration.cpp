@@ -29,7 +29,7 @@ bool Keyword(std::string_view line, std::string_view word, std::string_view& val
   return true;
 }
 
-std::string NameValue(std::string_view value) { return CutText(TrimSpaces(Folded(value)), 80); }
+std::string NameValue(std::string_view value) { return TrimSpaces(Folded(value)); }
 
 uint8_t NumberValue(std::string_view value) {
   return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));
