@@ -36,7 +36,7 @@ readonly NIGHTLY_FILES=(README.md crontab tfile-nightly.service tfile-nightly.ti
 # documentation keeps the source tree's layout (every docs/*.md, the nightly
 # examples), so that the README's relative links resolve.
 expected_files() {
-  local doc file
+  local doc file picture
   {
     echo bin/tfile
     echo share/man/man1/tfile.1.gz
@@ -45,6 +45,9 @@ expected_files() {
     echo share/doc/tfile/README.md
     echo share/doc/tfile/TFILE.CFG
     for doc in "$source_dir"/docs/*.md; do echo "share/doc/tfile/docs/${doc##*/}"; done
+    for picture in "$source_dir"/docs/screenshots/*.png; do
+      echo "share/doc/tfile/docs/screenshots/${picture##*/}"
+    done
     for file in "${NIGHTLY_FILES[@]}"; do echo "share/doc/tfile/examples/nightly/$file"; done
   } | LC_ALL=C sort
 }
