@@ -98,14 +98,19 @@ inline void ProcessArea(Run& run, int16_t areaNumber, const FileArea& area) {
   ProcessArea(run.fs, run.settings, areaNumber, area, outputs, run.totals);
 }
 
+inline FileArea AreaOf(std::string_view name, std::string_view filePath, bool isCdRom) {
+  FileArea area;
+  area.Name = name;
+  area.FilePath = filePath;
+  area.IsCdRom = isCdRom;
+  return area;
+}
+
 // One line of an area listing, in an area whose state so far is the tally.
 inline void ClassifyListingLine(Run& run, std::string_view line, std::string_view filePath,
                                 bool isCdRom, int16_t areaNumber, std::string_view areaName,
                                 AreaTally& tally) {
-  FileArea area;
-  area.Name = areaName;
-  area.FilePath = filePath;
-  area.IsCdRom = isCdRom;
+  FileArea area = AreaOf(areaName, filePath, isCdRom);
   AreaReader reader;
   OpenAreaReader(reader, run.fs, run.settings, areaNumber, area);
   reader.tally = tally;
@@ -119,10 +124,7 @@ inline void ClassifyListingLine(Run& run, std::string_view line, std::string_vie
 inline void WriteFileEntry(Run& run, std::string_view line, std::string_view filePath,
                            bool isCdRom, int16_t areaNumber, std::string_view areaName,
                            AreaTally& tally) {
-  FileArea area;
-  area.Name = areaName;
-  area.FilePath = filePath;
-  area.IsCdRom = isCdRom;
+  FileArea area = AreaOf(areaName, filePath, isCdRom);
   CatalogueEntry entry;
   ReadEntryFacts(run.fs, run.settings, area, line, entry, tally);
   CatalogueEvent event;
