@@ -36,6 +36,7 @@
 #include <string_view>
 
 #include "areas/file_area_record.h"
+#include "platform/ascii.h"
 
 namespace fs = std::filesystem;
 
@@ -99,7 +100,7 @@ std::string HostSpelling(Random& random, const std::string& dosName) {
   bool mixed = Chance(random, 30);
   for (size_t i = 0; i < host.size(); ++i) {
     bool keepUpper = mixed && (i == 0 || host[i - 1] == '.');
-    if (!keepUpper && host[i] >= 'A' && host[i] <= 'Z') host[i] = static_cast<char>(host[i] + 32);
+    if (!keepUpper) host[i] = AsciiLower(host[i]);
   }
   return host;
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/environment.h"
 #include "platform/termination.h"
@@ -217,9 +218,7 @@ void AppendFinalScreen(Console& console) {
 }
 
 bool NamesUtf8(std::string_view locale) {
-  std::string lower(locale);
-  for (char& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  std::string lower = AsciiLower(locale);
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 

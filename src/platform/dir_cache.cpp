@@ -9,13 +9,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/environment.h"
-
-std::string FoldName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldChar(c);
-  return folded;
-}
 
 namespace {
 
@@ -23,7 +18,7 @@ namespace {
 bool SameFolded(std::string_view name, std::string_view folded) {
   if (name.size() != folded.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (FoldChar(name[i]) != folded[i]) return false;
+    if (AsciiUpper(name[i]) != folded[i]) return false;
   return true;
 }
 
@@ -130,7 +125,7 @@ void IndexNames(CachedDirectory& directory) {
   while (tableSize < 2 * entries.size()) tableSize *= 2;
   directory.slots.assign(tableSize, kNoEntry);
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    uint32_t* link = &directory.slots[FindSlot(directory, FoldName(entries[i].name))];
+    uint32_t* link = &directory.slots[FindSlot(directory, AsciiUpper(entries[i].name))];
     if (*link == kNoEntry) {
       *link = i;
       continue;
@@ -244,7 +239,7 @@ int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
-  uint32_t first = directory.slots[FindSlot(directory, FoldName(name))];
+  uint32_t first = directory.slots[FindSlot(directory, AsciiUpper(name))];
   if (first == kNoEntry) return nullptr;
   for (uint32_t i = first; i != kNoEntry; i = directory.entries[i].nextSameFold)
     if (directory.entries[i].name == name) return &directory.entries[i];
@@ -259,7 +254,7 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
   directory.foldedStarts.reserve(directory.entries.size() + 1);
   for (const DirEntry& entry : directory.entries) {
     directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
-    for (char c : entry.name) directory.foldedNames.push_back(FoldChar(c));
+    for (char c : entry.name) directory.foldedNames.push_back(AsciiUpper(c));
   }
   directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
   cache.bytes -= directory.bytes;

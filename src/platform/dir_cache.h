@@ -38,10 +38,6 @@ struct DirEntry {
   uint32_t nextSameFold = kNoEntry;  // names that differ only in case, by name
 };
 
-inline char FoldChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-// A name in ASCII upper case, as the entries are indexed.
-std::string FoldName(std::string_view name);
-
 struct CachedDirectory {
   std::string hostPath;
   std::vector<DirEntry> entries;  // in the directory's order, without . and ..

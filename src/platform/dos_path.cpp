@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 
+#include "platform/ascii.h"
 #include "platform/environment.h"
 
 namespace {
@@ -16,8 +17,8 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
 }
 
 std::string DriveVariable(char letter, std::string& value) {
-  char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
-  char lower = (upper >= 'A' && upper <= 'Z') ? static_cast<char>(upper + 32) : upper;
+  char upper = AsciiUpper(letter);
+  char lower = AsciiLower(upper);
   std::string name = std::string("TFILE_DRIVE_") + upper;
   value = GetEnvironment(name.c_str());
   if (!value.empty()) return name;

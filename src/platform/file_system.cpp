@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/wildcard.h"
@@ -96,7 +97,7 @@ bool Precedes(const CachedDirectory& directory, uint32_t a, uint32_t b, std::str
 int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
                    std::string_view pattern, uint8_t attributes, FoundEntry& found) {
   FoldNames(fs.cache, directory);
-  std::string foldedPattern = FoldName(pattern);
+  std::string foldedPattern = AsciiUpper(pattern);
   auto matches = [&](uint32_t i) {
     // A host name that begins with "." is hidden there and no DOS name at
     // all (the listings' own temporary files are such names).

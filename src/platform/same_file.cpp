@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/dir_cache.h"
+#include "platform/ascii.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool SameHostFile(const std::string& a, const std::string& b) {
   if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
       first.st_dev == second.st_dev && first.st_ino == second.st_ino)
     return true;
-  return FoldName(Canonical(a)) == FoldName(Canonical(b));
+  return AsciiUpper(Canonical(a)) == AsciiUpper(Canonical(b));
 }
 
 bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs,

@@ -1,8 +1,8 @@
 #include "platform/wildcard.h"
 
-namespace {
+#include "platform/ascii.h"
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+namespace {
 
 // The name field is everything before the last ".", the extension after it.
 void SplitFields(std::string_view name, std::string_view& base, std::string_view& extension) {
@@ -21,7 +21,7 @@ bool MatchField(std::string_view pattern, std::string_view field) {
   for (; i < pattern.size(); ++i) {
     if (pattern[i] == '*') return true;
     if (i >= field.size()) return false;
-    if (pattern[i] != '?' && Fold(pattern[i]) != Fold(field[i])) return false;
+    if (pattern[i] != '?' && AsciiUpper(pattern[i]) != AsciiUpper(field[i])) return false;
   }
   return i == field.size();
 }

@@ -1,5 +1,7 @@
 #include "util/text.h"
 
+#include "platform/ascii.h"
+
 std::string CutText(std::string_view text, size_t capacity) {
   return std::string(text.substr(0, capacity));
 }
@@ -11,12 +13,7 @@ std::string TrimSpaces(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-std::string UpperText(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return result;
-}
+std::string UpperText(std::string_view text) { return AsciiUpper(text); }
 
 size_t FindCharAfter(std::string_view text, size_t start, char c) {
   // Also guards start + 1 from wrapping when a caller passes "length - 1"
