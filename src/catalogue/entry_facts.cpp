@@ -1,5 +1,6 @@
 #include "catalogue/entry_facts.h"
 
+#include "platform/blanks.h"
 #include "util/text.h"
 
 namespace {
@@ -33,9 +34,7 @@ void SplitField(std::string_view text, std::string& field, std::string& rest) {
   field.assign(text.substr(0, gap));
   size_t start = gap;
   while (start < text.size() && IsFieldGap(text[start])) ++start;
-  size_t end = text.size();
-  while (end > start && text[end - 1] == ' ') --end;
-  rest.assign(text.substr(start, end - start));
+  rest.assign(TrimTrailingBlanks(text.substr(start)));
 }
 
 void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,

@@ -1,19 +1,6 @@
 #include "listing/description_wrap.h"
 
-namespace {
-
-// Leading and trailing blanks removed in place.
-void TrimLine(std::string& line) {
-  size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) {
-    line.clear();
-    return;
-  }
-  line.erase(line.find_last_not_of(' ') + 1);
-  line.erase(0, first);
-}
-
-}  // namespace
+#include "platform/blanks.h"
 
 std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
   std::vector<std::string> lines(1);
@@ -46,6 +33,7 @@ std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
     start = blank + 1;
   }
   for (size_t i = 0; i < emptyItems; ++i) add({});
-  for (std::string& line : lines) TrimLine(line);
+  // In place: each line keeps the buffer reserved for it.
+  for (std::string& line : lines) line.assign(TrimBlanks(line));
   return lines;
 }

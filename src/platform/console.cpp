@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/environment.h"
 #include "platform/termination.h"
@@ -374,7 +375,6 @@ std::string ScreenRowText(const Console& console, int row) {
   if (row < 1 || row > kScreenRows) return {};
   std::string text;
   for (const ScreenCell& cell : console.cells[row - 1]) text += static_cast<char>(cell.ch);
-  size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
+  text.resize(TrimTrailingBlanks(text).size());
   return text;
 }

@@ -1,17 +1,13 @@
 #include "util/text.h"
 
 #include "platform/ascii.h"
+#include "platform/blanks.h"
 
 std::string CutText(std::string_view text, size_t capacity) {
   return std::string(text.substr(0, capacity));
 }
 
-std::string TrimSpaces(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
+std::string TrimSpaces(std::string_view text) { return std::string(TrimBlanks(text)); }
 
 std::string UpperText(std::string_view text) { return AsciiUpper(text); }
 
