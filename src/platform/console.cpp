@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/environment.h"
 #include "platform/termination.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ void SetHiddenCursorFd(int fd) {
 // anew, since the shell and whatever ran meanwhile have written over it.
 volatile sig_atomic_t gRedrawScreen = 0;
 
-void WriteFromHandler(int fd, const char* text, size_t size) {
-  if (write(fd, text, size) < 0) {
-  }
-}
-
 void InstallStopHandler();
 
 void StopOnSignal(int) {
@@ -47,7 +43,7 @@ void StopOnSignal(int) {
   int fd = gHiddenCursorFd;
   if (fd >= 0) {
     static const char kRestore[] = "\x1b[0m\x1b[?25h";
-    WriteFromHandler(fd, kRestore, sizeof kRestore - 1);
+    WriteAll(fd, kRestore, sizeof kRestore - 1);
   }
   // The handler was reset to the default action on entry: stop by it, and
   // take the next Ctrl-Z again once continued.
@@ -59,7 +55,7 @@ void StopOnSignal(int) {
 void ContinueOnSignal(int) {
   int fd = gHiddenCursorFd;
   if (fd < 0) return;
-  WriteFromHandler(fd, kHideCursor, sizeof kHideCursor - 1);
+  WriteAll(fd, kHideCursor, sizeof kHideCursor - 1);
   gRedrawScreen = 1;
 }
 
@@ -89,23 +85,12 @@ void InstallJobControlHandlers() {
   }
 }
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nothing sensible is left to do when the screen is gone
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-}
-
 void SendPending(Console& console) {
   if (console.pending.empty()) return;
   if (console.fd < 0) {
     console.emitted += console.pending;
   } else {
+    // Nothing sensible is left to do when the screen is gone.
     WriteAll(console.fd, console.pending.data(), console.pending.size());
   }
   console.pending.clear();

@@ -16,6 +16,7 @@
 
 #include "platform/environment.h"
 #include "platform/termination.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -261,17 +262,6 @@ bool DecodeJournal(std::string_view in, std::vector<Item>& items) {
   return !items.empty();
 }
 
-int WriteAllTo(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    done += static_cast<size_t>(written);
-  }
-  return 0;
-}
-
 std::string TemporaryPattern(const std::string& targetPath) {
   return Join(ParentOf(targetPath), "." + BaseOf(targetPath) + std::string(kMarker) +
                                         std::to_string(getpid()) + "-XXXXXX");
@@ -284,7 +274,8 @@ int WriteJournal(const std::string& directory, const std::vector<Item>& items) {
   std::string pattern = TemporaryPattern(journal);
   int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return errno;
-  int error = WriteAllTo(fd, EncodeJournal(items));
+  std::string journalBytes = EncodeJournal(items);
+  int error = WriteAll(fd, journalBytes.data(), journalBytes.size());
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0) error = Rename(pattern, journal);

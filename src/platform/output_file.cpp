@@ -11,6 +11,7 @@
 #include "platform/dos_path.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -23,25 +24,10 @@ void Fail(OutputFile& file, const char* step, int errorNumber) {
   file.errorNumber = errorNumber;
 }
 
-bool WriteAll(int fd, const char* data, size_t size, int& errorNumber) {
-  while (size > 0) {
-    ssize_t done = write(fd, data, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done < 0) {
-      errorNumber = errno;
-      return false;
-    }
-    data += done;
-    size -= static_cast<size_t>(done);
-  }
-  return true;
-}
-
 void Flush(OutputFile& file) {
   if (file.failed || file.buffer.empty()) return;
-  int errorNumber = 0;
-  if (!WriteAll(file.fd, file.buffer.data(), file.buffer.size(), errorNumber))
-    Fail(file, "write", errorNumber);
+  int errorNumber = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  if (errorNumber != 0) Fail(file, "write", errorNumber);
   file.buffer.clear();
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -74,8 +76,7 @@ void EndRunOnSignal(int signalNumber) {
   int fd = gCursorFd;
   if (fd >= 0) {
     static const char kRestore[] = "\x1b[0m\x1b[?25h";
-    if (write(fd, kRestore, sizeof kRestore - 1) < 0) {
-    }
+    WriteAll(fd, kRestore, sizeof kRestore - 1);
   }
   errno = savedErrno;
   // The handler was reset to the default action on entry; die by it. The

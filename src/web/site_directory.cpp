@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/dos_path.h"
+#include "platform/write_all.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ bool WriteMark(SiteDirectory& site) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return FailErrno(site, "cannot write", errno);
   size_t length = std::strlen(kMarkText);
-  bool ok = write(fd, kMarkText, length) == static_cast<ssize_t>(length);
-  int errorNumber = ok ? 0 : (errno ? errno : EIO);
+  int errorNumber = WriteAll(fd, kMarkText, length);
+  bool ok = errorNumber == 0;
   if (close(fd) != 0 && ok) {
     ok = false;
     errorNumber = errno;

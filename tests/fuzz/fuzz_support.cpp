@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/write_all.h"
+
 namespace {
 
 constexpr size_t kLineCapacity = 255;
@@ -49,12 +51,7 @@ int LowestFreeDescriptor() {
 void WriteBytes(const std::string& path, std::string_view bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   FUZZ_CHECK(fd >= 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-    FUZZ_CHECK(wrote > 0);
-    done += static_cast<size_t>(wrote);
-  }
+  FUZZ_CHECK(WriteAll(fd, bytes.data(), bytes.size()) == 0);
   close(fd);
 }
 
