@@ -91,8 +91,8 @@ int OpenDirectory(const std::string& hostPath) {
 // (5) or a failure (kDosReadFault).
 int OpenFailureCode(int error) {
   if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP)
-    return 3;
-  if (error == EACCES || error == EPERM) return 5;
+    return kDosPathNotFound;
+  if (error == EACCES || error == EPERM) return kDosAccessDenied;
   return kDosReadFault;
 }
 
@@ -146,8 +146,8 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   MakeRoom(cache);
   int fd = OpenDirectory(hostPath);
   int error = fd < 0 ? errno : 0;
-  int code = fd < 0 ? OpenFailureCode(error) : 0;
-  if (code == 3 || code == kDosReadFault) {
+  int code = fd < 0 ? OpenFailureCode(error) : kDosOk;
+  if (code == kDosPathNotFound || code == kDosReadFault) {
     NoteProblem(cache, hostPath, error);
     return code;
   }
@@ -165,7 +165,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   directory.hostPath = hostPath;
   directory.generation = cache.generation;
   cache.byPath.emplace(hostPath, cache.directories.begin());
-  if (code == 5) {
+  if (code == kDosAccessDenied) {
     // Remembered, so that its entries are not asked of the host again.
     directory.refusedError = error;
     cache.refused.insert(hostPath);
@@ -177,7 +177,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   }
   directory.bytes = CountBytes(directory);
   cache.bytes += directory.bytes;
-  return 0;
+  return kDosOk;
 }
 
 size_t BudgetFromEnvironment() {
@@ -207,7 +207,7 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
   auto found = cache.byPath.find(hostPath);
   if (found == cache.byPath.end()) {
     code = ReadDirectory(cache, hostPath);
-    if (code != 0) return nullptr;
+    if (code != kDosOk) return nullptr;
     found = cache.byPath.find(hostPath);
     Trim(cache);
   } else {
@@ -217,10 +217,10 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
   CachedDirectory& directory = *found->second;
   if (directory.refusedError != 0) {
     NoteProblem(cache, hostPath, directory.refusedError);
-    code = 5;
+    code = kDosAccessDenied;
     return nullptr;
   }
-  code = 0;
+  code = kDosOk;
   return &directory;
 }
 

@@ -19,13 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos_codes.h"
 #include "platform/read_failure.h"
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
-
-// The DOS "read fault": an input is there but cannot be read. The host
-// layer notes what failed (FileSystem::failure) when it answers so.
-constexpr int kDosReadFault = 30;
 
 // Enough for a board's large directories side by side (an entry takes about
 // 60 bytes), small beside what the run may use in all.

@@ -13,14 +13,7 @@
 #include <string_view>
 
 #include "platform/dir_cache.h"
-
-enum : int {
-  kDosOk = 0,
-  kDosFileNotFound = 2,
-  kDosPathNotFound = 3,
-  kDosAccessDenied = 5,
-  kDosNoMoreFiles = 18,
-};
+#include "platform/dos_codes.h"
 
 // Attribute masks of the directory search. The host has no hidden, system
 // or volume-label entries, so the only bit that matters is the directory.

@@ -1,0 +1,13 @@
+#pragma once
+// The DOS result codes the host layer answers with.
+
+enum : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosAccessDenied = 5,
+  kDosNoMoreFiles = 18,
+  // The "read fault": an input is there but cannot be read. The host layer
+  // notes what failed (FileSystem::failure) when it answers so.
+  kDosReadFault = 30,
+};
