@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/area_list.h"
+#include "support/case_names.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"5--2 spans 65530 numbers, the negative ones first", {Include("5--2")},
                  Join({Span(-32768, -2), Span(5, 32767)})},
         ListCase{"an EXCLUDE range over 5--2 leaves the negative ones",
-                 {Include("5--2"), Exclude("0-65535")}, Span(-32768, -2)}));
+                 {Include("5--2"), Exclude("0-65535")}, Span(-32768, -2)}),
+    CaseName());
 
 // Many lines over every number: each number is gone through as often as
 // the lines select it, in order, without the list being made.

@@ -14,6 +14,7 @@
 
 #include "config/configuration.h"
 #include "support/board.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
 #include "support/scoped_variable.h"
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{{"NEWDAYS $0A"}, 10}, NumberCase{{"NEWDAYS $0a"}, 10},
                     NumberCase{{"NEWDAYS"}, 0}, NumberCase{{"NEWDAYS 7", "NEWDAYS 3"}, 3},
                     NumberCase{{"NEWDAYS 7", "NEWDAYS"}, 0},
-                    NumberCase{{"NEWDAYS 7", "; NEWDAYS 3", "", "NEWDAYSX"}, 0}));
+                    NumberCase{{"NEWDAYS 7", "; NEWDAYS 3", "", "NEWDAYSX"}, 0}),
+    CaseName());
 
 struct CounterCase {
   Lines lines;
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CounterCase{{"COUNTER_LENGTH 53"}, 53, 255},
                     CounterCase{{"COUNTER_LENGTH 60"}, 60, 248},
                     CounterCase{{"counter_length $0A"}, 10, 42},
-                    CounterCase{{"COUNTER_LENGTH300"}, 44, 8}));
+                    CounterCase{{"COUNTER_LENGTH300"}, 44, 8}),
+    CaseName());
 
 // --- Text values: upper-cased, trimmed, never cut; an empty last line wins.
 
@@ -162,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"HEADERS.TXT"}, &ListSettings::HeaderName, "S.TXT"},
         TextCase{{"HEADER\thead.txt"}, &ListSettings::HeaderName, "\tHEAD.TXT"},
         TextCase{{"HEADER head.txt", "HEADER"}, &ListSettings::HeaderName, ""},
-        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}));
+        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}),
+    CaseName());
 
 // The names of the newer forms keep their case (a new file is created as
 // written), by the same rules otherwise.
@@ -185,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string(100, 'x')},
         // The older keywords are not taken for the newer ones, nor the other way.
         TextCase{{"UTF8_ALLFILES u.txt"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
-        TextCase{{"ALLFILES a.txt"}, &ListSettings::Utf8AllFilesName, ""}));
+        TextCase{{"ALLFILES a.txt"}, &ListSettings::Utf8AllFilesName, ""}),
+    CaseName());
 
 TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({}).settings.IndentedContinuations);
@@ -235,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SwitchCase{{"INCLUDE 1", "Cdrom_Ra_Compatible off"}, false, true},
                     SwitchCase{{"STRIP_LEADING_SPACES", "CDROM_RA_COMPATIBLE",
                                 "STRIP_LEADING_SPACES NO"},
-                               true, true}));
+                               true, true}),
+    CaseName());
 
 // --- The new-files listing needs a name and a NEWDAYS above 0.
 
@@ -262,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 256"}, false, 21},
                     NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7 days"}, false, 21},
                     NewFilesCase{{"NEWDAYS 7"}, false, 21},
-                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7", "NEWFILES"}, false, 21}));
+                    NewFilesCase{{"NEWFILES new.txt", "NEWDAYS 7", "NEWFILES"}, false, 21}),
+    CaseName());
 
 // --- INCLUDE and EXCLUDE lines, and how the file is cut into lines.
 
@@ -289,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"INCLUDE 1\rINCLUDE 2", {1, 2}},
         AreaCase{"INCLUDE 1\r\n\x1aINCLUDE 2\r\n", {1}},
         // The rest of a line past 255 characters is dropped, not read as a line.
-        AreaCase{"INCLUDE 1" + std::string(246, ' ') + "5\r\nINCLUDE 3\r\n", {1, 3}}));
+        AreaCase{"INCLUDE 1" + std::string(246, ' ') + "5\r\nINCLUDE 3\r\n", {1, 3}}),
+    CaseName());
 
 // --- The ProBoard directory and the start-up codes.
 
@@ -339,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Host paths in lower case are still found once upper-cased.
         StartupCase{{"PROBOARD_PATH @/c/pb", "INCLUDE 1"}, {}, 0, "@/C/PB\\FILECFG.PRO"},
         StartupCase{{"INCLUDE 1"}, "@/c/pb", 0, "@/C/PB\\FILECFG.PRO"},
-        StartupCase{{"INCLUDE 1"}, "@/c/empty", 2, "@/C/EMPTY\\FILECFG.PRO"}));
+        StartupCase{{"INCLUDE 1"}, "@/c/empty", 2, "@/C/EMPTY\\FILECFG.PRO"}),
+    CaseName());
 
 TEST_F(Configuration, EmptyFileKeepsTheDefaultsAndGivesCode3Or1Or2) {
   struct {

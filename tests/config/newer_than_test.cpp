@@ -10,6 +10,7 @@
 #include "config/newer_than.h"
 #include "platform/clock.h"
 #include "support/board.h"
+#include "support/case_names.h"
 #include "support/scoped_variable.h"
 
 namespace {
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         CutOffCase{{2000, 6, 1}, 255, {1999, 9, 20}},
         CutOffCase{{2101, 1, 10}, 255, {2100, 4, 30}},
         // The year field reaches the top bit of the date half.
-        CutOffCase{{2044, 5, 20}, 7, {2044, 5, 13}}));
+        CutOffCase{{2044, 5, 20}, 7, {2044, 5, 13}}),
+    CaseName());
 
 TEST(NewerThan, NewMeansDatedWithinTheLastNewDaysTodayIncluded) {
   // 20 May with NEWDAYS 7: 14 May to 20 May are the last seven days.
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OffCase{{2024, 1, 31}, Stamp(2024, 2, 0)},
                     OffCase{{2023, 2, 28}, Stamp(2023, 2, 29)},
                     // Day 32 of December: month 13, day 0 (no carry into the year).
-                    OffCase{{2024, 12, 31}, Stamp(2024, 13, 0)}));
+                    OffCase{{2024, 12, 31}, Stamp(2024, 13, 0)}),
+    CaseName());
 
 // "Now" is the moment SOURCE_DATE_EPOCH names, when it holds a number.
 TEST(NewerThan, TodayComesFromSourceDateEpoch) {

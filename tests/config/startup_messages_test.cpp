@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/board.h"
+#include "support/case_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "set\n"},
         MessageCase{{"PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X", "INCLUDE 1"}, true, {}, kNoPath,
                     "tfile: PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X maps to {c}/pb/FileCfg.Pro/X "
-                    "(TFILE_DRIVE_C={c}): not a directory; PROBOARD is not set\n"}));
+                    "(TFILE_DRIVE_C={c}): not a directory; PROBOARD is not set\n"}),
+    CaseName());
 
 // An area number of -1 (from INCLUDE 65535) is passed over, not taken as the
 // end of the list; PROBOARD names the board by its lower-case host path.
