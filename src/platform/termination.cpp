@@ -4,8 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "platform/write_all.h"
 
@@ -62,8 +67,7 @@ void RemoveTreeAt(int parentFd, const char* name, int depth) {
   close(fd);
 }
 
-void EndRunOnSignal(int signalNumber) {
-  int savedErrno = errno;
+void RemoveTemporaries() {
   for (Slot& slot : gSlots) {
     if (!slot.used) continue;
     if (slot.isDirectory) {
@@ -73,11 +77,20 @@ void EndRunOnSignal(int signalNumber) {
     }
     slot.used = 0;
   }
+}
+
+void RestoreCursor() {
   int fd = gCursorFd;
   if (fd >= 0) {
     static const char kRestore[] = "\x1b[0m\x1b[?25h";
     WriteAll(fd, kRestore, sizeof kRestore - 1);
   }
+}
+
+void EndRunOnSignal(int signalNumber) {
+  int savedErrno = errno;
+  RemoveTemporaries();
+  RestoreCursor();
   errno = savedErrno;
   // The handler was reset to the default action on entry; die by it. The
   // other three signals were held back while cleaning up and stay so.
@@ -86,6 +99,18 @@ void EndRunOnSignal(int signalNumber) {
   sigaddset(&own, signalNumber);
   sigprocmask(SIG_UNBLOCK, &own, nullptr);
   raise(signalNumber);
+}
+
+[[noreturn]] void EndOnUncaughtException() {
+  if (std::exception_ptr thrown = std::current_exception()) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      EndRunOutOfMemory();
+    } catch (...) {
+    }
+  }
+  std::abort();
 }
 
 sigset_t TerminationSet() {
@@ -108,6 +133,28 @@ void InstallTerminationHandlers() {
     action.sa_flags = SA_RESETHAND;
     sigaction(signalNumber, &action, nullptr);
   }
+}
+
+void InstallOutOfMemoryHandler() { std::set_terminate(EndOnUncaughtException); }
+
+void EndRunOutOfMemory() {
+  // A commit holds the termination signals back; its temporaries hold what
+  // the journal needs to finish or undo it.
+  sigset_t held;
+  pthread_sigmask(SIG_BLOCK, nullptr, &held);
+  bool committing = sigismember(&held, SIGTERM) == 1;
+  if (!committing) RemoveTemporaries();
+  RestoreCursor();
+  static const char kKept[] = "tfile: out of memory; the old outputs are left as they were.\n";
+  static const char kJournal[] =
+      "tfile: out of memory while the outputs were replaced; the next run finishes or undoes "
+      "the change.\n";
+  if (committing) {
+    WriteAll(STDERR_FILENO, kJournal, sizeof kJournal - 1);
+  } else {
+    WriteAll(STDERR_FILENO, kKept, sizeof kKept - 1);
+  }
+  _exit(1);
 }
 
 void SetCursorToRestore(int fd) { gCursorFd = fd; }

@@ -13,6 +13,13 @@
 // (nohup) stays ignored. Safe to call more than once.
 void InstallTerminationHandlers();
 
+// Memory running out anywhere, in any thread (std::bad_alloc that nothing
+// catches), ends the run as a failed write does: the temporaries removed,
+// the cursor restored, a message, exit status 1. During a commit (the
+// termination signals held) the temporaries stay for the journal.
+void InstallOutOfMemoryHandler();
+[[noreturn]] void EndRunOutOfMemory();
+
 // The descriptor of the terminal whose cursor is hidden, or -1.
 void SetCursorToRestore(int fd);
 

@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary listings.
   InstallTerminationHandlers();
+  // Memory running out ends the run like a failed write, never as an
+  // abort. Nothing catches std::bad_alloc on its way, so the handler runs
+  // where it was thrown, with a commit's signals still held.
+  InstallOutOfMemoryHandler();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto run = std::make_unique<Run>();
   return RunProgram(*run, arguments);

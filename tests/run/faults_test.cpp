@@ -375,6 +375,50 @@ TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
   EXPECT_TRUE(listingNamed) << "no limit made the open of the listing fail";
 }
 
+// However little memory the run may have, it never aborts: from a limit
+// just high enough to start up to one that lets it finish, every run either
+// lists the board or ends with a message and exit 1, the old listing kept
+// and no temporary left.
+TEST(Faults, MemoryRunningOutEndsTheRunLikeAFailedWrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+#endif
+  FaultBoard board;
+  Lines listing;
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = "F" + std::to_string(100000 + i) + ".ZIP";
+    listing.push_back(name + " A file with a description of some length, to be wrapped or not");
+    if (i % 2 == 0) MakeDownloadFile(board.OnC("bbs/files/games/" + name), 1024, LocalMoment(1995, 2, 1));
+  }
+  WriteFile(board.OnC("bbs/lists/games.lst"), CrLf(listing));
+  WriteFile(board.OnC("pb/FILECFG.PRO"), board.fileCfg);
+  WriteFile(board.dir.At("TFILE.CFG"), CrLf(board.config));
+  WriteFile(board.dir.At("ALLFILES.TXT"), "the old listing\r\n");
+  bool ranOut = false, finished = false;
+  for (uint64_t megabytes = 4; megabytes <= 1024 && !finished; megabytes += 4) {
+    SCOPED_TRACE("address space " + std::to_string(megabytes) + " MB");
+    RunResult result = RunTfile(board.dir.path, {}, board.environment,
+                                {.timeoutSeconds = kWatchdogSeconds,
+                                 .addressSpace = megabytes << 20});
+    ASSERT_FALSE(result.timedOut);
+    if (result.exitCode == 127) continue;  // the loader itself found no room
+    if (result.exitCode == 0) {
+      finished = true;
+      break;
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(board.Read("ALLFILES.TXT"), "the old listing\r\n");
+    EXPECT_EQ(ListDirectory(board.dir.path), "ALLFILES.TXT\nTFILE.CFG\nc\n");
+    ranOut = ranOut || result.err == "tfile: out of memory; the old outputs are left as they were.\n";
+  }
+  EXPECT_TRUE(finished) << "no limit let the run finish";
+  EXPECT_TRUE(ranOut) << "no limit made memory run out during the run";
+}
+
 struct FileCfgCase {
   const char* what;
   std::string bytes;

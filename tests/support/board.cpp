@@ -141,6 +141,11 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
       files.rlim_cur = files.rlim_max = static_cast<rlim_t>(limits.openFiles);
       if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(127);
     }
+    if (limits.addressSpace > 0) {
+      struct rlimit memory {};
+      memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(limits.addressSpace);
+      if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(127);
+    }
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(limits.outputFd >= 0 ? limits.outputFd : outPipe[1], 1);

@@ -40,6 +40,7 @@ struct RunLimits {
   int userId = -1;              // run as this user and group (from root), not as root
   int outputFd = -1;            // standard output goes here (a terminal), not to `out`
   uint64_t openFiles = 0;       // RLIMIT_NOFILE of the run
+  uint64_t addressSpace = 0;    // RLIMIT_AS of the run, in bytes: memory running out
 };
 
 // Runs tfile in `directory` with the given arguments and extra environment
