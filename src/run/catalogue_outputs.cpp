@@ -2,15 +2,44 @@
 
 #include "listing/listing_documents.h"
 
+namespace {
+
+bool Running(const CatalogueOutputs& outputs) {
+  return outputs.Relay && !RelayJoined(*outputs.Relay);
+}
+
+bool WebFailed(const CatalogueOutputs& outputs) {
+  return (outputs.Site && !outputs.Site->failure.empty()) ||
+         (outputs.Json && outputs.Json->file.failed);
+}
+
+}  // namespace
+
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                     const ClockReading& now, const FrameText& frame) {
   if (outputs.Listings)
     WriteListingPreamble(outputs.Listings->outputs, settings, now, frame.Header);
+  std::vector<RelayForm> forms;
+  if (HtmlSite* site = outputs.Site)
+    forms.push_back({[site](const CatalogueEvent& event) { HtmlSiteEvent(*site, event); },
+                     [site, &frame] { FinishHtmlSite(*site, frame.Header, frame.Footer); },
+                     [site] { return !site->failure.empty(); }});
+  if (JsonCatalogue* json = outputs.Json)
+    forms.push_back({[json](const CatalogueEvent& event) { JsonCatalogueEvent(*json, event); },
+                     [json] { FinishJsonCatalogue(*json); },
+                     [json] { return json->file.failed; }});
+  if (forms.empty()) return;
+  outputs.Relay = std::make_unique<EventRelay>();
+  if (!StartRelay(*outputs.Relay, std::move(forms))) outputs.Relay.reset();
 }
 
 void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
                   const CatalogueEvent& event) {
   if (outputs.Listings) WriteListingEvent(*outputs.Listings, settings, event);
+  if (Running(outputs)) {
+    RelayEvent(*outputs.Relay, event);
+    return;
+  }
   if (outputs.Site) HtmlSiteEvent(*outputs.Site, event);
   if (outputs.Json) JsonCatalogueEvent(*outputs.Json, event);
 }
@@ -19,12 +48,25 @@ void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame) {
   if (outputs.Listings)
     WriteListingSummary(outputs.Listings->outputs, settings, totals, frame.Footer);
+  if (Running(outputs)) {
+    FinishRelay(*outputs.Relay);
+    return;
+  }
   if (outputs.Site) FinishHtmlSite(*outputs.Site, frame.Header, frame.Footer);
   if (outputs.Json) FinishJsonCatalogue(*outputs.Json);
 }
 
+void SettleCatalogue(CatalogueOutputs& outputs) {
+  if (Running(outputs)) SettleRelay(*outputs.Relay);
+}
+
+void StopCatalogue(CatalogueOutputs& outputs) {
+  if (outputs.Relay) StopRelay(*outputs.Relay);
+}
+
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
-  return (outputs.Listings && ListingsFailed(outputs.Listings->outputs)) ||
-         (outputs.Site && !outputs.Site->failure.empty()) ||
-         (outputs.Json && outputs.Json->file.failed);
+  if (outputs.Listings && ListingsFailed(outputs.Listings->outputs)) return true;
+  // The forms' own state belongs to their threads until they are joined.
+  if (Running(outputs)) return RelayFailed(*outputs.Relay);
+  return WebFailed(outputs);
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The forms of the catalogue this run makes, filled from the configuration:
 // one member per form, null when it is not made. The area reader's events
-// go to each of them in turn; a new form is one more member here.
+// go to each of them in turn; a new form is one more member here. The text
+// listings (with their UTF-8 copies) take them on the reader's thread, the
+// web site and the JSON document each on a thread of its own (the relay).
+
+#include <memory>
 
 #include "catalogue/catalogue_event.h"
 #include "catalogue/frame_text.h"
@@ -9,6 +13,7 @@
 #include "config/list_settings.h"
 #include "listing/text_listings.h"
 #include "platform/clock.h"
+#include "run/event_relay.h"
 #include "web/html_site.h"
 #include "web/json_catalogue.h"
 
@@ -16,16 +21,27 @@ struct CatalogueOutputs {
   TextListings* Listings = nullptr;  // with their UTF-8 copies
   HtmlSite* Site = nullptr;
   JsonCatalogue* Json = nullptr;
+  // The threads of the web forms while they run; joined when this goes.
+  std::unique_ptr<EventRelay> Relay;
 };
 
-// Before the first area: the listings' first lines.
+// Before the first area: the listings' first lines; the web forms' threads
+// start.
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                     const ClockReading& now, const FrameText& frame);
 void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
                   const CatalogueEvent& event);
 // After the last area: the run totals and the closing lines; the web site's
-// index and new-files page, the end of the JSON document.
+// index and new-files page, the end of the JSON document. The threads are
+// joined.
 void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame);
-// A write to any of them has failed.
+// Waits until every form has taken every event so far, so that
+// CatalogueFailed then says what it would have said with no threads.
+void SettleCatalogue(CatalogueOutputs& outputs);
+// The run ends early: the threads stop and are joined; the forms do not
+// finish (their outputs are abandoned).
+void StopCatalogue(CatalogueOutputs& outputs);
+// A write to any of them has failed. While the threads run, as far as they
+// have come.
 bool CatalogueFailed(const CatalogueOutputs& outputs);

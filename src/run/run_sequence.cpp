@@ -310,15 +310,17 @@ bool Produce(Run& run, std::string& failure) {
                AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped);
   // An input that could not be read ends the run like a write failure.
   if (Failed(run.fs.failure)) {
-    AbandonOutputFile(listings.AllFiles);
-    if (listings.NewFilesOpen) AbandonOutputFile(listings.NewFiles);
+    StopCatalogue(outputs);
+    AbandonOutputs(listings, outputs);
     return false;
   }
   AppendAreaWarnings(skipped, run.warnings);
   for (const std::string& directory : run.fs.cache.refused)
     run.warnings.push_back("cannot read the download directory " + directory +
                            ": its files are shown as offline");
+  SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
+  StopCatalogue(outputs);  // joined already unless a form failed
   if (!CloseOutputs(listings, outputs, failure)) return false;
   ShowFinishMessage(run.console);
   return true;

@@ -1,0 +1,89 @@
+#pragma once
+// Forms of the catalogue that run on threads of their own, so that a run
+// takes about as long as its slowest form rather than the sum of them.
+// The reader's events point into its buffers, so the relay copies what the
+// forms need into batches; the batches sit in a small ring that every form
+// reads in order, and a batch is filled again once all of them are past it.
+// The reader waits while the ring is full: memory stays bounded whatever
+// the board.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue_event.h"
+
+// One form on its thread: what it does with an event, at the end (after
+// the last event, unless the run was stopped), and whether it has failed.
+struct RelayForm {
+  std::function<void(const CatalogueEvent&)> event;
+  std::function<void()> finish;
+  std::function<bool()> failed;
+};
+
+// An event with its own copies of the texts it points to. The area comes
+// with AreaStart only and the entry with Entry only: the forms' side keeps
+// them for the events that follow.
+struct RelayedEvent {
+  EventKind kind = EventKind::AreaStart;
+  int16_t areaNumber = 0;
+  FollowingKind following = FollowingKind::Continuation;
+  bool followsNew = false;
+  bool hasEntry = false;  // FollowingLine: an entry came before it in the area
+  std::string line;
+  FileArea area;
+  CatalogueEntry entry;
+  AreaTally tally;
+};
+
+struct EventBatch {
+  std::vector<RelayedEvent> events;  // the first `used` hold this batch; kept for reuse
+  size_t used = 0;
+  size_t bytes = 0;
+};
+
+struct EventRelay {
+  std::mutex mutex;
+  std::condition_variable filled;   // a batch was published, or the relay closed
+  std::condition_variable emptied;  // a form is done with a batch
+  std::vector<EventBatch> ring;
+  size_t published = 0;         // batches handed out so far
+  std::vector<size_t> taken;    // per form: batches it is done with
+  bool closed = false;          // no more batches
+  bool stopped = false;         // closed early: the forms do not finish
+  EventBatch* filling = nullptr;  // the batch being filled by the reader
+  std::vector<RelayForm> forms;
+  std::unique_ptr<std::atomic<bool>[]> failed;  // per form, as last seen by its thread
+  std::vector<std::thread> threads;
+
+  EventRelay() = default;
+  EventRelay(const EventRelay&) = delete;
+  EventRelay& operator=(const EventRelay&) = delete;
+  ~EventRelay();  // stops and joins the threads that still run
+};
+
+// Starts one thread per form. False (the relay unused, the forms back with
+// the caller) when the system gives no thread.
+bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms);
+// Copies the event into the batch being filled; hands the batch on when it
+// is full. Waits while every batch is still in use.
+void RelayEvent(EventRelay& relay, const CatalogueEvent& event);
+// Hands on what was relayed so far and waits until every form has taken
+// all of it: their failures are then known.
+void SettleRelay(EventRelay& relay);
+// After the last event: every form takes the rest, then finishes; the
+// threads are joined.
+void FinishRelay(EventRelay& relay);
+// The run stops early: the threads end after the batch they are at,
+// without finishing, and are joined. Nothing happens once they are.
+void StopRelay(EventRelay& relay);
+// A form has failed (as its thread last saw; exact after SettleRelay).
+bool RelayFailed(const EventRelay& relay);
+// The threads have been joined: the forms' own state may be read again.
+bool RelayJoined(const EventRelay& relay);
