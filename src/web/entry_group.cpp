@@ -1,6 +1,16 @@
 #include "web/entry_group.h"
 
-#include "util/text.h"
+namespace {
+
+// Blanks dropped at both ends, as TrimSpaces does, without a copy.
+std::string_view Trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
 
 WebCutoff WebCutoffOf(const ListSettings& settings) {
   WebCutoff cutoff;
@@ -19,31 +29,25 @@ void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew)
   group.open = true;
   group.entry = entry;
   group.isNew = isNew;
-  group.description.assign(1, entry.Description);
+  // The first line's string is kept, and with it its room: most entries
+  // have no other line.
+  group.description.resize(1);
+  group.description[0] = entry.Description;
   group.notes.clear();
 }
 
 void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line) {
   std::string_view text = line.empty() ? line : line.substr(1);
   switch (kind) {
-    case FollowingKind::Continuation: group.description.push_back(TrimSpaces(text)); break;
+    case FollowingKind::Continuation: group.description.emplace_back(Trimmed(text)); break;
     case FollowingKind::Indented: {
       // " | more" and "|more" alike: the bar is the marker, not text.
-      std::string trimmed = TrimSpaces(line);
-      if (!trimmed.empty() && trimmed[0] == '|') trimmed = TrimSpaces(trimmed.substr(1));
-      group.description.push_back(trimmed);
+      std::string_view trimmed = Trimmed(line);
+      if (!trimmed.empty() && trimmed[0] == '|') trimmed = Trimmed(trimmed.substr(1));
+      group.description.emplace_back(trimmed);
       break;
     }
     case FollowingKind::Text:
     case FollowingKind::Comment: group.notes.emplace_back(text); break;
   }
-}
-
-std::string JoinedDescription(const EntryGroup& group) {
-  std::string joined;
-  for (size_t i = 0; i < group.description.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += group.description[i];
-  }
-  return joined;
 }

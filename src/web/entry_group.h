@@ -39,5 +39,3 @@ struct EntryGroup {
 
 void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
 void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line);
-// The description lines joined by LF.
-std::string JoinedDescription(const EntryGroup& group);

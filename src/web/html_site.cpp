@@ -1,6 +1,7 @@
 #include "web/html_site.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "web/html_text.h"
 #include "web/site_assets.h"
@@ -12,6 +13,18 @@ constexpr const char* kProgram = "Tivok File 1.13";
 constexpr size_t kFlushAt = 64 * 1024;
 
 std::string AreaPageName(int16_t number) { return "area-" + std::to_string(number) + ".html"; }
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
+
+void AppendAreaPageName(std::string& out, int16_t number) {
+  out += "area-";
+  AppendNumber(out, number);
+  out += ".html";
+}
 
 void AppendHead(std::string& out, const std::string& title) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -28,9 +41,18 @@ void AppendNav(std::string& out) {
 void AppendEnd(std::string& out) { out += "</body>\n</html>\n"; }
 
 void AppendSizeCell(std::string& out, int64_t size) {
-  std::string bytes = std::to_string(size);
-  out += "<td class=\"size\" data-sort=\"" + bytes + "\" title=\"" + bytes + " bytes\">";
-  out += ReadableSize(size);
+  out += "<td class=\"size\" data-sort=\"";
+  AppendNumber(out, size);
+  out += "\" title=\"";
+  AppendNumber(out, size);
+  out += " bytes\">";
+  AppendReadableSize(out, size);
+  out += "</td>";
+}
+
+void AppendDateCell(std::string& out, uint32_t stamp) {
+  out += "<td class=\"date\">";
+  AppendIsoDate(out, stamp);
   out += "</td>";
 }
 
@@ -46,7 +68,7 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
   switch (entry.Lookup) {
     case EntryLookup::Found:
       AppendSizeCell(out, entry.Size);
-      out += "<td class=\"date\">" + IsoDate(entry.Stamp) + "</td>";
+      AppendDateCell(out, entry.Stamp);
       break;
     case EntryLookup::Offline:
       out += "<td class=\"size\" data-sort=\"-1\"><span class=\"mark offline\">offline</span></td>"
@@ -71,7 +93,9 @@ void AppendDescription(std::string& out, const std::vector<std::string>& lines) 
 }
 
 void AppendNote(std::string& out, std::string_view text, int columns) {
-  out += "<tr class=\"note\"><td colspan=\"" + std::to_string(columns) + "\">";
+  out += "<tr class=\"note\"><td colspan=\"";
+  AppendNumber(out, columns);
+  out += "\">";
   AppendHtmlText(out, text);
   out += "</td></tr>\n";
 }
@@ -183,8 +207,13 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
   } else {
     out += "<p>This area lists no files.</p>\n";
   }
-  out += "<p class=\"totals\">" + std::to_string(summary.files) + " files, " +
-         ReadableSize(summary.bytes) + ", " + std::to_string(summary.newFiles) + " new.</p>\n";
+  out += "<p class=\"totals\">";
+  AppendNumber(out, summary.files);
+  out += " files, ";
+  AppendReadableSize(out, summary.bytes);
+  out += ", ";
+  AppendNumber(out, summary.newFiles);
+  out += " new.</p>\n";
   AppendEnd(out);
   Flush(site, true);
   FinishOutputFile(site.page);
@@ -202,14 +231,37 @@ bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text
   return !file.failed;
 }
 
+// A page made as it is written: `make` appends to the markup and calls
+// flush between rows, which hands what is there to the file now and then,
+// so that no page is ever held whole (new.html lists every new file).
+template <typename Make>
+bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
+  OutputFile file;
+  if (CreateFileInDirectory(site.directory.temporary.path, name, file)) {
+    std::string& out = site.html;
+    out.clear();
+    auto flush = [&] {
+      if (out.size() < kFlushAt) return;
+      WriteOutputText(file, out);
+      out.clear();
+    };
+    make(out, flush);
+    WriteOutputText(file, out);
+    out.clear();
+    FinishOutputFile(file);
+  }
+  NoteFailure(site, file);
+  return !file.failed;
+}
+
 std::string NewFilesHeading(const WebCutoff& cutoff) {
   if (!cutoff.active) return "New files";
   return "New files of the last " + std::to_string(cutoff.days) + " days";
 }
 
-std::string IndexPage(HtmlSite& site, const std::vector<std::string>& header,
-                      const std::vector<std::string>& footer) {
-  std::string out;
+template <typename Flush>
+void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
+               const std::vector<std::string>& footer, std::string& out, Flush flush) {
   AppendHead(out, "File catalogue");
   out += "<h1>File catalogue</h1>\n<p class=\"created\">Created by ";
   out += kProgram;
@@ -231,6 +283,7 @@ std::string IndexPage(HtmlSite& site, const std::vector<std::string>& header,
     files += area.files;
     bytes += area.bytes;
     newFiles += area.newFiles;
+    flush();
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
          std::to_string(files) + "</td>";
@@ -238,11 +291,10 @@ std::string IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
   AppendBoardText(out, footer);
   AppendEnd(out);
-  return out;
 }
 
-std::string NewFilesPage(HtmlSite& site) {
-  std::string out;
+template <typename Flush>
+void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
   std::string heading = NewFilesHeading(site.cutoff);
   AppendHead(out, heading);
   AppendNav(out);
@@ -265,17 +317,19 @@ std::string NewFilesPage(HtmlSite& site) {
       AppendHtmlText(out, fresh.name);
       out += "</span></td>";
       AppendSizeCell(out, fresh.size);
-      out += "<td class=\"date\">" + IsoDate(fresh.stamp) + "</td><td class=\"area\"><a href=\"" +
-             AreaPageName(fresh.areaNumber) + "\">";
+      AppendDateCell(out, fresh.stamp);
+      out += "<td class=\"area\"><a href=\"";
+      AppendAreaPageName(out, fresh.areaNumber);
+      out += "\">";
       AppendHtmlText(out, site.areas[fresh.areaIndex].name);
       out += "</a></td>";
       AppendDescription(out, fresh.description);
       out += "</tr></tbody>\n";
+      flush();
     }
     out += "</table></div>\n";
   }
   AppendEnd(out);
-  return out;
 }
 
 }  // namespace
@@ -323,8 +377,11 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
   if (!site.failure.empty()) return false;
   return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
          WriteWholeFile(site, "tfile.js", SiteScript()) &&
-         WriteWholeFile(site, "new.html", NewFilesPage(site)) &&
-         WriteWholeFile(site, "index.html", IndexPage(site, header, footer));
+         WriteStreamedFile(site, "new.html",
+                           [&](std::string& out, auto flush) { NewFilesPage(site, out, flush); }) &&
+         WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
+           IndexPage(site, header, footer, out, flush);
+         });
 }
 
 void AbandonHtmlSite(HtmlSite& site) {

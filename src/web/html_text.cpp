@@ -1,5 +1,7 @@
 #include "web/html_text.h"
 
+#include <cstdint>
+
 #include "platform/cp437.h"
 
 namespace {
@@ -29,10 +31,46 @@ void Escape(std::string& out, std::string_view text, AppendRun appendRun) {
   appendRun(out, text.substr(start));
 }
 
+// What each board byte becomes on a page, in one table: the markup
+// characters as references, the others as their glyphs. Board text is most
+// of every page, and most of it is copied as it is, a run at a time.
+struct HtmlTable {
+  char bytes[256][8];
+  uint8_t length[256];
+  bool plain[256];  // the byte stands for itself
+};
+
+HtmlTable MakeHtmlTable() {
+  HtmlTable table{};
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    char byte = static_cast<char>(ch);
+    std::string form;
+    if (const char* reference = Reference(byte)) {
+      form = reference;
+    } else {
+      AppendCp437GlyphsAsUtf8(form, std::string_view(&byte, 1));
+    }
+    form.copy(table.bytes[ch], sizeof table.bytes[ch]);
+    table.length[ch] = static_cast<uint8_t>(form.size());
+    table.plain[ch] = form.size() == 1 && form[0] == byte;
+  }
+  return table;
+}
+
 }  // namespace
 
 void AppendHtmlText(std::string& out, std::string_view cp437) {
-  Escape(out, cp437, AppendCp437GlyphsAsUtf8);
+  static const HtmlTable table = MakeHtmlTable();
+  const char* data = cp437.data();
+  size_t start = 0;
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    auto ch = static_cast<uint8_t>(data[i]);
+    if (table.plain[ch]) continue;
+    out.append(data + start, i - start);
+    out.append(table.bytes[ch], table.length[ch]);
+    start = i + 1;
+  }
+  out.append(data + start, cp437.size() - start);
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {

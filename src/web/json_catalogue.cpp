@@ -1,5 +1,10 @@
 #include "web/json_catalogue.h"
 
+// The writer looks for the characters to escape sixteen bytes at a time
+// (every x86-64 processor has SSE2); what it writes is the same.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -30,11 +35,26 @@ void Hand(JsonCatalogue& json) {
 
 void Key(Writer& writer, const char* key) { writer.Key(key); }
 
+// The scratch text as a JSON string.
+void WriteScratch(JsonCatalogue& json) {
+  json.state->writer.String(json.scratch.data(),
+                            static_cast<rapidjson::SizeType>(json.scratch.size()));
+}
+
 void Text(JsonCatalogue& json, std::string_view cp437) {
   json.scratch.clear();
   AppendCp437AsUtf8(json.scratch, cp437);
-  json.state->writer.String(json.scratch.data(),
-                            static_cast<rapidjson::SizeType>(json.scratch.size()));
+  WriteScratch(json);
+}
+
+// The description lines joined by LF.
+void Description(JsonCatalogue& json, const std::vector<std::string>& lines) {
+  json.scratch.clear();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) json.scratch += '\n';
+    AppendCp437AsUtf8(json.scratch, lines[i]);
+  }
+  WriteScratch(json);
 }
 
 void Utf8(Writer& writer, const std::string& text) {
@@ -69,7 +89,9 @@ void WriteEntry(JsonCatalogue& json) {
   }
   Key(writer, "date");
   if (entry.Lookup == EntryLookup::Found) {
-    Utf8(writer, IsoDate(entry.Stamp));
+    json.scratch.clear();
+    AppendIsoDate(json.scratch, entry.Stamp);
+    WriteScratch(json);
   } else {
     writer.Null();
   }
@@ -82,7 +104,7 @@ void WriteEntry(JsonCatalogue& json) {
   Key(writer, "new");
   writer.Bool(group.isNew);
   Key(writer, "description");
-  Text(json, JoinedDescription(group));
+  Description(json, group.description);
   writer.EndObject();
   Hand(json);
 }
