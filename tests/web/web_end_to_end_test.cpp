@@ -261,6 +261,35 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
   }
 }
 
+// A listing that cannot be read stops the run: the temporaries of every
+// form go (the site's and the JSON's as well as the listings'), the old
+// outputs stay.
+TEST(WebEndToEnd, AnUnreadableListingLeavesNoTemporaryOfAnyForm) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.Area("Tools", "TOOLS.LST", "TOOLS");
+  board.config.insert(board.config.end(),
+                      {"INCLUDE 1-2", "NEWFILES NEWFILES.TXT", "NEWDAYS 7", "HTML_DIR web",
+                       "JSON_CATALOGUE cat.json", "UTF8_ALLFILES all.utf8",
+                       "UTF8_NEWFILES new.utf8"});
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  board.Listing("bbs/lists/tools.lst", CrLf({"TOOL.ZIP A tool"}));
+  board.Download("bbs/Files/games/game.zip", 1024, LocalMoment(2024, 5, 18));
+  board.Download("bbs/Files/tools/tool.zip", 2048, LocalMoment(2024, 5, 18));
+  ASSERT_EQ(board.Run().exitCode, 0);
+  std::string before = ListDirectory(board.dir.path);
+  std::string json = board.Read("cat.json");
+  RunResult result = RunTfile(board.dir.path, {},
+                              {{"TFILE_DRIVE_C", board.dir.At("c")},
+                               {"SOURCE_DATE_EPOCH", board.today},
+                               {"TFILE_TEST_READ_FAULT", "tools.lst"}});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("cannot read C:\\BBS\\LISTS\\TOOLS.LST"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(board.Read("cat.json"), json);
+}
+
 // The next run's site replaces the whole old one: the page of an area that
 // is no longer listed goes with it.
 TEST(WebEndToEnd, TheNewSiteReplacesTheOldOne) {

@@ -1,0 +1,123 @@
+#include "run/event_relay.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../web/event_feed.h"
+
+namespace {
+
+// One event as a form sees it, the texts it points to included.
+std::string Describe(const CatalogueEvent& event) {
+  std::string text = std::to_string(static_cast<int>(event.Kind)) + " " +
+                     std::to_string(event.AreaNumber) + " " + event.Area->Name + " [" +
+                     std::string(event.Line) + "] files " + std::to_string(event.Tally->AreaFiles);
+  if (event.Entry)
+    text += " entry " + event.Entry->Name + " " + std::to_string(event.Entry->Size) + " " +
+            event.Entry->Description;
+  if (event.Kind == EventKind::FollowingLine)
+    text += " kind " + std::to_string(static_cast<int>(event.Following)) +
+            (event.FollowsNew ? " new" : "");
+  return text;
+}
+
+// Areas whose events fill many batches: a line before the first entry,
+// entries with "+" lines (which point back at their entry across the
+// batches' ends), long lines, an empty area.
+void Feed(EventFeed& feed) {
+  feed.Start(1, "First");
+  feed.Follow(FollowingKind::Text, "!before any entry");
+  feed.Entry(Found("ONE.ZIP", 100, 1, "One"));
+  feed.Other("");
+  feed.End();
+  feed.Start(2, "Many");
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "F" + std::to_string(i) + ".ZIP";
+    feed.Entry(i % 7 ? Found(name, i, 2, "Number " + std::to_string(i), i % 3 == 0)
+                     : Offline(name, std::string(static_cast<size_t>(i % 500) * 40, 'x')));
+    feed.Follow(FollowingKind::Continuation, "+more about " + name);
+    if (i % 11 == 0) feed.Other("between " + std::to_string(i));
+  }
+  feed.End();
+  feed.Start(3, "Empty");
+  feed.End();
+}
+
+TEST(EventRelay, EveryFormGetsEveryEventInOrderWithItsTexts) {
+  std::vector<std::string> direct;
+  EventFeed straight;
+  straight.sink = [&](const CatalogueEvent& event) { direct.push_back(Describe(event)); };
+  Feed(straight);
+
+  std::vector<std::string> seen[2];
+  int finished[2] = {0, 0};
+  std::vector<RelayForm> forms;
+  for (int i = 0; i < 2; ++i)
+    forms.push_back({[&seen, i](const CatalogueEvent& event) { seen[i].push_back(Describe(event)); },
+                     [&finished, i] { ++finished[i]; }, [] { return false; }});
+  EventRelay relay;
+  ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+  EventFeed relayed;
+  relayed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
+  Feed(relayed);
+  EXPECT_FALSE(RelayJoined(relay));
+  FinishRelay(relay);
+  EXPECT_TRUE(RelayJoined(relay));
+  EXPECT_FALSE(RelayFailed(relay));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(seen[i], direct) << "form " << i;
+    EXPECT_EQ(finished[i], 1) << "form " << i;
+  }
+}
+
+TEST(EventRelay, AFailedFormIsKnownOnceSettledAndOnlyTheOthersFinish) {
+  bool failed = false;
+  int finished[2] = {0, 0};
+  std::vector<RelayForm> forms;
+  forms.push_back({[&failed](const CatalogueEvent& event) { failed = failed || event.Line == "bad"; },
+                   [&finished] { ++finished[0]; }, [&failed] { return failed; }});
+  forms.push_back({[](const CatalogueEvent&) {}, [&finished] { ++finished[1]; },
+                   [] { return false; }});
+  EventRelay relay;
+  ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+  EventFeed feed;
+  feed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
+  feed.Start(1, "Area");
+  feed.Other("bad");
+  SettleRelay(relay);
+  EXPECT_TRUE(RelayFailed(relay));
+  feed.End();
+  FinishRelay(relay);
+  EXPECT_EQ(finished[0], 0);
+  EXPECT_EQ(finished[1], 1);
+}
+
+// A run that stops early joins the threads; no form finishes, and what is
+// relayed afterwards goes nowhere.
+TEST(EventRelay, StoppedEarlyNoFormFinishes) {
+  int events = 0, finished = 0;
+  std::vector<RelayForm> forms;
+  forms.push_back({[&events](const CatalogueEvent&) { ++events; }, [&finished] { ++finished; },
+                   [] { return false; }});
+  {
+    EventRelay relay;
+    ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+    EventFeed feed;
+    feed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
+    for (int i = 0; i < 100; ++i) {
+      feed.Start(static_cast<int16_t>(i + 1), "Area");
+      feed.End();
+    }
+    StopRelay(relay);
+    EXPECT_TRUE(RelayJoined(relay));
+    int before = events;
+    feed.Start(1, "After");
+    FinishRelay(relay);
+    EXPECT_EQ(events, before);
+  }
+  EXPECT_EQ(finished, 0);
+}
+
+}  // namespace
