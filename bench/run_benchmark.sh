@@ -26,6 +26,10 @@
 #     --threads N   run tfile with TFILE_THREADS=N
 #     --strace      also count system calls (strace -f -c) and directory and
 #                   listing opens, per board
+#     --every-form  also time, per board, the text listings alone against a run
+#                   with every form on (UTF8_ALLFILES, UTF8_NEWFILES, HTML_DIR,
+#                   JSON_CATALOGUE added to a copy of TFILE.CFG), alternately:
+#                   medians of wall, user and system time, their ratio, peak RSS
 #     -t PATH       the tfile binary (default: build/tfile)
 #     -g PATH       the board generator (default: build/bench/tfile_make_board)
 #
@@ -47,6 +51,7 @@ base=
 jobs=4
 threads=
 trace=0
+every_form=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -61,7 +66,8 @@ while [ $# -gt 0 ]; do
     --strace) trace=1; shift ;;
     -t) tfile=$2; shift 2 ;;
     -g) generator=$2; shift 2 ;;
-    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --every-form) every_form=1; shift ;;
+    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -199,6 +205,24 @@ count_calls() {  # summary file
        END { print "" }' "$1" | sed 's/, $//'
 }
 
+# A copy of the board's TFILE.CFG with every form on, beside the listings.
+write_every_form_config() {  # board directory
+  local place
+  place=$(awk '/^ALLFILES / { sub(/\r$/, ""); sub(/\\[^\\]*$/, ""); print $2 }' "$1/TFILE.CFG")
+  { cat "$1/TFILE.CFG"
+    printf '%s\r\n' "UTF8_ALLFILES $place\\ALLFILES.UTF" "UTF8_NEWFILES $place\\NEWFILES.UTF" \
+      "HTML_DIR $place\\WEB" "JSON_CATALOGUE $place\\CATALOG.JSON"
+  } > "$1/EVERY.CFG"
+}
+
+run_timed() {  # board directory, configuration file: prints "wall user sys rss_kb"
+  in_board "$1" /usr/bin/time -f '%e %U %S %M' -o "$1/times" "$tfile" /Q "/C$2" > /dev/null
+  tail -1 "$1/times"
+}
+
+column_median() { awk -v c="$1" '{ print $c }' | median; }
+
+every_rows=()
 rows=()
 declare -A per_entry_of
 for shape in "${shapes[@]}"; do
@@ -254,6 +278,32 @@ for shape in "${shapes[@]}"; do
     echo "   strace floor: $(count_reads "$board/floor.strace" "$board/board.lists")"
     rm -f "$board/tfile.strace" "$board/floor.strace"
   fi
+  if [ $every_form = 1 ]; then
+    write_every_form_config "$board"
+    run_timed "$board" EVERY.CFG > /dev/null  # warm, and the site exists from here on
+    text_runs=()
+    every_runs=()
+    for ((i = 1; i <= runs; i++)); do
+      text_runs+=("$(run_timed "$board" TFILE.CFG)")
+      every_runs+=("$(run_timed "$board" EVERY.CFG)")
+    done
+    medians=()
+    for set in text every; do
+      declare -n set_runs=${set}_runs
+      for column in 1 2 3; do
+        medians+=("$(printf '%s\n' "${set_runs[@]}" | column_median $column)")
+      done
+      medians+=("$(printf '%s\n' "${set_runs[@]}" | awk '$4 > m { m = $4 } END { print m }')")
+    done
+    every_ratio=$(awk -v a="${medians[4]}" -v b="${medians[0]}" 'BEGIN { printf "%.2f", a / b }')
+    echo "   text only:  wall ${medians[0]} s, user ${medians[1]} s, sys ${medians[2]} s, peak ${medians[3]} KB"
+    echo "   every form: wall ${medians[4]} s, user ${medians[5]} s, sys ${medians[6]} s, peak ${medians[7]} KB"
+    echo "   every form / text only: $every_ratio"
+    every_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %8s MB | %8s MB |' "$shape" "${medians[0]}" \
+      "${medians[4]}" "$every_ratio" "$(awk -v k="${medians[3]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "$(awk -v k="${medians[7]}" 'BEGIN { printf "%.1f", k / 1024 }')")")
+    every_verdicts+=("$shape $every_ratio ${medians[7]}")
+  fi
   rss_mb=$(awk -v k="$rss" 'BEGIN { printf "%.1f MB", k / 1024 }')
   [ "$per_entry" = - ] || per_entry="$per_entry us"
   [ "$floor_per_entry" = - ] || floor_per_entry="$floor_per_entry us"
@@ -279,6 +329,20 @@ for line in "${verdicts[@]}"; do
     echo "   $1: ratio $2 (target at most 1.0): $(verdict "$2 <= 1.0")"
   echo "   $1: peak RSS $3 KB (target under 32768): $(verdict "$3 < 32768")"
 done
+if [ $every_form = 1 ]; then
+  echo "== every form on against the text listings alone ($runs runs each, medians of the wall time)"
+  printf '| %-26s | %9s | %9s | %5s | %11s | %11s |\n' board "text only" "every form" ratio \
+    "text peak" "every peak"
+  printf '|%s|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..10})" \
+    "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..12})" \
+    "$(printf -- '-%.0s' {1..12})"
+  printf '%s\n' "${every_rows[@]}"
+  for line in "${every_verdicts[@]}"; do
+    set -- $line
+    echo "   $1: every form / text only $2 (target at most 1.6): $(verdict "$2 <= 1.6")"
+    echo "   $1: every form peak RSS $3 KB (target under 65536): $(verdict "$3 < 65536")"
+  done
+fi
 small=${per_entry_of[2500x50,together]:-}
 large=${per_entry_of[9999x50,together]:-}
 if [ -n "$small" ] && [ -n "$large" ]; then
