@@ -1,16 +1,6 @@
 #include "web/entry_group.h"
 
-namespace {
-
-// Blanks dropped at both ends, as TrimSpaces does, without a copy.
-std::string_view Trimmed(std::string_view text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
+#include "platform/blanks.h"
 
 WebCutoff WebCutoffOf(const ListSettings& settings) {
   WebCutoff cutoff;
@@ -39,11 +29,11 @@ void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew)
 void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line) {
   std::string_view text = line.empty() ? line : line.substr(1);
   switch (kind) {
-    case FollowingKind::Continuation: group.description.emplace_back(Trimmed(text)); break;
+    case FollowingKind::Continuation: group.description.emplace_back(TrimBlanks(text)); break;
     case FollowingKind::Indented: {
       // " | more" and "|more" alike: the bar is the marker, not text.
-      std::string_view trimmed = Trimmed(line);
-      if (!trimmed.empty() && trimmed[0] == '|') trimmed = Trimmed(trimmed.substr(1));
+      std::string_view trimmed = TrimBlanks(line);
+      if (!trimmed.empty() && trimmed[0] == '|') trimmed = TrimBlanks(trimmed.substr(1));
       group.description.emplace_back(trimmed);
       break;
     }
