@@ -1,5 +1,7 @@
 #include "run/event_relay.h"
 
+#include <signal.h>
+
 #include <system_error>
 
 namespace {
@@ -49,6 +51,20 @@ void CopyEvent(const CatalogueEvent& event, RelayedEvent& copy, size_t& bytes) {
   }
   copy.tally = event.Tally ? *event.Tally : AreaTally{};
 }
+
+// The termination signals go to the reader's thread, as in a run without
+// threads (their handler restores the terminal and removes the
+// temporaries): the form threads start with them blocked.
+struct TerminationSignalsBlocked {
+  sigset_t previous;
+  TerminationSignalsBlocked() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  }
+  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+};
 
 // The thread of form `index`: every batch in order, then the form's end.
 void RunForm(EventRelay& relay, size_t index) {
@@ -122,6 +138,7 @@ bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
   relay.failed = std::make_unique<std::atomic<bool>[]>(relay.forms.size());
   for (size_t i = 0; i < relay.forms.size(); ++i) relay.failed[i] = false;
   try {
+    TerminationSignalsBlocked blocked;
     for (size_t i = 0; i < relay.forms.size(); ++i)
       relay.threads.emplace_back(RunForm, std::ref(relay), i);
   } catch (const std::system_error&) {
