@@ -53,6 +53,16 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   return AreaSkipReason::None;
 }
 
+std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber) {
+  FileAreaRecord record{};
+  if (areaNumber < 1 || !PeekRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data()))
+    return "";
+  if (FromNulField(record.data() + kRecordNameOffset).empty()) return "";
+  std::string path = FromNulField(record.data() + kRecordFilePathOffset);
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return CutText(UpperText(path), kNameCapacity);
+}
+
 FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,
                                     std::string_view filePath, uint8_t kind) {
   FileAreaRecord record{};

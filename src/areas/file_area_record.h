@@ -31,6 +31,12 @@ std::string FromNulField(const char* field);
 AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNumber,
                             FileArea& area);
 
+// The download directory that the record of areaNumber names, as the
+// area's look-ups will use it (upper-cased, ending in "\"), read without
+// checks and without changing the record file; "" when there is none.
+// For reading the directory ahead.
+std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber);
+
 // For a warning: "" when the file holds whole records, at least one; else
 // what is wrong with it ("... is empty: it holds no record").
 std::string RecordFileProblem(FileSystem& fs, std::string_view dosName);

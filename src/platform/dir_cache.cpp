@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/clock.h"
 #include "platform/environment.h"
 
 namespace {
@@ -60,6 +62,7 @@ size_t CountBytes(const CachedDirectory& directory) {
     if (entry.name.size() >= sizeof(std::string)) bytes += entry.name.capacity() + 1;
   bytes += directory.slots.capacity() * sizeof(uint32_t);
   bytes += directory.foldedNames.capacity() + directory.foldedStarts.capacity() * sizeof(uint32_t);
+  bytes += directory.facts.capacity() * sizeof(EntryFacts);
   return bytes;
 }
 
@@ -260,6 +263,59 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
   cache.bytes -= directory.bytes;
   directory.bytes = CountBytes(directory);
   cache.bytes += directory.bytes;
+}
+
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory) {
+  int fd = OpenDirectory(hostPath);
+  if (fd < 0) return false;
+  directory.fd = fd;  // the reader's own, closed before the cache adopts it
+  if (ReadNames(fd, directory.entries) != 0) return false;
+  directory.hostPath = hostPath;
+  IndexNames(directory);
+  directory.facts.resize(directory.entries.size());
+  return true;
+}
+
+bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
+  // Helpers on other threads open their own descriptor.
+  int own = fd < 0 ? OpenDirectory(directory.hostPath) : -1;
+  if (fd < 0) fd = own;
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t i = begin; i < end && ok; ++i) {
+    struct stat info {};
+    EntryFacts& facts = directory.facts[i];
+    if (fstatat(fd, directory.entries[i].name.c_str(), &info, 0) != 0) {
+      // Anything but absence is for the cache to meet and report.
+      facts.absent = true;
+      ok = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+      continue;
+    }
+    facts.isDirectory = S_ISDIR(info.st_mode);
+    facts.size = facts.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+    facts.stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  }
+  if (own >= 0) close(own);
+  return ok;
+}
+
+void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node) {
+  if (node.size() != 1 || node.front().fd >= 0 || cache.byPath.count(node.front().hostPath) != 0)
+    return;
+  cache.directories.splice(cache.directories.begin(), node);
+  CachedDirectory& directory = cache.directories.front();
+  directory.generation = cache.generation;
+  cache.byPath.emplace(directory.hostPath, cache.directories.begin());
+  ++cache.directoryReads;
+  directory.bytes = CountBytes(directory);
+  cache.bytes += directory.bytes;
+  Trim(cache);
+}
+
+const CachedDirectory* PeekDirectory(const DirectoryCache& cache, const std::string& hostPath) {
+  auto found = cache.byPath.find(hostPath);
+  if (found == cache.byPath.end() || found->second->refusedError != 0) return nullptr;
+  return &*found->second;
 }
 
 void ReleaseAreaDirectories(DirectoryCache& cache) {

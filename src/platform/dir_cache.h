@@ -35,9 +35,20 @@ struct DirEntry {
   uint32_t nextSameFold = kNoEntry;  // names that differ only in case, by name
 };
 
+// What a stat of an entry gave when its directory was read ahead.
+struct EntryFacts {
+  uint64_t size = 0;
+  uint32_t stamp = 0;  // DosStamp of the modification time
+  bool isDirectory = false;
+  bool absent = false;  // gone since it was listed, a broken link or a loop of links
+};
+
 struct CachedDirectory {
   std::string hostPath;
   std::vector<DirEntry> entries;  // in the directory's order, without . and ..
+  // By entry, when the directory was read ahead with its entries stat'ed;
+  // else empty, and each look-up asks the host.
+  std::vector<EntryFacts> facts;
   // Hash table of the folded names, open addressing, a power of two in
   // size: each slot holds the index of the first entry of a name, or
   // kNoEntry. Flat, so that a look-up costs few cache misses.
@@ -101,6 +112,30 @@ inline std::string_view FoldedName(const CachedDirectory& directory, uint32_t in
       .substr(directory.foldedStarts[index],
               directory.foldedStarts[index + 1] - directory.foldedStarts[index]);
 }
+
+// The facts of an entry of the directory, when it was read ahead.
+inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntry& entry) {
+  if (directory.facts.empty()) return nullptr;
+  return &directory.facts[static_cast<size_t>(&entry - directory.entries.data())];
+}
+
+// For the read-ahead, which works on directories of its own, away from the
+// cache (on other threads): the directory read and indexed, without its
+// descriptor; false on any failure, refusal included, for the cache to meet
+// again and report in its order. The directory keeps its descriptor
+// (directory.fd) for the reader to close before the cache adopts it.
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory);
+// Stats entries [begin, end) into directory.facts, which holds one per
+// entry, through fd (or, for -1, a descriptor of its own); false when one
+// met anything but absence.
+bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd);
+// A directory read apart joins the cache as if the cache had read it
+// (budget and order alike); dropped when the cache holds that path by now.
+// `node` holds the one directory.
+void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node);
+// The cached directory of that path, or nullptr when it is not cached (or
+// refused). Reads nothing and changes nothing.
+const CachedDirectory* PeekDirectory(const DirectoryCache& cache, const std::string& hostPath);
 
 // An area is done: the directories it used may be released from now on,
 // the least recently used first, while the cache is over its budget.

@@ -57,7 +57,17 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
 // the attributes leave out); 5 when its directory may be listed but not
 // searched; or kDosReadFault.
 int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
-             const std::string& name, uint8_t attributes, FoundEntry& found) {
+             const std::string& name, uint8_t attributes, FoundEntry& found,
+             const EntryFacts* facts = nullptr) {
+  if (facts) {  // stat'ed when the directory was read ahead
+    if (facts->absent || (facts->isDirectory && !(attributes & kAttributeDirectory)))
+      return kDosNoMoreFiles;
+    found.name = name;
+    found.isDirectory = facts->isDirectory;
+    found.size = facts->size;
+    found.stamp = facts->stamp;
+    return kDosOk;
+  }
   int fd = DirectoryFd(fs.cache, directory);
   if (fd < 0) return Fault(fs, dosName, directory.hostPath, errno);
   struct stat info {};
@@ -109,7 +119,12 @@ int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& di
   for (uint32_t i = 0; i < count; ++i)
     if (matches(i) && (best == kNoEntry || Precedes(directory, i, best, pattern))) best = i;
   if (best == kNoEntry) return kDosNoMoreFiles;
-  int code = Describe(fs, dosName, directory, directory.entries[best].name, attributes, found);
+  auto describe = [&](uint32_t i) {
+    const DirEntry& entry = directory.entries[i];
+    return Describe(fs, dosName, directory, entry.name, attributes, found,
+                    FactsOf(directory, entry));
+  };
+  int code = describe(best);
   if (code != kDosNoMoreFiles) return code;
 
   std::vector<uint32_t> others;
@@ -118,7 +133,7 @@ int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& di
   std::sort(others.begin(), others.end(),
             [&](uint32_t a, uint32_t b) { return Precedes(directory, a, b, pattern); });
   for (uint32_t i : others) {
-    code = Describe(fs, dosName, directory, directory.entries[i].name, attributes, found);
+    code = describe(i);
     if (code != kDosNoMoreFiles) return code;
   }
   return kDosNoMoreFiles;
@@ -178,7 +193,7 @@ int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, Foun
     return Describe(fs, dosName, *parent, last, attributes, found);
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosNoMoreFiles;
-  return Describe(fs, dosName, *parent, entry->name, attributes, found);
+  return Describe(fs, dosName, *parent, entry->name, attributes, found, FactsOf(*parent, *entry));
 }
 
 int FindFile(FileSystem& fs, std::string_view dosName) {
@@ -192,7 +207,8 @@ int FindFile(FileSystem& fs, std::string_view dosName) {
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
   FoundEntry found;
-  code = Describe(fs, dosName, *parent, entry->name, kAttributeAll, found);
+  code = Describe(fs, dosName, *parent, entry->name, kAttributeAll, found,
+                  FactsOf(*parent, *entry));
   if (code == kDosNoMoreFiles) return kDosFileNotFound;
   if (code == kDosAccessDenied) return DirectoryFault(fs, dosName);
   return code;
@@ -244,6 +260,22 @@ std::string HostPathOf(FileSystem& fs, std::string_view dosName) {
   if (last.empty()) return parent->hostPath;
   const DirEntry* entry = LookupEntry(*parent, last);
   return JoinHostPath(parent->hostPath, entry ? entry->name : last);
+}
+
+std::string PeekHostDirectory(const FileSystem& fs, std::string_view dosName) {
+  if (!fs.cache.enabled) return {};
+  HostName host = SplitDosName(dosName);
+  if (!host.driveMapped) return {};
+  const CachedDirectory* directory = PeekDirectory(fs.cache, host.start);
+  std::string path = host.start;
+  for (const std::string& component : host.components) {
+    if (!directory || component == "." || component == "..") return {};
+    const DirEntry* entry = LookupEntry(*directory, component);
+    if (!entry) return {};
+    path = JoinHostPath(directory->hostPath, entry->name);
+    directory = &component == &host.components.back() ? nullptr : PeekDirectory(fs.cache, path);
+  }
+  return host.components.empty() ? std::string() : path;
 }
 
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {

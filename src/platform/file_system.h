@@ -65,3 +65,8 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
 // entry, else the name's last component as given. Empty when its directory
 // cannot be found.
 std::string HostPathOf(FileSystem& fs, std::string_view dosName);
+
+// The host path of a directory's DOS name, for reading it ahead: found
+// through directories already cached only, so that nothing is read or
+// noted out of turn. Empty when that does not find it.
+std::string PeekHostDirectory(const FileSystem& fs, std::string_view dosName);

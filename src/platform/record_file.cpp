@@ -51,6 +51,14 @@ bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
   return true;
 }
 
+bool PeekRecord(const RecordFile& file, uint64_t index, void* out) {
+  if (index >= RecordCount(file)) return false;
+  ssize_t got;
+  do got = pread(file.fd, out, file.recordSize, static_cast<off_t>(index * file.recordSize));
+  while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(file.recordSize);
+}
+
 void CloseRecordFile(RecordFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;

@@ -25,4 +25,8 @@ uint64_t RecordCount(const RecordFile& file);
 // Reads record `index` (from 0) into out, recordSize bytes; false when it
 // is not there (the file shrank) or, with file.failure set, on a failure.
 bool ReadRecord(RecordFile& file, uint64_t index, void* out);
+// Reads record `index` as ReadRecord does, but leaves the file as it was:
+// no failure noted, no read counted. For reading ahead, which must change
+// nothing of what the run meets in order.
+bool PeekRecord(const RecordFile& file, uint64_t index, void* out);
 void CloseRecordFile(RecordFile& file);

@@ -24,24 +24,63 @@ std::string Canonical(const std::string& path) {
 
 }  // namespace
 
-bool SameHostFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-      first.st_dev == second.st_dev && first.st_ino == second.st_ino)
+namespace {
+
+// What the comparison needs of one file, each part found once.
+struct FileIdentity {
+  const std::string* path = nullptr;
+  bool exists = false;
+  struct stat info {};
+  std::string foldedName;  // of the last component
+  std::string canonical;   // folded; made when first needed
+  bool hasCanonical = false;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity;
+  identity.path = &path;
+  identity.exists = stat(path.c_str(), &identity.info) == 0;
+  size_t slash = path.find_last_of('/');
+  identity.foldedName = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+  return identity;
+}
+
+const std::string& CanonicalOf(FileIdentity& identity) {
+  if (!identity.hasCanonical) identity.canonical = AsciiUpper(Canonical(*identity.path));
+  identity.hasCanonical = true;
+  return identity.canonical;
+}
+
+bool Same(FileIdentity& a, FileIdentity& b) {
+  if (a.exists && b.exists && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino)
     return true;
-  return AsciiUpper(Canonical(a)) == AsciiUpper(Canonical(b));
+  // The canonical paths end in the names as given: names that differ
+  // cannot make them equal, and no directory need be resolved.
+  return a.foldedName == b.foldedName && CanonicalOf(a) == CanonicalOf(b);
+}
+
+}  // namespace
+
+bool SameHostFile(const std::string& a, const std::string& b) {
+  FileIdentity first = IdentityOf(a), second = IdentityOf(b);
+  return Same(first, second);
 }
 
 bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs,
                    FileClash& clash) {
+  // Each file stat'ed once, however many it is compared with: a board's
+  // inputs are thousands of listing files.
+  std::vector<FileIdentity> outputIds, inputIds;
+  for (const RunFile& output : outputs) outputIds.push_back(IdentityOf(output.hostPath));
   for (size_t i = 0; i < outputs.size(); ++i) {
-    for (const RunFile& input : inputs) {
-      if (!SameHostFile(outputs[i].hostPath, input.hostPath)) continue;
-      clash = FileClash{i, &input};
+    for (size_t j = 0; j < inputs.size(); ++j) {
+      if (inputIds.size() == j) inputIds.push_back(IdentityOf(inputs[j].hostPath));
+      if (!Same(outputIds[i], inputIds[j])) continue;
+      clash = FileClash{i, &inputs[j]};
       return true;
     }
     for (size_t j = 0; j < i; ++j) {
-      if (!SameHostFile(outputs[i].hostPath, outputs[j].hostPath)) continue;
+      if (!Same(outputIds[i], outputIds[j])) continue;
       clash = FileClash{i, &outputs[j]};
       return true;
     }

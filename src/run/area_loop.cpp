@@ -1,8 +1,12 @@
 #include "run/area_loop.h"
 
+#include <memory>
+#include <vector>
+
 #include "areas/file_area_record.h"
 #include "catalogue/area_reader.h"
 #include "platform/record_file.h"
+#include "run/area_read_ahead.h"
 #include "run/console_display.h"
 #include "run/skipped_areas.h"
 
@@ -21,18 +25,36 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.console, progress.quiet);
-  FileArea area;
   // An area selected many times is read from FILECFG.PRO once and listed
   // as often as it was selected.
+  std::vector<int16_t> numbers;
+  std::vector<uint32_t> counts;
   ForEachSelectedNumber(areas, [&](int16_t number, uint32_t count) {
+    numbers.push_back(number);
+    counts.push_back(count);
+  });
+  // Joined on every way out, also when the walk stops early.
+  std::unique_ptr<AreaReadAhead> readAhead;
+  size_t threads = RunThreads();
+  if (threads > 1 && fs.cache.enabled) {
+    readAhead = std::make_unique<AreaReadAhead>();
+    StartAreaReadAhead(*readAhead, threads);
+  }
+  FileArea area;
+  for (size_t index = 0; index < numbers.size(); ++index) {
     // A read failure ends the walk like a write failure: the run stops at it.
-    if (CatalogueFailed(outputs) || Failed(fs.failure)) return;
+    if (CatalogueFailed(outputs) || Failed(fs.failure)) break;
+    int16_t number = numbers[index];
+    if (readAhead) {
+      LookAhead(*readAhead, fs, records, numbers, index);
+      AdoptAreaDirectory(*readAhead, fs, index);
+    }
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(fs, records, number, area);
-    if (reason == AreaSkipReason::ReadFailed) return;
+    if (reason == AreaSkipReason::ReadFailed) break;
     if (reason == AreaSkipReason::None) {
-      for (uint32_t copy = 0; copy < count && !CatalogueFailed(outputs) && !Failed(fs.failure);
-           ++copy) {
+      for (uint32_t copy = 0;
+           copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.failure); ++copy) {
         ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);
@@ -46,7 +68,8 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     }
     // What the area used may now make room for the next ones.
     ReleaseAreaDirectories(fs.cache);
-  });
+  }
+  readAhead.reset();
   CloseRecordFile(records);
   EndProgressDisplay(progress.console);
 }

@@ -1,0 +1,44 @@
+#pragma once
+// Reads the download directories of the next areas ahead of the writer,
+// on worker threads, with all their entries stat'ed. The writer takes each
+// area's directory when it gets there, into the cache, before the area's
+// record is checked and its listing read; the listings and every warning
+// and error come out exactly as without it.
+//
+// Only the raw records are read ahead, and directories are found through
+// those already cached: no presence check runs and nothing is read or
+// noted by the cache out of turn.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/directory_pool.h"
+#include "platform/file_system.h"
+#include "platform/record_file.h"
+
+// Threads of the run in all, the writer's included: TFILE_THREADS, else
+// the number of cores, at most 8. 1: no read-ahead.
+size_t RunThreads();
+
+struct AreaReadAhead {
+  DirectoryPool pool;
+  size_t ahead = 0;     // areas looked at beyond the one being written
+  size_t lookedAt = 0;  // areas looked at so far, by their place in the walk
+  std::deque<std::string> directories;  // submitted for the areas from `first` on
+  size_t first = 0;
+};
+
+// Starts the workers (threads - 1 of them).
+void StartAreaReadAhead(AreaReadAhead& readAhead, size_t threads);
+
+// Before the area at place `index` of the walk (whose area numbers are
+// `numbers`, in order): it and the next ones have their directories
+// submitted.
+void LookAhead(AreaReadAhead& readAhead, const FileSystem& fs, const RecordFile& records,
+               const std::vector<int16_t>& numbers, size_t index);
+
+// The directory prepared for the area at `index`, taken into the cache.
+void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index);
