@@ -14,6 +14,10 @@
 //                        that looks at every name of the directory
 //     --include-lines N  TFILE.CFG selects with N lines "INCLUDE 0-65535"
 //                        instead of one "INCLUDE 1-AREAS"
+//     --cd-rom-every N   every N-th area is a CD-ROM area, whose listing
+//                        lines carry each file's size and date
+//     --shared-every N   every N-th area shares the download directory of
+//                        the area before it (its files lie there too)
 //
 // NOW is a Unix time (default: SOURCE_DATE_EPOCH, else today 00:00 UTC).
 // The same arguments make the same board, and both listing layouts of one
@@ -134,10 +138,17 @@ struct Options {
   bool listsTogether = false;
   uint64_t wildcards = 0;
   uint64_t includeLines = 0;
+  uint64_t cdRomEvery = 0;
+  uint64_t sharedEvery = 0;
 };
+
+bool Every(uint64_t every, int number) {
+  return every > 0 && static_cast<uint64_t>(number) % every == 0;
+}
 
 bool MakeArea(Random& random, const fs::path& directory, const fs::path& listingPath,
               int number, uint64_t files, const Options& options, time_t now, Counts& counts) {
+  bool cdRom = Every(options.cdRomEvery, number);
   std::string listing;
   auto line = [&](std::string_view text) {
     listing += text;
@@ -148,7 +159,18 @@ bool MakeArea(Random& random, const fs::path& directory, const fs::path& listing
   line("");
   for (uint64_t i = 0; i < files; ++i) {
     std::string name = DosName(random, i, options.wildcards > 0);
+    // Areas sharing a directory differ in the names' last letter.
+    if (Every(options.sharedEvery, number)) name[2] = '_';
     std::string padded = name + std::string(13 - name.size(), ' ');
+    if (cdRom) {
+      char fields[32];
+      std::snprintf(fields, sizeof fields, "%llu %02u-%02u-9%u ",
+                    static_cast<unsigned long long>(FileSize(random)),
+                    static_cast<unsigned>(1 + Below(random, 28)),
+                    static_cast<unsigned>(1 + Below(random, 12)),
+                    static_cast<unsigned>(Below(random, 10)));
+      padded += fields;
+    }
     line(padded + Description(random));
     if (Chance(random, 10)) line("+ " + Words(random, 20 + Below(random, 40)));
     if (Chance(random, 2)) line("!" + Words(random, 10 + Below(random, 60)));
@@ -201,9 +223,14 @@ int main(int argc, char** argv) {
     std::string_view option = argv[first];
     if (option == "--lists-together") {
       options.listsTogether = true;
-    } else if ((option == "--wildcards" || option == "--include-lines") && first + 1 < argc) {
+    } else if ((option == "--wildcards" || option == "--include-lines" ||
+                option == "--cd-rom-every" || option == "--shared-every") &&
+               first + 1 < argc) {
       uint64_t count = std::strtoull(argv[++first], nullptr, 10);
-      (option == "--wildcards" ? options.wildcards : options.includeLines) = count;
+      (option == "--wildcards"       ? options.wildcards
+       : option == "--include-lines" ? options.includeLines
+       : option == "--cd-rom-every"  ? options.cdRomEvery
+                                     : options.sharedEvery) = count;
     } else {
       std::fprintf(stderr, "%s: unknown option %s\n", program, argv[first]);
       return 2;
@@ -214,7 +241,7 @@ int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
     std::fprintf(stderr,
                  "usage: %s [--lists-together] [--wildcards N] [--include-lines N] "
-                 "DIR AREAS FILES SEED [NOW]\n",
+                 "[--cd-rom-every N] [--shared-every N] DIR AREAS FILES SEED [NOW]\n",
                  program);
     return 2;
   }
@@ -241,25 +268,34 @@ int main(int argc, char** argv) {
 
   std::string fileCfg, dirs, lists;
   Counts counts;
+  fs::path directory;
+  std::string dosPath;
   for (int number = 1; number <= areas; ++number) {
     std::string dosName = AreaDirectoryName(number);
-    fs::path directory = areasRoot / HostSpelling(random, dosName);
-    fs::create_directories(directory);
-    std::string dosPath = "C:\\BOARD\\FILES\\" + dosName + "\\";
+    fs::path own = areasRoot / HostSpelling(random, dosName);
+    bool shared = number > 1 && Every(options.sharedEvery, number);
+    if (!shared) {
+      directory = own;
+      dosPath = "C:\\BOARD\\FILES\\" + dosName + "\\";
+    }
+    fs::create_directories(own);  // also for a shared one: its listing may lie there
     std::string title = "Area " + std::to_string(number) + ": " + Words(random, 10 + Below(random, 30));
     std::string dosListing = options.listsTogether ? "C:\\BOARD\\LISTS\\" + dosName + ".BBS"
                                                    : dosPath + "FILES.BBS";
+    if (!options.listsTogether && shared)
+      dosListing = "C:\\BOARD\\FILES\\" + dosName + "\\FILES.BBS";
     fs::path listing = options.listsTogether
                            ? listsRoot / ("area" + dosName.substr(4) + ".bbs")
-                           : directory / "files.bbs";
-    FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosListing, dosPath, 0);
+                           : own / "files.bbs";
+    uint8_t kind = Every(options.cdRomEvery, number) ? kRecordKindCdRom : 0;
+    FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosListing, dosPath, kind);
     fileCfg.append(record.data(), record.size());
     if (!MakeArea(random, directory, listing, number, static_cast<uint64_t>(files), options, now,
                   counts)) {
       std::fprintf(stderr, "%s: cannot write %s\n", program, directory.c_str());
       return 1;
     }
-    dirs += directory.string() + "\n";
+    if (!shared) dirs += directory.string() + "\n";
     lists += listing.string() + "\n";
   }
 

@@ -23,7 +23,7 @@
 #     -d DIR        make the boards under DIR and keep them (default: a temp dir,
 #                   removed at the end); a board already there is used again
 #     -j N          boards made at the same time (default 4; timing is never parallel)
-#     --threads N   run tfile with TFILE_THREADS=N
+#     --threads N   run tfile with TFILE_THREADS=N (1: without the read-ahead)
 #     --strace      also count system calls (strace -f -c) and directory and
 #                   listing opens, per board
 #     --every-form  also time, per board, the text listings alone against a run
@@ -323,10 +323,17 @@ printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" \
 printf '%s\n' "${rows[@]}"
 
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
+# Without the read-ahead (one thread) a shape may take up to 1.2 times the
+# floor; with it, 200 x 2,500 on 4 cores or more at most 0.6 times.
+limit=1.0
+[ "$threads" = 1 ] && limit=1.2
 for line in "${verdicts[@]}"; do
   set -- $line
   [[ $1 == *include=* || $1 == *wildcards=* ]] || \
-    echo "   $1: ratio $2 (target at most 1.0): $(verdict "$2 <= 1.0")"
+    echo "   $1: ratio $2 (target at most $limit): $(verdict "$2 <= $limit")"
+  if [ "$1" = 200x2500,together ] && [ "$threads" != 1 ] && [ "$(nproc)" -ge 4 ]; then
+    echo "   $1: ratio $2 with the read-ahead (target at most 0.6): $(verdict "$2 <= 0.6")"
+  fi
   echo "   $1: peak RSS $3 KB (target under 32768): $(verdict "$3 < 32768")"
 done
 if [ $every_form = 1 ]; then

@@ -300,8 +300,14 @@ bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
 }
 
 void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node) {
-  if (node.size() != 1 || node.front().fd >= 0 || cache.byPath.count(node.front().hostPath) != 0)
-    return;
+  if (node.size() != 1 || node.front().fd >= 0) return;
+  auto cached = cache.byPath.find(node.front().hostPath);
+  if (cached != cache.byPath.end()) {
+    // One read without the facts gives way; one with them stays.
+    if (!cached->second->facts.empty() || cached->second->refusedError != 0) return;
+    if (cache.lastParent == &*cached->second) cache.lastParent = nullptr;
+    Forget(cache, cached->second);
+  }
   cache.directories.splice(cache.directories.begin(), node);
   CachedDirectory& directory = cache.directories.front();
   directory.generation = cache.generation;

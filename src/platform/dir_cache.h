@@ -130,8 +130,9 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory)
 // met anything but absence.
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd);
 // A directory read apart joins the cache as if the cache had read it
-// (budget and order alike); dropped when the cache holds that path by now.
-// `node` holds the one directory.
+// (budget and order alike), in place of one read without the facts; dropped
+// when the cache holds that path with them by now. `node` holds the one
+// directory. Only between areas: a directory it replaces is released.
 void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node);
 // The cached directory of that path, or nullptr when it is not cached (or
 // refused). Reads nothing and changes nothing.

@@ -18,9 +18,11 @@ void LookAheadAt(AreaReadAhead& readAhead, const FileSystem& fs, const RecordFil
   std::string hostPath;
   std::string dosPath = PeekAreaDirectory(records, number);
   if (!dosPath.empty()) hostPath = PeekHostDirectory(fs, dosPath);
-  // Cached already, or coming for an earlier area (a shared directory).
+  // Cached with its entries' facts already, or coming for an earlier area
+  // (a shared directory).
+  const CachedDirectory* cached = hostPath.empty() ? nullptr : PeekDirectory(fs.cache, hostPath);
   if (!hostPath.empty() &&
-      (PeekDirectory(fs.cache, hostPath) || IsSubmitted(readAhead.pool, hostPath)))
+      ((cached && !cached->facts.empty()) || IsSubmitted(readAhead.pool, hostPath)))
     hostPath.clear();
   if (!hostPath.empty()) SubmitDirectory(readAhead.pool, hostPath);
   if (readAhead.directories.empty()) readAhead.first = index;
