@@ -270,8 +270,12 @@ for shape in "${shapes[@]}"; do
   if [ $trace = 1 ]; then
     in_board "$board" strace -f -c -o "$board/tfile.calls" "$tfile" /Q > /dev/null
     echo "   strace -c tfile: $(count_calls "$board/tfile.calls")"
-    in_board "$board" strace -f -y --seccomp-bpf -e trace=openat,getdents64 -o "$board/tfile.strace" \
-      "$tfile" /Q > /dev/null
+    # One log per thread (-ff), so that no call is split across lines.
+    rm -f "$board"/tfile.strace.*
+    in_board "$board" strace -ff -y --seccomp-bpf -e trace=openat,getdents64 \
+      -o "$board/tfile.strace" "$tfile" /Q > /dev/null
+    cat "$board"/tfile.strace.* > "$board/tfile.strace"
+    rm -f "$board"/tfile.strace.*
     (cd "$board" && strace -f -y --seccomp-bpf -e trace=openat,getdents64 -o "$board/floor.strace" \
        bash -c "$(declare -f run_floor); run_floor ." > /dev/null)
     echo "   strace tfile: $(count_reads "$board/tfile.strace" "$board/board.lists")"

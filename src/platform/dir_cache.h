@@ -57,6 +57,11 @@ struct CachedDirectory {
   // foldedStarts[i + 1]), made at the directory's first wildcard search.
   std::string foldedNames;
   std::vector<uint32_t> foldedStarts;
+  // The latest wildcard pattern searched and its first candidate (or
+  // kNoEntry), in the order of the search.
+  std::string lastPattern;
+  uint32_t lastPatternBest = kNoEntry;
+  bool lastPatternSet = false;
   int refusedError = 0;  // EACCES or EPERM: the host refused to list it
   size_t bytes = 0;      // what it counts against the budget
   uint64_t generation = 0;  // the area that used it last

@@ -116,8 +116,17 @@ int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& di
   };
   uint32_t count = static_cast<uint32_t>(directory.entries.size());
   uint32_t best = kNoEntry;
-  for (uint32_t i = 0; i < count; ++i)
-    if (matches(i) && (best == kNoEntry || Precedes(directory, i, best, pattern))) best = i;
+  // A listing that names one pattern again and again (F*.* in every
+  // line) finds its first candidate once: the names do not change.
+  if (directory.lastPatternSet && directory.lastPattern == pattern) {
+    best = directory.lastPatternBest;
+  } else {
+    for (uint32_t i = 0; i < count; ++i)
+      if (matches(i) && (best == kNoEntry || Precedes(directory, i, best, pattern))) best = i;
+    directory.lastPattern.assign(pattern);
+    directory.lastPatternBest = best;
+    directory.lastPatternSet = true;
+  }
   if (best == kNoEntry) return kDosNoMoreFiles;
   auto describe = [&](uint32_t i) {
     const DirEntry& entry = directory.entries[i];
