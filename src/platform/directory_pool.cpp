@@ -1,8 +1,11 @@
 #include "platform/directory_pool.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -44,10 +47,15 @@ void FinishChunks(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job,
 void ReadJob(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job,
              std::unique_lock<std::mutex>& lock) {
   lock.unlock();
-  CachedDirectory& directory = job->node.emplace_back();
-  bool ok = ReadDirectoryApart(job->hostPath, directory);
+  bool ok = false;
+  try {
+    ok = ReadDirectoryApart(job->hostPath, job->node.emplace_back());
+  } catch (const std::bad_alloc&) {
+    // Memory running out is for the writer to meet, in its order.
+  }
   lock.lock();
-  size_t entries = directory.entries.size();
+  if (ok) ok = job->node.size() == 1;
+  size_t entries = ok ? job->node.front().entries.size() : 0;
   // Beyond the limit only the one directory held may be large.
   if (ok && pool.heldEntries > 0 && pool.heldEntries + entries > kPreparedEntryLimit) ok = false;
   if (!ok) {
@@ -63,7 +71,7 @@ void ReadJob(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job,
     pool.work.notify_all();
   }
   lock.unlock();
-  size_t done = RunChunks(pool, *job, directory.fd);
+  size_t done = RunChunks(pool, *job, job->node.front().fd);
   lock.lock();
   FinishChunks(pool, job, done);
 }
@@ -105,7 +113,17 @@ DirectoryPool::~DirectoryPool() {
 }
 
 void StartDirectoryPool(DirectoryPool& pool, size_t workers) {
-  for (size_t i = 0; i < workers; ++i) pool.workers.emplace_back(Work, std::ref(pool));
+  // The workers take no signal: the run's handlers act on the writer's
+  // thread, which holds them back around a commit.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  try {
+    for (size_t i = 0; i < workers; ++i) pool.workers.emplace_back(Work, std::ref(pool));
+  } catch (const std::system_error&) {
+    // Fewer workers, or none: what is not read ahead, the writer reads.
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 size_t PendingDirectories(DirectoryPool& pool) {
