@@ -1,0 +1,40 @@
+#pragma once
+// One thing the board check found, and the kinds it reports.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class FindingKind {
+  Offline,    // listed, not on disk
+  Unlisted,   // on disk, in no listing of its directory
+  CaseTwins,  // host names of one directory that differ only in case
+  NotDos,     // listed and found under a host name DOS cannot hold
+  Duplicate,  // one name listed more than once
+  Skipped,    // a selected area the listings leave out
+  PathTwins,  // a DOS directory that several host directories match
+};
+constexpr size_t kFindingKinds = 7;
+
+// "offline", "unlisted", "case-twins", ... as the report spells them.
+const char* FindingKindName(FindingKind kind);
+
+// Texts are UTF-8 for the report: DOS texts translated from code page 437,
+// host paths as the host spells them (bytes that are no UTF-8 read as
+// code page 437).
+struct Finding {
+  FindingKind kind = FindingKind::Offline;
+  std::vector<int16_t> areas;  // every area concerned; the first is where it stands
+  std::string dosName;
+  std::string hostPath;
+  std::string detail;
+  uint32_t position = 0;  // list position of the first area: the report's order
+};
+
+struct CheckReport {
+  std::vector<Finding> findings;  // in report order
+  std::array<uint64_t, kFindingKinds> counts{};
+  std::vector<std::string> errors;  // inputs that could not be read
+};

@@ -1,0 +1,73 @@
+#include "check/check_report.h"
+
+#include <gtest/gtest.h>
+
+#include "check/dos_names.h"
+#include "check/report_text.h"
+
+namespace {
+
+TEST(CheckReport, TextLinesNameTheOtherAreasAndEndWithTheCounts) {
+  CheckReport report;
+  Finding shared;
+  shared.kind = FindingKind::Unlisted;
+  shared.areas = {2, 4, 5, 6, 9};
+  shared.dosName = "STRAY.ZIP";
+  shared.hostPath = "/srv/c/files/stray.zip";
+  shared.detail = "on disk, in no listing of its directory";
+  Finding skipped;
+  skipped.kind = FindingKind::Skipped;
+  skipped.areas = {3};
+  skipped.detail = "its listing file is missing";
+  report.findings = {shared, skipped};
+  report.counts[static_cast<size_t>(FindingKind::Unlisted)] = 1;
+  report.counts[static_cast<size_t>(FindingKind::Skipped)] = 1;
+  EXPECT_EQ(ReportText(report),
+            "unlisted area 2: STRAY.ZIP (/srv/c/files/stray.zip): on disk, in no listing of its "
+            "directory (also areas 4-6, 9)\n"
+            "skipped area 3: - (-): its listing file is missing\n"
+            "Summary: 0 offline, 1 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 1 skipped, "
+            "0 path-twins.\n");
+  EXPECT_EQ(ReportText(CheckReport{}),
+            "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 0 skipped, "
+            "0 path-twins.\n");
+}
+
+TEST(CheckReport, AreaRanges) {
+  EXPECT_EQ(AreaRanges({}), "");
+  EXPECT_EQ(AreaRanges({7}), "7");
+  EXPECT_EQ(AreaRanges({1, 2, 3, 5, 7, 8}), "1-3, 5, 7-8");
+  EXPECT_EQ(AreaRanges({-1, 0, 1}), "-1-1");
+}
+
+TEST(CheckReport, DosNames) {
+  const struct {
+    std::string name, why;
+  } cases[] = {
+      {"GAME.ZIP", ""},
+      {"game.zip", ""},
+      {"README", ""},
+      {"12345678.123", ""},
+      {"A#$&()-@.{}~", ""},
+      {"\x80\xE9.TXT", ""},  // bytes past 127 are code page 437 characters
+      {"123456789.TXT", "longer than 8 characters before the dot"},
+      {"FILE.HTML", "longer than 3 characters after the dot"},
+      {"A.B.C", "more than one dot"},
+      {"FILE.", "nothing after the dot"},
+      {"MY FILE", "a blank"},
+      {"A+B", "the character +"},
+      {"A[1]", "the character ["},
+      {"TAB\tX", "the control character 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WhyNotDosName(c.name), c.why) << c.name;
+}
+
+TEST(CheckReport, TextsBecomeUtf8WithoutControlCharacters) {
+  EXPECT_EQ(DosText("CAF\x82.ZIP"), "CAF\xC3\xA9.ZIP");  // é in code page 437
+  EXPECT_EQ(HostText("caf\xC3\xA9.zip"), "caf\xC3\xA9.zip");
+  EXPECT_EQ(HostText("caf\x82.zip"), "caf\xC3\xA9.zip");  // no UTF-8: read as code page 437
+  EXPECT_EQ(HostText("a\x1B[2Jb"), "a\xE2\x86\x90[2Jb");  // ESC shows as its glyph
+  EXPECT_EQ(HostText("\xED\xA0\x80"), DosText("\xED\xA0\x80"));  // a surrogate is no UTF-8
+}
+
+}  // namespace
