@@ -11,8 +11,6 @@
 
 namespace {
 
-// The lookup takes a listed name's first 12 characters.
-constexpr size_t kLookupNameLength = 12;
 // INCLUDE ALL selects 1 to 9999 whatever the number of records.
 constexpr int16_t kLastAllArea = 9999;
 
@@ -164,7 +162,7 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   name.position = check.currentSelected ? static_cast<uint32_t>(check.current->position) : kNoIndex;
   check.names += folded;
   if (entry.Lookup == EntryLookup::Found) {
-    std::string_view host = LastHostComponent(entry.HostPath);
+    std::string_view host = entry.HostName;
     if (host != folded && host.size() <= UINT8_MAX) {
       name.hostLength = static_cast<uint8_t>(host.size());
       check.names += host;
@@ -173,32 +171,24 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   check.listed.push_back(name);
 }
 
-std::string DirectoryHostPath(const BoardCheck& check, FileSystem& fs,
-                              const CheckedRecord& record) {
-  if (record.directory != kNoIndex) return check.directories[record.directory].hostPath;
-  return HostPathOf(fs, record.filePath);
-}
-
-void CheckEntry(BoardCheck& check, FileSystem& fs, const CatalogueEntry& entry) {
-  std::string cut = CutText(entry.Name, kLookupNameLength);
-  std::string folded = FoldName(cut);
+void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
+  if (entry.Name.size() > UINT8_MAX) return;  // no line holds one
+  std::string folded = FoldName(entry.Name);
   if (check.currentSelected) {
     auto position = static_cast<uint32_t>(check.current->position);
+    const std::string& directory = check.current->hostDirectory;
     if (entry.Lookup == EntryLookup::Offline) {
-      std::string detail = "listed, not on disk";
-      if (entry.Name.size() > kLookupNameLength)
-        detail = "listed as " + DosText(entry.Name) + ", looked up by its first 12 characters; not on disk";
-      std::string host = JoinHostPath(DirectoryHostPath(check, fs, *check.current), cut);
-      AddFinding(check, FindingKind::Offline, position, DosText(cut), HostText(host), detail);
+      AddFinding(check, FindingKind::Offline, position, DosText(entry.Name),
+                 HostText(JoinHostPath(directory, entry.Name)), "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
-      std::string_view host = LastHostComponent(entry.HostPath);
-      std::string why = WhyNotDosName(host);
+      std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
-        AddFinding(check, FindingKind::NotDos, position, DosText(cut), HostText(entry.HostPath),
-                   "the host name " + HostText(host) + " is no DOS name: " + why);
+        AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name),
+                   HostText(JoinHostPath(directory, entry.HostName)),
+                   "the host name " + HostText(entry.HostName) + " is no DOS name: " + why);
     }
   }
-  if (check.current->directory != kNoIndex || check.currentSelected) AddListedName(check, entry, folded);
+  AddListedName(check, entry, folded);
 }
 
 // The unlisted names and the case twins of one download directory.
@@ -318,6 +308,7 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
   }
   if (reason != AreaSkipReason::None) return;
   std::string host = HostPathOf(fs, area.FilePath);
+  record.hostDirectory = host;
   HostEntryInfo directory = StatHostPath(host);
   if (!directory.isDirectory) return;
   auto [found, added] = check.directoryIndex.emplace(HostFileId{directory.device, directory.inode},
@@ -374,7 +365,7 @@ std::vector<int16_t> SharingAreas(const BoardCheck& check) {
   return numbers;
 }
 
-void CheckEvent(BoardCheck& check, FileSystem& fs, const CatalogueEvent& event) {
+void CheckEvent(BoardCheck& check, const CatalogueEvent& event) {
   switch (event.Kind) {
     case EventKind::AreaStart: {
       check.current = nullptr;
@@ -393,7 +384,7 @@ void CheckEvent(BoardCheck& check, FileSystem& fs, const CatalogueEvent& event) 
       return;
     }
     case EventKind::Entry:
-      if (check.current && event.Entry) CheckEntry(check, fs, *event.Entry);
+      if (check.current && event.Entry) CheckEntry(check, *event.Entry);
       return;
     case EventKind::AreaEnd: check.current = nullptr; return;
     case EventKind::FollowingLine:

@@ -40,6 +40,7 @@ struct CheckedDirectory {
 struct CheckedRecord {
   AreaSkipReason reason = AreaSkipReason::None;
   uint32_t directory = kNoIndex;  // valid areas only
+  std::string hostDirectory;  // valid areas: where the download directory is
   std::string filePath;  // DOS paths, for the skipped findings
   std::string listPath;
   int32_t position = -1;  // list position once selected
@@ -51,7 +52,7 @@ struct ListedName {
   uint32_t text = 0;       // offset in BoardCheck::names: folded name, then host name
   uint32_t directory = 0;
   uint32_t position = kNoIndex;  // list position; kNoIndex: an area not selected
-  uint8_t length = 0;      // of the folded name (at most 12)
+  uint8_t length = 0;      // of the folded name (a line holds 255 characters)
   uint8_t hostLength = 0;  // of the host name kept after it; 0: none kept
   EntryLookup lookup = EntryLookup::Offline;
 };
@@ -94,7 +95,7 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
 void NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number);
 // The areas not selected whose events still count (their names), ascending.
 std::vector<int16_t> SharingAreas(const BoardCheck& check);
-void CheckEvent(BoardCheck& check, FileSystem& fs, const CatalogueEvent& event);
+void CheckEvent(BoardCheck& check, const CatalogueEvent& event);
 // The findings in report order, with their counts. Reads the download
 // directories once each.
 CheckReport FinishCheck(BoardCheck& check, FileSystem& fs);

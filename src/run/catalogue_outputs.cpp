@@ -36,6 +36,8 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
 void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
                   const CatalogueEvent& event) {
   if (outputs.Listings) WriteListingEvent(*outputs.Listings, settings, event);
+  // On the reader's thread, like the listings.
+  if (outputs.Check) CheckEvent(*outputs.Check, event);
   if (Running(outputs)) {
     RelayEvent(*outputs.Relay, event);
     return;

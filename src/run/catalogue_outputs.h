@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_event.h"
 #include "catalogue/frame_text.h"
 #include "catalogue/tallies.h"
+#include "check/board_check.h"
 #include "config/list_settings.h"
 #include "listing/text_listings.h"
 #include "platform/clock.h"
@@ -21,6 +22,7 @@ struct CatalogueOutputs {
   TextListings* Listings = nullptr;  // with their UTF-8 copies
   HtmlSite* Site = nullptr;
   JsonCatalogue* Json = nullptr;
+  BoardCheck* Check = nullptr;  // tfile --check: the only form then
   // The threads of the web forms while they run; joined when this goes.
   std::unique_ptr<EventRelay> Relay;
 };

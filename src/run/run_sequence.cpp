@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/same_file.h"
 #include "run/area_loop.h"
 #include "run/catalogue_outputs.h"
+#include "run/check_run.h"
 #include "run/command_line.h"
 #include "run/console_display.h"
 #include "platform/lookup_trace.h"
@@ -333,6 +335,8 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
     if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
     if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
   }
+  if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
+    return RunCheck(run, arguments);
   ConsoleStart(run.console, STDOUT_FILENO);
   run.settings.Quiet = false;
   HideCursor(run.console);

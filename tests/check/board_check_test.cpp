@@ -69,27 +69,20 @@ struct CheckBoard {
     event.Area = &area;
     event.Tally = &tally;
     event.Kind = EventKind::AreaStart;
-    CheckEvent(check, fs, event);
+    CheckEvent(check, event);
     for (const Listed& listed : entries) {
       CatalogueEntry entry;
       entry.Name = listed.name;
       entry.Lookup = listed.lookup;
       entry.Size = listed.size;
-      if (listed.lookup == EntryLookup::Found)
-        entry.HostPath = HostDirectory(area) + "/" + listed.hostName;
+      if (listed.lookup == EntryLookup::Found) entry.HostName = listed.hostName;
       event.Kind = EventKind::Entry;
       event.Entry = &entry;
-      CheckEvent(check, fs, event);
+      CheckEvent(check, event);
     }
     event.Kind = EventKind::AreaEnd;
     event.Entry = nullptr;
-    CheckEvent(check, fs, event);
-  }
-  // C:\FILES\GAMES\ as the test spells it on the host: c/files/games.
-  std::string HostDirectory(const FileArea& area) const {
-    std::string relative = area.FilePath.substr(3, area.FilePath.size() - 4);
-    for (char& c : relative) c = c == '\\' ? '/' : static_cast<char>(std::tolower(c));
-    return At(relative);
+    CheckEvent(check, event);
   }
   std::string Lines() {
     CheckReport report = FinishCheck(check, fs);
@@ -118,12 +111,9 @@ TEST(BoardCheck, ListedFilesOfflineAndUnderNamesDosCannotHold) {
   std::string games = board.At("games");
   EXPECT_EQ(board.Lines(),
             "offline area 1: GONE.ZIP (" + games + "/GONE.ZIP): listed, not on disk\n"
-            "offline area 1: VERYLONGNAME (" + games + "/VERYLONGNAME): listed as "
-            "VERYLONGNAME.ZIP, looked up by its first 12 characters; not on disk\n"
-            // The names that were cut to 12 characters are not named by their entries.
-            "unlisted area 1: LONGFILENAME.ZIP (" + games + "/longfilename.zip): on disk, in no "
-            "listing of its directory\n"
-            "not-dos area 1: LONGFILENAME (" + games + "/longfilename.zip): the host name "
+            "offline area 1: VERYLONGNAME.ZIP (" + games + "/VERYLONGNAME.ZIP): listed, not on "
+            "disk\n"
+            "not-dos area 1: LONGFILENAME.ZIP (" + games + "/longfilename.zip): the host name "
             "longfilename.zip is no DOS name: longer than 8 characters before the dot\n"
             "not-dos area 1: TWO.DOTS.ZIP (" + games + "/two.dots.zip): the host name "
             "two.dots.zip is no DOS name: more than one dot\n"
