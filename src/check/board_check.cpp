@@ -5,14 +5,13 @@
 
 #include "check/dos_names.h"
 #include "check/report_text.h"
+#include "config/area_list.h"
 #include "platform/dos_path.h"
 #include "platform/host_listing.h"
 #include "util/text.h"
 
 namespace {
 
-// INCLUDE ALL selects 1 to 9999 whatever the number of records.
-constexpr int16_t kLastAllArea = 9999;
 
 std::string_view LastHostComponent(std::string_view hostPath) {
   size_t slash = hostPath.rfind('/');
@@ -340,7 +339,7 @@ void NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number) {
     record->position = static_cast<int32_t>(position);
     reason = record->reason;
   }
-  if (reason == AreaSkipReason::NoRecord && check.includesAll && number <= kLastAllArea) return;
+  if (reason == AreaSkipReason::NoRecord && check.includesAll && number <= kIncludeAllLast) return;
   if (reason != AreaSkipReason::None) ReportSkipped(check, fs, position, reason, record);
   if (!record || reason == AreaSkipReason::EmptyName || reason == AreaSkipReason::NoRecord) return;
 
@@ -349,9 +348,10 @@ void NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number) {
   if (reason != AreaSkipReason::None) return;
   if (record->directory != kNoIndex) check.directories[record->directory].selected.push_back(position);
   std::string listing = HostPathOf(fs, record->listPath);
-  if (int error = HostOpenError(listing))
+  std::string problem = HostReadProblem(listing);
+  if (!problem.empty())
     check.report.errors.push_back("cannot read the listing file " + DosText(record->listPath) +
-                                  " (" + HostText(listing) + "): " + std::strerror(error));
+                                  " (" + HostText(listing) + "): " + problem);
 }
 
 std::vector<int16_t> SharingAreas(const BoardCheck& check) {

@@ -83,9 +83,18 @@ HostEntryInfo StatHostPath(const std::string& hostPath) {
   return info;
 }
 
-int HostOpenError(const std::string& hostPath) {
+std::string HostReadProblem(const std::string& hostPath) {
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return std::strerror(errno);
+  struct stat status {};
+  std::string problem;
+  if (fstat(fd, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    problem = "it is a directory";
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "it is no regular file";
+  }
   close(fd);
-  return 0;
+  return problem;
 }

@@ -29,5 +29,6 @@ struct HostEntryInfo {
 
 HostEntryInfo StatHostPath(const std::string& hostPath);
 
-// 0 when the host file opens for reading, else the errno of the open.
-int HostOpenError(const std::string& hostPath);
+// "" when the host file is a regular file that opens for reading, else
+// why not: the errno's text, or what else it is.
+std::string HostReadProblem(const std::string& hostPath);

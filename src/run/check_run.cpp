@@ -21,9 +21,10 @@ constexpr int kCheckClean = 0;
 constexpr int kCheckFindings = 1;
 constexpr int kCheckImpossible = 2;
 
-// Start-up messages go to standard error: standard output holds the report.
-int CannotCheck(const std::string& message) {
-  std::fputs(("\a" + message + "\n").c_str(), stderr);
+// Start-up messages (with their bell) and input errors go to standard
+// error: standard output holds the report alone.
+int CannotCheck(const std::string& message, bool bell) {
+  std::fputs(((bell ? "\a" : "") + message + "\n").c_str(), stderr);
   return kCheckImpossible;
 }
 
@@ -55,15 +56,16 @@ int RunCheck(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   run.startupError = 0;
   ParseCommandLine(run, arguments, run.startupError);
-  if (run.startupError != 0) return CannotCheck("Tivok Configuration file not found!");
+  if (run.startupError != 0) return CannotCheck("Tivok Configuration file not found!", true);
   run.now = ReadClock();
   ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
-  if (run.startupError != 0) return CannotCheck(StartupMessage(run.startupError));
+  if (run.startupError != 0) return CannotCheck(StartupMessage(run.startupError), true);
 
   RecordFile records;
   if (OpenRecordFile(run.fs, run.settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk)
     return CannotCheck("Tivok File: cannot read " + DosText(run.settings.FileCfgPath) + ": " +
-                       std::strerror(HostOpenError(HostPathOf(run.fs, run.settings.FileCfgPath))));
+                           HostReadProblem(HostPathOf(run.fs, run.settings.FileCfgPath)),
+                       false);
   BoardCheck check;
   check.fileCfgPath = run.settings.FileCfgPath;
   check.includesAll = run.areas.IncludesAll;

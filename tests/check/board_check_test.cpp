@@ -214,8 +214,8 @@ TEST(BoardCheck, SkippedAreasAndWhy) {
        "skipped area 4: C:\\GONE\\ (@/GONE): its download directory is missing\n"
        "skipped area 7: C:\\PB\\FILECFG.PRO (@/pb/filecfg.pro): FILECFG.PRO has no record of "
        "this number\n"},
-      {true, {1, 7, 9999}, ""},
-      {true, {1, 10000}, "skipped area 10000: C:\\PB\\FILECFG.PRO (@/pb/filecfg.pro): "
+      {true, {1, 7, 10000}, ""},
+      {true, {1, 10001}, "skipped area 10001: C:\\PB\\FILECFG.PRO (@/pb/filecfg.pro): "
                          "FILECFG.PRO has no record of this number\n"},
   };
   for (const auto& c : cases) {
