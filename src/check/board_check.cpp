@@ -12,7 +12,6 @@
 
 namespace {
 
-
 std::string_view LastHostComponent(std::string_view hostPath) {
   size_t slash = hostPath.rfind('/');
   return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
@@ -20,13 +19,32 @@ std::string_view LastHostComponent(std::string_view hostPath) {
 
 bool IsDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
+size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+std::string LowerText(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
+}
+
+// The directory part of a DOS file name, its separator included.
+std::string DosDirectoryOf(const std::string& dosName) {
+  size_t separator = dosName.find_last_of("\\/:");
+  return separator == std::string::npos ? "" : dosName.substr(0, separator + 1);
+}
+
 std::string_view FoldedOf(const BoardCheck& check, const ListedName& name) {
   return std::string_view(check.names).substr(name.text, name.length);
 }
 
-std::string HostNameOf(const BoardCheck& check, const ListedName& name) {
-  if (name.hostLength == 0) return std::string(FoldedOf(check, name));
-  return check.names.substr(name.text + name.length, name.hostLength);
+std::string HostSpellingOf(const BoardCheck& check, const ListedName& name) {
+  switch (name.spelling) {
+    case ListedName::Spelling::AsFolded: break;
+    case ListedName::Spelling::Lower: return LowerText(FoldedOf(check, name));
+    case ListedName::Spelling::Kept: return check.names.substr(name.text + name.length, name.length);
+  }
+  return std::string(FoldedOf(check, name));
 }
 
 Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std::string dosName,
@@ -42,9 +60,9 @@ Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std:
   return check.report.findings.back();
 }
 
+// Areas come in list order, so a repeat can only be the last one.
 void AddArea(Finding& finding, int16_t number) {
-  if (std::find(finding.areas.begin(), finding.areas.end(), number) == finding.areas.end())
-    finding.areas.push_back(number);
+  if (finding.areas.back() != number) finding.areas.push_back(number);
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -135,17 +153,11 @@ void CheckPathTwins(BoardCheck& check, FileSystem& fs, const std::string& dos,
   for (size_t index : known->second) AddArea(check.report.findings[index], check.selected[position]);
 }
 
-// The directory part of a DOS file name, its separator included.
-std::string DosDirectoryOf(const std::string& dosName) {
-  size_t separator = dosName.find_last_of("\\/:");
-  return separator == std::string::npos ? "" : dosName.substr(0, separator + 1);
-}
-
 void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSkipReason reason,
-                   const CheckedRecord* record) {
+                   const FileArea& area) {
   std::string dos = check.fileCfgPath;
-  if (reason == AreaSkipReason::ListingMissing) dos = record->listPath;
-  if (reason == AreaSkipReason::DirectoryMissing) dos = record->filePath;
+  if (reason == AreaSkipReason::ListingMissing) dos = area.ListPath;
+  if (reason == AreaSkipReason::DirectoryMissing) dos = area.FilePath;
   std::string host = dos.empty() ? "" : HostPathOf(fs, dos);
   AddFinding(check, FindingKind::Skipped, position, DosText(dos), HostText(host),
              SkipReasonText(reason));
@@ -160,14 +172,18 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   name.directory = check.current->directory;
   name.position = check.currentSelected ? static_cast<uint32_t>(check.current->position) : kNoIndex;
   check.names += folded;
-  if (entry.Lookup == EntryLookup::Found) {
-    std::string_view host = entry.HostName;
-    if (host != folded && host.size() <= UINT8_MAX) {
-      name.hostLength = static_cast<uint8_t>(host.size());
-      check.names += host;
+  if (entry.Lookup == EntryLookup::Found && entry.HostName != folded &&
+      entry.HostName.size() == folded.size()) {
+    if (entry.HostName == LowerText(folded)) {
+      name.spelling = ListedName::Spelling::Lower;
+    } else if (FoldName(entry.HostName) == folded) {
+      name.spelling = ListedName::Spelling::Kept;
+      check.names += entry.HostName;
     }
   }
+  auto index = static_cast<uint32_t>(check.listed.size());
   check.listed.push_back(name);
+  if (name.directory != kNoIndex) check.directories[name.directory].listed.push_back(index);
 }
 
 void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
@@ -190,9 +206,13 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
   AddListedName(check, entry, folded);
 }
 
-// The unlisted names and the case twins of one download directory.
-void CheckDirectoryNames(BoardCheck& check, FileSystem& fs, const CheckedDirectory& directory,
-                         uint32_t directoryIndex, const std::vector<uint32_t>& byDirectory) {
+// The unlisted names and the case twins of one download directory, once
+// every area that names it has been read.
+void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
+  CheckedDirectory& directory = check.directories[index];
+  directory.compared = true;
+  std::vector<uint32_t> listed;
+  listed.swap(directory.listed);  // not needed after this
   std::vector<std::string> names;
   int errorNumber = 0;
   if (ListHostNames(fs, directory.hostPath, names, errorNumber) != kDosOk) {
@@ -203,32 +223,35 @@ void CheckDirectoryNames(BoardCheck& check, FileSystem& fs, const CheckedDirecto
   }
   names.erase(std::remove_if(names.begin(), names.end(), IsDotName), names.end());
   std::sort(names.begin(), names.end());
-  uint32_t position = directory.selected.front();
-  auto addAreas = [&](Finding& finding) {
-    for (uint32_t other : directory.selected) AddArea(finding, check.selected[other]);
+  // The names listed for it, by hash: only equality matters here.
+  std::vector<std::pair<size_t, uint32_t>> hashed;
+  hashed.reserve(listed.size());
+  for (uint32_t name : listed) hashed.emplace_back(NameHash(FoldedOf(check, check.listed[name])), name);
+  std::sort(hashed.begin(), hashed.end());
+  auto isListed = [&](const std::string& fold) {
+    size_t hash = NameHash(fold);
+    for (auto at = std::lower_bound(hashed.begin(), hashed.end(), std::make_pair(hash, uint32_t{0}));
+         at != hashed.end() && at->first == hash; ++at)
+      if (FoldedOf(check, check.listed[at->second]) == fold) return true;
+    return false;
   };
-
-  // The names listed for this directory, in folded order.
-  auto lessDirectory = [&](uint32_t index, uint32_t value) { return check.listed[index].directory < value; };
-  auto begin = std::lower_bound(byDirectory.begin(), byDirectory.end(), directoryIndex, lessDirectory);
-  auto end = begin;
-  while (end != byDirectory.end() && check.listed[*end].directory == directoryIndex) ++end;
+  auto listing = check.listingFiles.find(directory.id);
+  uint32_t position = directory.selected.front();
+  std::vector<int16_t> areas;
+  for (uint32_t other : directory.selected) areas.push_back(check.selected[other]);
 
   std::vector<std::pair<std::string, size_t>> folded;
   folded.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) folded.emplace_back(FoldName(names[i]), i);
 
   for (const auto& [fold, i] : folded) {
-    auto at = std::lower_bound(begin, end, fold, [&](uint32_t index, const std::string& value) {
-      return FoldedOf(check, check.listed[index]) < value;
-    });
-    bool named = at != end && FoldedOf(check, check.listed[*at]) == fold;
-    if (named) continue;
+    if (isListed(fold)) continue;
+    if (listing != check.listingFiles.end() && listing->second.count(fold)) continue;
     std::string path = JoinHostPath(directory.hostPath, names[i]);
-    HostEntryInfo info = StatHostPath(path);
-    if (!info.isRegular || check.listingFiles.count({info.device, info.inode})) continue;
-    addAreas(AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
-                        "on disk, in no listing of its directory"));
+    if (!StatHostPath(path).isRegular) continue;
+    AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
+               "on disk, in no listing of its directory")
+        .areas = areas;
   }
 
   std::stable_sort(folded.begin(), folded.end(),
@@ -240,129 +263,159 @@ void CheckDirectoryNames(BoardCheck& check, FileSystem& fs, const CheckedDirecto
       std::vector<std::string> group;
       for (size_t k = i; k < groupEnd; ++k) group.push_back(names[folded[k].second]);
       std::string reached = HostPathOf(fs, directory.dosPath + folded[i].first);
-      addAreas(AddFinding(check, FindingKind::CaseTwins, position, DosText(folded[i].first),
-                          HostText(reached),
-                          "host names " + JoinNames(group) + " differ only in case; DOS reaches " +
-                              HostText(LastHostComponent(reached))));
+      AddFinding(check, FindingKind::CaseTwins, position, DosText(folded[i].first),
+                 HostText(reached),
+                 "host names " + JoinNames(group) + " differ only in case; DOS reaches " +
+                     HostText(LastHostComponent(reached)))
+          .areas = areas;
     }
     i = groupEnd;
   }
 }
 
+void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
+                     std::vector<Finding>& found) {
+  const ListedName& first = check.listed[group.front()];
+  std::string_view fold = FoldedOf(check, first);
+  std::string host;
+  if (first.directory != kNoIndex)
+    host = JoinHostPath(check.directories[first.directory].hostPath, HostSpellingOf(check, first));
+  std::string detail = "listed " + std::to_string(group.size()) + " times:";
+  bool allSized = true, sameSize = true;
+  Finding finding;
+  finding.kind = FindingKind::Duplicate;
+  finding.position = first.position;
+  for (uint32_t index : group) {
+    const ListedName& name = check.listed[index];
+    int16_t number = check.selected[name.position];
+    detail += (index == group.front() ? " area " : ", area ") + std::to_string(number);
+    if (name.lookup == EntryLookup::Offline) {
+      detail += " offline";
+      allSized = false;
+    } else {
+      detail += " " + std::to_string(name.size) + " bytes";
+      sameSize = sameSize && name.size == first.size;
+    }
+    if (finding.areas.empty() || finding.areas.back() != number) finding.areas.push_back(number);
+  }
+  if (allSized) detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
+  finding.dosName = DosText(fold);
+  finding.hostPath = HostText(host);
+  finding.detail = detail;
+  found.push_back(std::move(finding));
+}
+
+// Names listed more than once over the selected areas. Grouped by hash,
+// which only equality needs; the findings are put in name order after.
 void CheckDuplicates(BoardCheck& check) {
-  std::vector<uint32_t> bySelectedName;
+  std::vector<std::pair<size_t, uint32_t>> hashed;
+  hashed.reserve(static_cast<size_t>(std::count_if(
+      check.listed.begin(), check.listed.end(),
+      [](const ListedName& name) { return name.position != kNoIndex; })));
   for (uint32_t i = 0; i < check.listed.size(); ++i)
-    if (check.listed[i].position != kNoIndex) bySelectedName.push_back(i);
-  std::stable_sort(bySelectedName.begin(), bySelectedName.end(), [&](uint32_t a, uint32_t b) {
-    return FoldedOf(check, check.listed[a]) < FoldedOf(check, check.listed[b]);
-  });
-  for (size_t i = 0; i < bySelectedName.size();) {
-    std::string_view fold = FoldedOf(check, check.listed[bySelectedName[i]]);
+    if (check.listed[i].position != kNoIndex)
+      hashed.emplace_back(NameHash(FoldedOf(check, check.listed[i])), i);
+  std::sort(hashed.begin(), hashed.end());  // by hash, then in the order listed
+  std::vector<Finding> found;
+  std::vector<uint32_t> run, group;
+  for (size_t i = 0; i < hashed.size();) {
     size_t end = i + 1;
-    while (end < bySelectedName.size() && FoldedOf(check, check.listed[bySelectedName[end]]) == fold)
-      ++end;
+    while (end < hashed.size() && hashed[end].first == hashed[i].first) ++end;
     if (end - i > 1) {
-      const ListedName& first = check.listed[bySelectedName[i]];
-      std::string host;
-      if (first.directory != kNoIndex)
-        host = JoinHostPath(check.directories[first.directory].hostPath, HostNameOf(check, first));
-      std::string detail = "listed " + std::to_string(end - i) + " times:";
-      bool allSized = true, sameSize = true;
-      std::vector<int16_t> areas;
-      for (size_t k = i; k < end; ++k) {
-        const ListedName& name = check.listed[bySelectedName[k]];
-        int16_t number = check.selected[name.position];
-        detail += (k == i ? " area " : ", area ") + std::to_string(number);
-        if (name.lookup == EntryLookup::Offline) {
-          detail += " offline";
-          allSized = false;
-        } else {
-          detail += " " + std::to_string(name.size) + " bytes";
-          sameSize = sameSize && name.size == first.size;
-        }
-        if (std::find(areas.begin(), areas.end(), number) == areas.end()) areas.push_back(number);
+      run.clear();
+      for (size_t k = i; k < end; ++k) run.push_back(hashed[k].second);
+      // Names that only share their hash part here, each keeping its order.
+      while (!run.empty()) {
+        std::string_view fold = FoldedOf(check, check.listed[run.front()]);
+        auto split = std::stable_partition(run.begin(), run.end(), [&](uint32_t index) {
+          return FoldedOf(check, check.listed[index]) == fold;
+        });
+        group.assign(run.begin(), split);
+        if (group.size() > 1) ReportDuplicate(check, group, found);
+        run.erase(run.begin(), split);
       }
-      if (allSized) detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
-      Finding& finding = AddFinding(check, FindingKind::Duplicate, first.position,
-                                    DosText(fold), HostText(host), detail);
-      finding.areas = areas;
     }
     i = end;
   }
+  std::sort(found.begin(), found.end(), [](const Finding& a, const Finding& b) {
+    return a.dosName < b.dosName;
+  });
+  for (Finding& finding : found) check.report.findings.push_back(std::move(finding));
 }
 
 }  // namespace
 
-void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
-                     AreaSkipReason reason) {
+void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& stored) {
   if (number < 1) return;
   if (check.records.size() < static_cast<size_t>(number)) check.records.resize(static_cast<size_t>(number));
   CheckedRecord& record = check.records[static_cast<size_t>(number - 1)];
-  record.reason = reason;
-  record.filePath = area.FilePath;
-  record.listPath = area.ListPath;
-  if (!area.ListPath.empty()) {
-    HostEntryInfo listing = StatHostPath(HostPathOf(fs, area.ListPath));
-    if (listing.isRegular) check.listingFiles.insert({listing.device, listing.inode});
+  if (!stored.ListPath.empty()) {
+    std::string_view name = std::string_view(stored.ListPath).substr(DosDirectoryOf(stored.ListPath).size());
+    HostEntryInfo holder = StatHostPath(HostPathOf(fs, DosDirectoryOf(stored.ListPath)));
+    if (holder.isDirectory && !name.empty())
+      check.listingFiles[{holder.device, holder.inode}].insert(FoldName(name));
   }
-  if (reason != AreaSkipReason::None) return;
-  std::string host = HostPathOf(fs, area.FilePath);
-  record.hostDirectory = host;
-  HostEntryInfo directory = StatHostPath(host);
-  if (!directory.isDirectory) return;
-  auto [found, added] = check.directoryIndex.emplace(HostFileId{directory.device, directory.inode},
-                                                     static_cast<uint32_t>(check.directories.size()));
+  if (stored.FilePath.empty()) return;
+  std::string dos = UpperText(stored.FilePath);
+  if (dos.back() != '\\') dos += '\\';
+  record.hostDirectory = HostPathOf(fs, dos);
+  HostEntryInfo info = StatHostPath(record.hostDirectory);
+  if (!info.isDirectory) return;
+  HostFileId id{info.device, info.inode};
+  auto [found, added] = check.directoryIndex.emplace(id, static_cast<uint32_t>(check.directories.size()));
   if (added) {
-    CheckedDirectory entry;
-    entry.hostPath = host;
-    entry.dosPath = area.FilePath;
-    check.directories.push_back(std::move(entry));
+    CheckedDirectory directory;
+    directory.id = id;
+    directory.hostPath = record.hostDirectory;
+    directory.dosPath = dos;
+    check.directories.push_back(std::move(directory));
   }
   record.directory = found->second;
 }
 
-void NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number) {
+void PlanSelection(BoardCheck& check, const std::vector<int16_t>& numbers) {
+  for (int16_t number : numbers) {
+    if (number < 1 || static_cast<size_t>(number) > check.records.size()) continue;
+    CheckedRecord& record = check.records[static_cast<size_t>(number - 1)];
+    record.planned = true;
+    if (record.directory != kNoIndex) check.directories[record.directory].lastPlanned = number;
+  }
+  for (const CheckedRecord& record : check.records)
+    if (!record.planned && record.directory != kNoIndex)
+      check.directories[record.directory].hasSharing = true;
+}
+
+bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
+                      AreaSkipReason reason) {
   if (check.numberSeen.empty()) check.numberSeen.assign(65536, false);
   size_t seen = static_cast<size_t>(number + 32768);
-  if (check.numberSeen[seen]) return;
+  if (check.numberSeen[seen]) return false;
   check.numberSeen[seen] = true;
   auto position = static_cast<uint32_t>(check.selected.size());
   check.selected.push_back(number);
   check.areaRead.push_back(false);
 
   CheckedRecord* record = nullptr;
-  AreaSkipReason reason = AreaSkipReason::NoRecord;
-  if (number < 1) {
-    reason = AreaSkipReason::NumberBelowOne;
-  } else if (static_cast<size_t>(number) <= check.records.size()) {
+  if (number >= 1 && static_cast<size_t>(number) <= check.records.size()) {
     record = &check.records[static_cast<size_t>(number - 1)];
     record->position = static_cast<int32_t>(position);
-    reason = record->reason;
   }
-  if (reason == AreaSkipReason::NoRecord && check.includesAll && number <= kIncludeAllLast) return;
-  if (reason != AreaSkipReason::None) ReportSkipped(check, fs, position, reason, record);
-  if (!record || reason == AreaSkipReason::EmptyName || reason == AreaSkipReason::NoRecord) return;
+  if (reason == AreaSkipReason::NoRecord && check.includesAll && number <= kIncludeAllLast) return true;
+  if (reason != AreaSkipReason::None) ReportSkipped(check, fs, position, reason, area);
+  if (reason == AreaSkipReason::NumberBelowOne || reason == AreaSkipReason::NoRecord ||
+      reason == AreaSkipReason::EmptyName)
+    return true;
 
-  CheckPathTwins(check, fs, record->filePath, position);
-  CheckPathTwins(check, fs, DosDirectoryOf(record->listPath), position);
-  if (reason != AreaSkipReason::None) return;
+  CheckPathTwins(check, fs, area.FilePath, position);
+  CheckPathTwins(check, fs, DosDirectoryOf(area.ListPath), position);
+  if (reason != AreaSkipReason::None || !record) return true;
   if (record->directory != kNoIndex) check.directories[record->directory].selected.push_back(position);
-  std::string listing = HostPathOf(fs, record->listPath);
+  std::string listing = HostPathOf(fs, area.ListPath);
   std::string problem = HostReadProblem(listing);
   if (!problem.empty())
-    check.report.errors.push_back("cannot read the listing file " + DosText(record->listPath) +
-                                  " (" + HostText(listing) + "): " + problem);
-}
-
-std::vector<int16_t> SharingAreas(const BoardCheck& check) {
-  std::vector<int16_t> numbers;
-  for (size_t i = 0; i < check.records.size(); ++i) {
-    const CheckedRecord& record = check.records[i];
-    if (record.position >= 0 || record.directory == kNoIndex) continue;
-    if (check.directories[record.directory].selected.empty()) continue;
-    numbers.push_back(static_cast<int16_t>(i + 1));
-  }
-  return numbers;
+    check.report.errors.push_back("cannot read the listing file " + DosText(area.ListPath) + " (" +
+                                  HostText(listing) + "): " + problem);
+  return true;
 }
 
 void CheckEvent(BoardCheck& check, const CatalogueEvent& event) {
@@ -392,19 +445,34 @@ void CheckEvent(BoardCheck& check, const CatalogueEvent& event) {
   }
 }
 
+void CheckAreaDone(BoardCheck& check, FileSystem& fs, int16_t number) {
+  if (number < 1 || static_cast<size_t>(number) > check.records.size()) return;
+  uint32_t index = check.records[static_cast<size_t>(number - 1)].directory;
+  if (index == kNoIndex) return;
+  const CheckedDirectory& directory = check.directories[index];
+  if (directory.compared || directory.hasSharing || directory.lastPlanned != number ||
+      directory.selected.empty())
+    return;
+  CompareDirectory(check, fs, index);
+}
+
+std::vector<int16_t> SharingAreas(const BoardCheck& check) {
+  std::vector<int16_t> numbers;
+  for (size_t i = 0; i < check.records.size(); ++i) {
+    const CheckedRecord& record = check.records[i];
+    if (record.position >= 0 || record.directory == kNoIndex) continue;
+    const CheckedDirectory& directory = check.directories[record.directory];
+    if (directory.selected.empty() || directory.compared) continue;
+    numbers.push_back(static_cast<int16_t>(i + 1));
+  }
+  return numbers;
+}
+
 CheckReport FinishCheck(BoardCheck& check, FileSystem& fs) {
-  // Unlisted names and case twins, directory by directory, each read once.
-  std::vector<uint32_t> byDirectory;
-  for (uint32_t i = 0; i < check.listed.size(); ++i)
-    if (check.listed[i].directory != kNoIndex) byDirectory.push_back(i);
-  std::sort(byDirectory.begin(), byDirectory.end(), [&](uint32_t a, uint32_t b) {
-    const ListedName &x = check.listed[a], &y = check.listed[b];
-    if (x.directory != y.directory) return x.directory < y.directory;
-    return FoldedOf(check, x) < FoldedOf(check, y);
-  });
-  for (uint32_t d = 0; d < check.directories.size(); ++d) {
-    if (check.directories[d].selected.empty()) continue;
-    CheckDirectoryNames(check, fs, check.directories[d], d, byDirectory);
+  for (uint32_t index = 0; index < check.directories.size(); ++index) {
+    const CheckedDirectory& directory = check.directories[index];
+    if (directory.selected.empty() || directory.compared) continue;
+    CompareDirectory(check, fs, index);
     ReleaseAreaDirectories(fs.cache);
   }
   CheckDuplicates(check);

@@ -1,13 +1,15 @@
 #pragma once
 // The board check: where the listings and the disks disagree. It learns the
-// board in three steps and changes nothing on it:
-//  1. every record of FILECFG.PRO (NoteBoardRecord): which listing files and
-//     download directories the board has;
-//  2. the selected areas in list order (NoteSelectedArea), then the
-//     catalogue events of the valid ones (CheckEvent);
-//  3. the events of the areas that are not selected but share a download
-//     directory with a selected one (SharingAreas), whose names count too;
-// and FinishCheck compares the names with the directories.
+// board in steps and changes nothing on it:
+//  1. every record of FILECFG.PRO as stored (NoteBoardRecord): where its
+//     download directory and its listing file are, without reading either;
+//  2. the area list (PlanSelection), so that a download directory can be
+//     compared with its names as soon as its last area has been read;
+//  3. each entry of the list as a run reads it (NoteSelectedArea), then the
+//     catalogue events of the valid ones (CheckEvent), then CheckAreaDone;
+//  4. the events of the areas that are not selected but share a download
+//     directory with a selected one (SharingAreas): their names count too;
+// and FinishCheck compares what is left and orders the report.
 
 #include <cstdint>
 #include <map>
@@ -30,46 +32,53 @@ using HostFileId = std::pair<uint64_t, uint64_t>;
 
 // A download directory of the board, once however many areas share it.
 struct CheckedDirectory {
+  HostFileId id;
   std::string hostPath;
-  std::string dosPath;  // of the first area that names it
-  std::vector<uint32_t> selected;  // list positions of the selected areas using it
-  bool hasSharing = false;  // an area that is not selected uses it too
+  std::string dosPath;             // of the first area that names it
+  std::vector<uint32_t> selected;  // list positions of its valid selected areas
+  std::vector<uint32_t> listed;    // indexes of the names listed for it
+  int16_t lastPlanned = 0;  // the last area of the list that names it
+  bool hasSharing = false;  // an area that is not selected names it too
+  bool compared = false;    // its names have been compared
 };
 
 // What the check keeps of a FILECFG.PRO record.
 struct CheckedRecord {
-  AreaSkipReason reason = AreaSkipReason::None;
-  uint32_t directory = kNoIndex;  // valid areas only
-  std::string hostDirectory;  // valid areas: where the download directory is
-  std::string filePath;  // DOS paths, for the skipped findings
-  std::string listPath;
-  int32_t position = -1;  // list position once selected
+  uint32_t directory = kNoIndex;  // its download directory, when there is one
+  std::string hostDirectory;      // where that directory is
+  bool planned = false;           // in the area list
+  int32_t position = -1;          // list position once read
 };
 
 // One entry of a listing: 24 bytes, since there is one per name listed.
 struct ListedName {
   int64_t size = 0;        // Found and Listed; 0 when offline
-  uint32_t text = 0;       // offset in BoardCheck::names: folded name, then host name
-  uint32_t directory = 0;
+  uint32_t text = 0;       // offset of the folded name in BoardCheck::names
+  uint32_t directory = kNoIndex;
   uint32_t position = kNoIndex;  // list position; kNoIndex: an area not selected
   uint8_t length = 0;      // of the folded name (a line holds 255 characters)
-  uint8_t hostLength = 0;  // of the host name kept after it; 0: none kept
   EntryLookup lookup = EntryLookup::Offline;
+  // How the host spells a found name: as folded, in small letters, or
+  // otherwise (kept in names right after the folded name).
+  enum class Spelling : uint8_t { AsFolded, Lower, Kept } spelling = Spelling::AsFolded;
 };
 
 struct BoardCheck {
-  std::string fileCfgPath;  // DOS path of FILECFG.PRO
-  bool includesAll = false;  // INCLUDE ALL: numbers past the last record are expected
+  std::string fileCfgPath;   // DOS path of FILECFG.PRO
+  bool includesAll = false;  // INCLUDE ALL: the numbers it selects past the last record are expected
 
   std::vector<CheckedRecord> records;  // record n at index n - 1
   std::vector<CheckedDirectory> directories;
   std::map<HostFileId, uint32_t> directoryIndex;
-  std::set<HostFileId> listingFiles;  // every area's listing file: never unlisted
+  // Folded names of the listing files, by the directory that holds them:
+  // a listing file is never unlisted.
+  std::map<HostFileId, std::set<std::string>> listingFiles;
 
   std::vector<int16_t> selected;  // area numbers by list position, each once
   std::vector<bool> numberSeen;   // by number + 32768
+  std::vector<bool> areaRead;     // by list position: its events came
 
-  std::string names;  // folded names and host names of every ListedName
+  std::string names;  // the folded names of every ListedName
   std::vector<ListedName> listed;
 
   // Path twins: by host directory, its names that several directories
@@ -78,7 +87,6 @@ struct BoardCheck {
   std::map<std::pair<std::string, std::string>, size_t> pathTwinFindings;
   // DOS directories already walked, with the findings they gave.
   std::unordered_map<std::string, std::vector<size_t>> pathsChecked;
-  std::vector<bool> areaRead;  // by list position: its events came
 
   // The area whose events are coming: its record, and whether its entries
   // are checked (selected) or only count as names of its directory.
@@ -88,14 +96,19 @@ struct BoardCheck {
   CheckReport report;
 };
 
-void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
-                     AreaSkipReason reason);
-// An entry of the area list, after every record. A number that comes
-// again is checked once.
-void NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number);
-// The areas not selected whose events still count (their names), ascending.
-std::vector<int16_t> SharingAreas(const BoardCheck& check);
+// A record as FILECFG.PRO stores it, before any presence check.
+void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& stored);
+void PlanSelection(BoardCheck& check, const std::vector<int16_t>& numbers);
+// An entry of the area list, in list order, as the run reads it: `area`
+// with its paths checked, `reason` why it is left out (None: it is read).
+// A number that comes again is checked once: false then.
+bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
+                      AreaSkipReason reason);
 void CheckEvent(BoardCheck& check, const CatalogueEvent& event);
-// The findings in report order, with their counts. Reads the download
-// directories once each.
+// After an area's events: a download directory whose areas are all read is
+// compared now, while the host layer still holds it.
+void CheckAreaDone(BoardCheck& check, FileSystem& fs, int16_t number);
+// The areas not selected whose names count, ascending.
+std::vector<int16_t> SharingAreas(const BoardCheck& check);
+// The findings in report order, with their counts.
 CheckReport FinishCheck(BoardCheck& check, FileSystem& fs);

@@ -70,26 +70,34 @@ int RunCheck(Run& run, const std::vector<std::string>& arguments) {
   check.fileCfgPath = run.settings.FileCfgPath;
   check.includesAll = run.areas.IncludesAll;
   FileArea area;
-  // Every record: the board's listing files and download directories.
-  for (uint64_t n = 1; n <= std::min<uint64_t>(RecordCount(records), INT16_MAX); ++n) {
-    auto number = static_cast<int16_t>(n);
-    NoteBoardRecord(check, run.fs, number, area, ReadFileArea(run.fs, records, number, area));
-    ReleaseAreaDirectories(run.fs.cache);
+  // Every record as stored: where the board's directories and listing files are.
+  FileAreaRecord stored{};
+  uint64_t count = std::min<uint64_t>(RecordCount(records), INT16_MAX);
+  for (uint64_t n = 1; n <= count && ReadRecord(records, n - 1, stored.data()); ++n) {
+    area.Name = FromNulField(stored.data() + kRecordNameOffset);
+    area.ListPath = FromNulField(stored.data() + kRecordListPathOffset);
+    area.FilePath = FromNulField(stored.data() + kRecordFilePathOffset);
+    NoteBoardRecord(check, run.fs, static_cast<int16_t>(n), area);
   }
-  for (int16_t number : run.areas.numbers) NoteSelectedArea(check, run.fs, number);
+  PlanSelection(check, run.areas.numbers);
 
   CatalogueOutputs outputs;
   outputs.Check = &check;
   std::vector<std::string> errors;
-  // The selected areas, then those that share a download directory with one.
-  std::vector<int16_t> sharing = SharingAreas(check);
-  for (const std::vector<int16_t>* numbers : {&run.areas.numbers, &sharing}) {
-    for (int16_t number : *numbers) {
-      area.Name.clear();
-      if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
-        ReadArea(run, outputs, number, area, errors);
-      ReleaseAreaDirectories(run.fs.cache);
+  for (int16_t number : run.areas.numbers) {
+    area.Name.clear();
+    AreaSkipReason reason = ReadFileArea(run.fs, records, number, area);
+    if (NoteSelectedArea(check, run.fs, number, area, reason) && reason == AreaSkipReason::None) {
+      ReadArea(run, outputs, number, area, errors);
+      CheckAreaDone(check, run.fs, number);
     }
+    ReleaseAreaDirectories(run.fs.cache);
+  }
+  // The areas not selected that share a download directory with one.
+  for (int16_t number : SharingAreas(check)) {
+    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
+      ReadArea(run, outputs, number, area, errors);
+    ReleaseAreaDirectories(run.fs.cache);
   }
   CloseRecordFile(records);
 

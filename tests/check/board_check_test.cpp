@@ -30,7 +30,6 @@ struct CheckBoard {
   ScopedVariable drive{"TFILE_DRIVE_C", root.path};
   FileSystem fs;
   BoardCheck check;
-  std::vector<FileArea> areas;  // record n at n - 1
 
   std::string At(const std::string& relative) const { return root.At(relative); }
   void File(const std::string& relative) { WriteFile(At(relative), "x"); }
@@ -43,26 +42,29 @@ struct CheckBoard {
                        "C:\\" + directory + "\\"});
     if (withListing) File("lists/" + number + ".bbs");
   }
-  // FILECFG.PRO written and read as a run reads it.
+  // FILECFG.PRO written and read as a run reads it: every record as
+  // stored, then the selected ones with their paths checked.
   void NoteRecords() {
     WriteFile(At("pb/filecfg.pro"), FileCfgBytes(records));
     check.fileCfgPath = "C:\\PB\\FILECFG.PRO";
+    for (size_t i = 0; i < records.size(); ++i) {
+      FileArea stored{records[i].name, records[i].listPath, records[i].filePath, false};
+      NoteBoardRecord(check, fs, static_cast<int16_t>(i + 1), stored);
+    }
+  }
+  void Select(std::vector<int16_t> numbers) {
+    PlanSelection(check, numbers);
     RecordFile file;
     ASSERT_EQ(OpenRecordFile(fs, check.fileCfgPath, kFileAreaRecordSize, file), kDosOk);
-    for (int16_t number = 1; number <= static_cast<int16_t>(RecordCount(file)); ++number) {
+    for (int16_t number : numbers) {
       FileArea area;
-      AreaSkipReason reason = ReadFileArea(fs, file, number, area);
-      NoteBoardRecord(check, fs, number, area, reason);
-      areas.push_back(area);
+      NoteSelectedArea(check, fs, number, area, ReadFileArea(fs, file, number, area));
     }
     CloseRecordFile(file);
   }
-  void Select(std::vector<int16_t> numbers) {
-    for (int16_t number : numbers) NoteSelectedArea(check, fs, number);
-  }
   // The events of one area: its start, its entries, its end.
   void Read(int16_t number, const std::vector<Listed>& entries) {
-    const FileArea& area = areas[static_cast<size_t>(number - 1)];
+    FileArea area;
     AreaTally tally;
     CatalogueEvent event;
     event.AreaNumber = number;
@@ -83,6 +85,7 @@ struct CheckBoard {
     event.Kind = EventKind::AreaEnd;
     event.Entry = nullptr;
     CheckEvent(check, event);
+    CheckAreaDone(check, fs, number);
   }
   std::string Lines() {
     CheckReport report = FinishCheck(check, fs);
@@ -284,10 +287,10 @@ TEST(BoardCheck, AnUnreadableDirectoryIsAnError) {
   MakeDirectories(board.At("files"));
   board.NoteRecords();
   board.Select({1});
-  board.Read(1, {});
-  // Gone between the records and the end: the check cannot be made.
+  // Gone while the area is read: the check cannot be made.
   ASSERT_EQ(rmdir(board.At("files").c_str()), 0);
   ReleaseAllDirectories(board.fs.cache);
+  board.Read(1, {});
   CheckReport report = FinishCheck(board.check, board.fs);
   EXPECT_EQ(report.errors, std::vector<std::string>{"cannot read the download directory "
                                                     "C:\\FILES\\ (" + board.At("files") +
