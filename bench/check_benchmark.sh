@@ -8,6 +8,8 @@
 #     -k K      timed runs of each (default 5)
 #     -d DIR    make the boards under DIR and keep them (default: a temp dir,
 #               removed at the end); a board already there is used again
+#     -n AREAS  time the normal run on the shared boards up to AREAS areas
+#               (default 5000)
 #
 # 1. The 200 x 2,500 board of bench/run_benchmark.sh: median time and peak
 #    resident memory of `tfile /Q` and of `tfile --check`, and their ratio
@@ -15,6 +17,7 @@
 # 2. Boards of 2,500, 5,000 and 10,000 areas whose listing files all lie in
 #    one directory and whose downloads all lie in another, 5 entries an area:
 #    the check's time per entry must not grow with the number of areas.
+#    The normal run is timed once beside it.
 #
 # Build first: cmake --preset default && cmake --build --preset default
 # Needs /usr/bin/time (Debian: apt-get install time) and python3.
@@ -26,6 +29,7 @@ tfile=$root/build/tfile
 generator=$root/build/bench/tfile_make_board
 runs=5
 base=
+normal_up_to=5000
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -33,7 +37,8 @@ while [ $# -gt 0 ]; do
     -g) generator=$2; shift 2 ;;
     -k) runs=$2; shift 2 ;;
     -d) base=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -n) normal_up_to=$2; shift 2 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -146,15 +151,21 @@ for areas in 2500 5000 10000; do
   [ -f "$board/board.env" ] || make_shared_board "$board" "$areas"
   entries=$((areas * 5))
   check_ns=$(time_runs "$board" "$tfile" --check)
-  run_ns=$(time_runs "$board" "$tfile" /Q)
   check_rss=$(peak_rss "$board" "$tfile" --check)
   per_entry=$(awk -v a="$check_ns" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }')
-  run_per_entry=$(awk -v a="$run_ns" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }')
   findings=$(in_board "$board" "$tfile" --check | tail -1 || true)
   echo "   $areas areas ($entries entries): --check $(seconds_of "$check_ns") s" \
-       "($per_entry us an entry, peak RSS $check_rss KB); normal run $(seconds_of "$run_ns") s" \
-       "($run_per_entry us an entry)"
+       "($per_entry us an entry), peak RSS $check_rss KB"
   echo "      $findings"
+  # The normal run, once, for comparison (it reads a shared directory
+  # again for every area, so it is left out on the largest board).
+  if [ "$areas" -le "$normal_up_to" ]; then
+    start=$(now_ns)
+    in_board "$board" "$tfile" /Q > /dev/null
+    run_ns=$(($(now_ns) - start))
+    echo "      normal run: $(seconds_of "$run_ns") s" \
+         "($(awk -v a="$run_ns" -v n="$entries" 'BEGIN { printf "%.2f", a / n / 1000 }') us an entry)"
+  fi
   summary+=("$per_entry")
 done
 change=$(awk -v a="${summary[0]}" -v b="${summary[2]}" 'BEGIN { printf "%.1f", (b - a) / a * 100 }')

@@ -14,6 +14,7 @@
 #include "platform/record_file.h"
 #include "run/catalogue_outputs.h"
 #include "run/command_line.h"
+#include "util/text.h"
 
 namespace {
 
@@ -50,6 +51,34 @@ void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileAre
                      std::strerror(reader.text.errorNumber));
 }
 
+// The directories an area's files are found in, as its record names them:
+// its download directory and the one that holds its listing file.
+using AreaDirectories = std::pair<std::string, std::string>;
+AreaDirectories DirectoriesOf(const FileArea& stored) {
+  size_t separator = stored.ListPath.find_last_of("\\/:");
+  std::string listing = separator == std::string::npos ? "" : stored.ListPath.substr(0, separator);
+  std::string files = stored.FilePath;
+  while (!files.empty() && files.back() == '\\') files.pop_back();
+  return {UpperText(files), UpperText(listing)};
+}
+
+// Reads the areas in the order given. The host layer lets go of an area's
+// directories unless the next area uses the same ones, so that areas which
+// share a listing or a download directory do not read it again each.
+template <typename Read>
+void ReadInTurn(FileSystem& fs, const std::vector<int16_t>& numbers,
+                const std::vector<AreaDirectories>& directories, Read read) {
+  auto of = [&](size_t i) {
+    int16_t number = numbers[i];
+    bool known = number >= 1 && static_cast<size_t>(number) <= directories.size();
+    return known ? directories[static_cast<size_t>(number - 1)] : AreaDirectories{};
+  };
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    read(numbers[i]);
+    if (i + 1 == numbers.size() || of(i + 1) != of(i)) ReleaseAreaDirectories(fs.cache);
+  }
+}
+
 }  // namespace
 
 int RunCheck(Run& run, const std::vector<std::string>& arguments) {
@@ -72,33 +101,33 @@ int RunCheck(Run& run, const std::vector<std::string>& arguments) {
   FileArea area;
   // Every record as stored: where the board's directories and listing files are.
   FileAreaRecord stored{};
+  std::vector<AreaDirectories> directories;
   uint64_t count = std::min<uint64_t>(RecordCount(records), INT16_MAX);
   for (uint64_t n = 1; n <= count && ReadRecord(records, n - 1, stored.data()); ++n) {
     area.Name = FromNulField(stored.data() + kRecordNameOffset);
     area.ListPath = FromNulField(stored.data() + kRecordListPathOffset);
     area.FilePath = FromNulField(stored.data() + kRecordFilePathOffset);
     NoteBoardRecord(check, run.fs, static_cast<int16_t>(n), area);
+    directories.push_back(DirectoriesOf(area));
   }
   PlanSelection(check, run.areas.numbers);
 
   CatalogueOutputs outputs;
   outputs.Check = &check;
   std::vector<std::string> errors;
-  for (int16_t number : run.areas.numbers) {
+  ReadInTurn(run.fs, run.areas.numbers, directories, [&](int16_t number) {
     area.Name.clear();
     AreaSkipReason reason = ReadFileArea(run.fs, records, number, area);
     if (NoteSelectedArea(check, run.fs, number, area, reason) && reason == AreaSkipReason::None) {
       ReadArea(run, outputs, number, area, errors);
       CheckAreaDone(check, run.fs, number);
     }
-    ReleaseAreaDirectories(run.fs.cache);
-  }
+  });
   // The areas not selected that share a download directory with one.
-  for (int16_t number : SharingAreas(check)) {
+  ReadInTurn(run.fs, SharingAreas(check), directories, [&](int16_t number) {
     if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
       ReadArea(run, outputs, number, area, errors);
-    ReleaseAreaDirectories(run.fs.cache);
-  }
+  });
   CloseRecordFile(records);
 
   CheckReport report = FinishCheck(check, run.fs);
