@@ -5,9 +5,9 @@
 
 #include "check/dos_names.h"
 #include "check/report_text.h"
-#include "config/area_list.h"
 #include "platform/dos_path.h"
 #include "platform/host_listing.h"
+#include "platform/lookup_trace.h"
 #include "util/text.h"
 
 namespace {
@@ -156,9 +156,14 @@ void CheckPathTwins(BoardCheck& check, FileSystem& fs, const std::string& dos,
 void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSkipReason reason,
                    const FileArea& area) {
   std::string dos = check.fileCfgPath;
+  LookFor kind = LookFor::File;
   if (reason == AreaSkipReason::ListingMissing) dos = area.ListPath;
-  if (reason == AreaSkipReason::DirectoryMissing) dos = area.FilePath;
-  std::string host = dos.empty() ? "" : HostPathOf(fs, dos);
+  if (reason == AreaSkipReason::DirectoryMissing) {
+    dos = area.FilePath;
+    kind = LookFor::Directory;
+  }
+  // As far as the host has it, the rest as written.
+  std::string host = dos.empty() ? "" : TraceDosName(fs, dos, kind).hostPath;
   AddFinding(check, FindingKind::Skipped, position, DosText(dos), HostText(host),
              SkipReasonText(reason));
 }
@@ -350,8 +355,9 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
   if (check.records.size() < static_cast<size_t>(number)) check.records.resize(static_cast<size_t>(number));
   CheckedRecord& record = check.records[static_cast<size_t>(number - 1)];
   if (!stored.ListPath.empty()) {
-    std::string_view name = std::string_view(stored.ListPath).substr(DosDirectoryOf(stored.ListPath).size());
-    HostEntryInfo holder = StatHostPath(HostPathOf(fs, DosDirectoryOf(stored.ListPath)));
+    std::string directory = DosDirectoryOf(stored.ListPath);
+    std::string_view name = std::string_view(stored.ListPath).substr(directory.size());
+    HostEntryInfo holder = StatHostPath(HostPathOf(fs, directory.empty() ? "." : directory));
     if (holder.isDirectory && !name.empty())
       check.listingFiles[{holder.device, holder.inode}].insert(FoldName(name));
   }
@@ -386,7 +392,7 @@ void PlanSelection(BoardCheck& check, const std::vector<int16_t>& numbers) {
 }
 
 bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
-                      AreaSkipReason reason) {
+                      AreaSkipReason reason, bool expected) {
   if (check.numberSeen.empty()) check.numberSeen.assign(65536, false);
   size_t seen = static_cast<size_t>(number + 32768);
   if (check.numberSeen[seen]) return false;
@@ -400,7 +406,8 @@ bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const F
     record = &check.records[static_cast<size_t>(number - 1)];
     record->position = static_cast<int32_t>(position);
   }
-  if (reason == AreaSkipReason::NoRecord && check.includesAll && number <= kIncludeAllLast) return true;
+  if (reason == AreaSkipReason::ReadFailed || (reason == AreaSkipReason::NoRecord && expected))
+    return true;
   if (reason != AreaSkipReason::None) ReportSkipped(check, fs, position, reason, area);
   if (reason == AreaSkipReason::NumberBelowOne || reason == AreaSkipReason::NoRecord ||
       reason == AreaSkipReason::EmptyName)
@@ -410,11 +417,6 @@ bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const F
   CheckPathTwins(check, fs, DosDirectoryOf(area.ListPath), position);
   if (reason != AreaSkipReason::None || !record) return true;
   if (record->directory != kNoIndex) check.directories[record->directory].selected.push_back(position);
-  std::string listing = HostPathOf(fs, area.ListPath);
-  std::string problem = HostReadProblem(listing);
-  if (!problem.empty())
-    check.report.errors.push_back("cannot read the listing file " + DosText(area.ListPath) + " (" +
-                                  HostText(listing) + "): " + problem);
   return true;
 }
 

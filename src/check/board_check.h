@@ -65,7 +65,6 @@ struct ListedName {
 
 struct BoardCheck {
   std::string fileCfgPath;   // DOS path of FILECFG.PRO
-  bool includesAll = false;  // INCLUDE ALL: the numbers it selects past the last record are expected
 
   std::vector<CheckedRecord> records;  // record n at index n - 1
   std::vector<CheckedDirectory> directories;
@@ -100,10 +99,12 @@ struct BoardCheck {
 void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& stored);
 void PlanSelection(BoardCheck& check, const std::vector<int16_t>& numbers);
 // An entry of the area list, in list order, as the run reads it: `area`
-// with its paths checked, `reason` why it is left out (None: it is read).
-// A number that comes again is checked once: false then.
+// with its paths checked, `reason` why it is left out (None: it is read;
+// ReadFailed: the read failure is the run's to tell). `expected`: a number
+// that INCLUDE ALL selects past the last record, not a finding. A number
+// that comes again is checked once: false then.
 bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const FileArea& area,
-                      AreaSkipReason reason);
+                      AreaSkipReason reason, bool expected);
 void CheckEvent(BoardCheck& check, const CatalogueEvent& event);
 // After an area's events: a download directory whose areas are all read is
 // compared now, while the host layer still holds it.

@@ -4,12 +4,14 @@
 #include "check/board_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "areas/file_area_record.h"
 #include "check/check_report.h"
+#include "config/area_list.h"
 #include "support/board.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -58,7 +60,9 @@ struct CheckBoard {
     ASSERT_EQ(OpenRecordFile(fs, check.fileCfgPath, kFileAreaRecordSize, file), kDosOk);
     for (int16_t number : numbers) {
       FileArea area;
-      NoteSelectedArea(check, fs, number, area, ReadFileArea(fs, file, number, area));
+      AreaSkipReason reason = ReadFileArea(fs, file, number, area);
+      NoteSelectedArea(check, fs, number, area, reason,
+                       reason == AreaSkipReason::NoRecord && SelectedByAll(selection, number));
     }
     CloseRecordFile(file);
   }
@@ -94,6 +98,7 @@ struct CheckBoard {
   }
 
   std::vector<AreaRecordSpec> records;
+  AreaList selection;  // for the numbers INCLUDE ALL selects
 };
 
 TEST(BoardCheck, ListedFilesOfflineAndUnderNamesDosCannotHold) {
@@ -224,7 +229,7 @@ TEST(BoardCheck, SkippedAreasAndWhy) {
   for (const auto& c : cases) {
     CheckBoard board;
     MakeDirectories(board.At("files"));
-    board.check.includesAll = c.includesAll;
+    if (c.includesAll) IncludeAreas(board.selection, "ALL");
     board.Record("FILES");
     board.Record("FILES", true, "");
     board.records[1].name.clear();

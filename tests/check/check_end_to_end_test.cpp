@@ -204,24 +204,23 @@ TEST(CheckEndToEnd, WhenTheCheckCannotBeMade) {
   const struct {
     const char* what;
     std::function<void(CheckBoard&)> change;
-    std::string out, err;
+    std::string err;  // with # for the board's directory
   } cases[] = {
       {"no configuration file",
-       [](CheckBoard& b) { std::remove(b.dir.At("TFILE.CFG").c_str()); }, "",
-       "\aTivok Configuration file not found!\n"},
+       [](CheckBoard& b) { std::remove(b.dir.At("TFILE.CFG").c_str()); },
+       "\aTivok Configuration file not found!\n"
+       "tfile: configuration file TFILE.CFG maps to #/TFILE.CFG: no such file\n"},
       {"no area selected",
        [](CheckBoard& b) { WriteFile(b.dir.At("TFILE.CFG"), CrLf({"PROBOARD_PATH C:\\PB"})); },
-       "", "\aNo area's INCLUDEd!\n"},
+       "\aNo area's INCLUDEd!\ntfile: TFILE.CFG (#/TFILE.CFG) has no INCLUDE line\n"},
+      // The check stops at an input it cannot read: a report with a part
+      // missing would show its files as unlisted.
       {"a listing file that is a directory",
        [](CheckBoard& b) {
          std::remove(b.OnC("bbs/lists/games.lst").c_str());
          MakeDirectories(b.OnC("bbs/lists/games.lst"));
        },
-       // What the check could see is still reported.
-       "unlisted area 1: GAME.ZIP (@/bbs/Files/Games/game.zip): on disk, in no listing of its "
-       "directory\n" + Summary({{"unlisted", 1}}),
-       "Tivok File: cannot read the listing file C:\\BBS\\LISTS\\GAMES.LST "
-       "(@/bbs/lists/games.lst): it is a directory\n"},
+       "tfile: cannot read C:\\BBS\\LISTS\\GAMES.LST (@/bbs/lists/games.lst): Is a directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,8 +229,10 @@ TEST(CheckEndToEnd, WhenTheCheckCannotBeMade) {
     c.change(board);
     RunResult result = board.CheckAsItIs();
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, board.Host(c.out));
-    EXPECT_EQ(result.err, board.Host(c.err));
+    EXPECT_EQ(result.out, "");
+    std::string err = board.Host(c.err);
+    for (size_t at; (at = err.find('#')) != std::string::npos;) err.replace(at, 1, board.dir.path);
+    EXPECT_EQ(result.err, err);
   }
 }
 
