@@ -9,7 +9,7 @@
 #     -d DIR    make the boards under DIR and keep them (default: a temp dir,
 #               removed at the end); a board already there is used again
 #     -n AREAS  time the normal run on the shared boards up to AREAS areas
-#               (default 5000)
+#               (default 10000)
 #
 # 1. The 200 x 2,500 board of bench/run_benchmark.sh: median time and peak
 #    resident memory of `tfile /Q` and of `tfile --check`, and their ratio
@@ -29,7 +29,7 @@ tfile=$root/build/tfile
 generator=$root/build/bench/tfile_make_board
 runs=5
 base=
-normal_up_to=5000
+normal_up_to=10000
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -157,8 +157,7 @@ for areas in 2500 5000 10000; do
   echo "   $areas areas ($entries entries): --check $(seconds_of "$check_ns") s" \
        "($per_entry us an entry), peak RSS $check_rss KB"
   echo "      $findings"
-  # The normal run, once, for comparison (it reads a shared directory
-  # again for every area, so it is left out on the largest board).
+  # The normal run, once, for comparison (-n leaves it out on large boards).
   if [ "$areas" -le "$normal_up_to" ]; then
     start=$(now_ns)
     in_board "$board" "$tfile" /Q > /dev/null
