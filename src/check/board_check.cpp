@@ -5,6 +5,7 @@
 
 #include "check/dos_names.h"
 #include "check/report_text.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/host_listing.h"
 #include "platform/lookup_trace.h"
@@ -21,12 +22,6 @@ bool IsDotName(std::string_view name) { return !name.empty() && name[0] == '.'; 
 
 size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
-std::string LowerText(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return lower;
-}
 
 // The directory part of a DOS file name, its separator included.
 std::string DosDirectoryOf(const std::string& dosName) {
@@ -41,7 +36,7 @@ std::string_view FoldedOf(const BoardCheck& check, const ListedName& name) {
 std::string HostSpellingOf(const BoardCheck& check, const ListedName& name) {
   switch (name.spelling) {
     case ListedName::Spelling::AsFolded: break;
-    case ListedName::Spelling::Lower: return LowerText(FoldedOf(check, name));
+    case ListedName::Spelling::Lower: return AsciiLower(FoldedOf(check, name));
     case ListedName::Spelling::Kept: return check.names.substr(name.text + name.length, name.length);
   }
   return std::string(FoldedOf(check, name));
@@ -87,7 +82,7 @@ const std::map<std::string, std::vector<std::string>>& TwinGroupsOf(BoardCheck& 
   if (ListHostNames(fs, host, names, errorNumber) != kDosOk) return groups;
   std::vector<std::pair<std::string, std::string>> folded;
   for (std::string& name : names)
-    if (!IsDotName(name)) folded.emplace_back(FoldName(name), std::move(name));
+    if (!IsDotName(name)) folded.emplace_back(AsciiUpper(name), std::move(name));
   std::sort(folded.begin(), folded.end());
   for (size_t i = 0; i < folded.size();) {
     size_t end = i + 1;
@@ -123,7 +118,7 @@ std::vector<size_t> FindPathTwins(BoardCheck& check, FileSystem& fs, const std::
     std::string used = HostPathOf(fs, next);
     if (component != "." && component != "..") {
       const auto& groups = TwinGroupsOf(check, fs, parentHost);
-      auto group = groups.find(FoldName(component));
+      auto group = groups.find(AsciiUpper(component));
       if (group != groups.end()) {
         auto key = std::make_pair(parentHost, group->first);
         auto known = check.pathTwinFindings.find(key);
@@ -179,9 +174,9 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   check.names += folded;
   if (entry.Lookup == EntryLookup::Found && entry.HostName != folded &&
       entry.HostName.size() == folded.size()) {
-    if (entry.HostName == LowerText(folded)) {
+    if (entry.HostName == AsciiLower(folded)) {
       name.spelling = ListedName::Spelling::Lower;
-    } else if (FoldName(entry.HostName) == folded) {
+    } else if (AsciiUpper(entry.HostName) == folded) {
       name.spelling = ListedName::Spelling::Kept;
       check.names += entry.HostName;
     }
@@ -193,7 +188,7 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
 
 void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
   if (entry.Name.size() > UINT8_MAX) return;  // no line holds one
-  std::string folded = FoldName(entry.Name);
+  std::string folded = AsciiUpper(entry.Name);
   if (check.currentSelected) {
     auto position = static_cast<uint32_t>(check.current->position);
     const std::string& directory = check.current->hostDirectory;
@@ -247,7 +242,7 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
 
   std::vector<std::pair<std::string, size_t>> folded;
   folded.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) folded.emplace_back(FoldName(names[i]), i);
+  for (size_t i = 0; i < names.size(); ++i) folded.emplace_back(AsciiUpper(names[i]), i);
 
   for (const auto& [fold, i] : folded) {
     if (isListed(fold)) continue;
@@ -359,7 +354,7 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
     std::string_view name = std::string_view(stored.ListPath).substr(directory.size());
     HostEntryInfo holder = StatHostPath(HostPathOf(fs, directory.empty() ? "." : directory));
     if (holder.isDirectory && !name.empty())
-      check.listingFiles[{holder.device, holder.inode}].insert(FoldName(name));
+      check.listingFiles[{holder.device, holder.inode}].insert(AsciiUpper(name));
   }
   if (stored.FilePath.empty()) return;
   std::string dos = UpperText(stored.FilePath);
