@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "areas/file_area_record.h"
 #include "catalogue/area_reader.h"
@@ -48,9 +49,24 @@ void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileAre
   while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, run.settings, event);
 }
 
+int CheckBoardOf(Run& run, const std::vector<std::string>& arguments);
+
 }  // namespace
 
 int RunCheck(Run& run, const std::vector<std::string>& arguments) {
+  // Memory running out means the check could not be made (status 2), not
+  // the status 1 of a run, which here would read as findings.
+  try {
+    return CheckBoardOf(run, arguments);
+  } catch (const std::bad_alloc&) {
+    std::fputs("tfile: out of memory; the check could not be made.\n", stderr);
+    return kCheckImpossible;
+  }
+}
+
+namespace {
+
+int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   run.startupError = 0;
   std::string missingName = ParseCommandLine(run, arguments, run.startupError);
@@ -140,3 +156,5 @@ int RunCheck(Run& run, const std::vector<std::string>& arguments) {
   std::fflush(stdout);
   return report.findings.empty() ? kCheckClean : kCheckFindings;
 }
+
+}  // namespace

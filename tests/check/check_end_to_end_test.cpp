@@ -237,3 +237,41 @@ TEST(CheckEndToEnd, WhenTheCheckCannotBeMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory running out anywhere in the check is "could not check" (2), never
+// the findings status 1; some limit lets it finish.
+TEST(CheckEndToEnd, MemoryRunningOutIsNoFinding) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+#endif
+#endif
+  CheckBoard board;
+  Lines listing;
+  for (int i = 0; i < 20000; ++i) listing.push_back("F" + std::to_string(i) + ".ZIP A file");
+  board.Listing("bbs/lists/games.lst", CrLf(listing));
+  board.Write();
+  bool ranOut = false, finished = false;
+  for (uint64_t megabytes = 4; megabytes <= 1024 && !finished; megabytes += 4) {
+    SCOPED_TRACE("address space " + std::to_string(megabytes) + " MB");
+    RunResult result = RunTfile(board.dir.path, {"--check"}, {{"TFILE_DRIVE_C", board.dir.At("c")}},
+                                {.timeoutSeconds = 60, .addressSpace = megabytes << 20});
+    ASSERT_FALSE(result.timedOut);
+    if (result.exitCode == 127) continue;  // the loader itself found no room
+    if (result.exitCode == 1) {  // 20,000 offline entries: the whole report
+      finished = true;
+      break;
+    }
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    ranOut = ranOut || result.err == "tfile: out of memory; the check could not be made.\n";
+  }
+  EXPECT_TRUE(finished) << "no limit let the check finish";
+  EXPECT_TRUE(ranOut) << "no limit made memory run out during the check";
+}
+
+}  // namespace
