@@ -14,24 +14,13 @@
 #include "platform/record_file.h"
 #include "run/catalogue_outputs.h"
 #include "run/command_line.h"
+#include "run/run_messages.h"
 
 namespace {
 
 constexpr int kCheckClean = 0;
 constexpr int kCheckFindings = 1;
 constexpr int kCheckImpossible = 2;
-
-const char* StartupMessage(int16_t code) {
-  switch (code) {
-    case 1: return "ProBoard Path not found!";
-    case 2: return "ProBoard FILECFG.PRO file not found!";
-    case 3: return "No area's INCLUDEd!";
-    default: return "";
-  }
-}
-
-// Everything but the report goes to standard error, one line each.
-void PrintError(const std::string& text) { std::fputs(("tfile: " + text + "\n").c_str(), stderr); }
 
 // A start-up message (after its bell) and what was looked for: standard
 // error too, since standard output holds the report alone.
@@ -75,12 +64,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     return kCheckImpossible;
   }
   if (run.startupError != 0) {
-    std::string lookedFor;
-    if (!missingName.empty())
-      lookedFor = "/C file " + DescribeLookup(run.fs, missingName, LookFor::File) + "; then ";
-    lookedFor += "configuration file " +
-                 DescribeLookup(run.fs, run.settings.ConfigFileName, LookFor::File);
-    return CannotStart("Tivok Configuration file not found!", lookedFor);
+    return CannotStart(kConfigurationNotFound,
+                       ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName));
   }
   run.now = ReadClock();
   ConfigurationReport configuration =

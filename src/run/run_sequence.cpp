@@ -22,6 +22,7 @@
 #include "run/command_line.h"
 #include "run/console_display.h"
 #include "platform/lookup_trace.h"
+#include "run/run_messages.h"
 #include "run/usage.h"
 #include "util/text.h"
 
@@ -32,15 +33,6 @@ void WriteStartupMessage(Console& console, const char* message) {
   ConsoleWrite(console, message);
   ConsoleLineEnd(console);
   ConsoleFlush(console);
-}
-
-const char* StartupMessage(int16_t code) {
-  switch (code) {
-    case 1: return "ProBoard Path not found!";
-    case 2: return "ProBoard FILECFG.PRO file not found!";
-    case 3: return "No area's INCLUDEd!";
-    default: return "";
-  }
 }
 
 // A UTF-8 copy of a listing: every line written to the listing goes to it.
@@ -70,29 +62,6 @@ std::string CommitFailureMessage(const std::vector<std::string>& names, const Co
   return "tfile: " + reason +
          "; the outputs could not all be put back, and the next run finishes or undoes the "
          "change.\n";
-}
-
-// One line on standard error: a control code from a record or a file name
-// (a line end, an escape) shows as "?", so no text can break or recolour it.
-void PrintError(const std::string& text) {
-  std::string line = "tfile: ";
-  for (char c : text) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
-}
-
-void PrintWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& warning : warnings) PrintError("warning: " + warning);
-}
-
-// What was looked for when the configuration file is missing.
-std::string ConfigurationNotFound(FileSystem& fs, const std::string& name,
-                                  const std::string& missingName) {
-  std::string text;
-  if (!missingName.empty())
-    text = "/C file " + DescribeLookup(fs, missingName, LookFor::File) + "; then ";
-  if (name.empty()) return text + "/C names no configuration file: nothing follows the C";
-  return text + "configuration file " + DescribeLookup(fs, name, LookFor::File);
 }
 
 bool IsHelpArgument(const std::string& argument) {
@@ -349,7 +318,7 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   if (configurationUnread) {
     produced = false;  // TFILE.CFG is there but cannot be read
   } else if (run.startupError != 0) {
-    WriteStartupMessage(run.console, "Tivok Configuration file not found!");
+    WriteStartupMessage(run.console, kConfigurationNotFound);
     lookedFor = ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName);
   } else {
     if (!missingName.empty()) {

@@ -1,0 +1,25 @@
+#pragma once
+// The texts a run or a check gives when it cannot start or goes wrong, and
+// the one way lines reach standard error.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+constexpr char kConfigurationNotFound[] = "Tivok Configuration file not found!";
+
+// The start-up message of a code set by the configuration (1, 2 or 3).
+const char* StartupMessage(int16_t code);
+
+// One line "tfile: TEXT" on standard error: a control code from a record or
+// a file name (a line end, an escape) shows as "?", so no text can break or
+// recolour it.
+void PrintError(const std::string& text);
+void PrintWarnings(const std::vector<std::string>& warnings);
+
+// What was looked for when the configuration file is missing: the /C file
+// that was not found, then the file read instead.
+std::string ConfigurationNotFound(FileSystem& fs, const std::string& name,
+                                  const std::string& missingName);
