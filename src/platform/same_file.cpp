@@ -36,12 +36,18 @@ struct FileIdentity {
   bool hasCanonical = false;
 };
 
-FileIdentity IdentityOf(const std::string& path) {
+// The path alone, without asking the host whether it exists.
+FileIdentity NameOf(const std::string& path) {
   FileIdentity identity;
   identity.path = &path;
-  identity.exists = stat(path.c_str(), &identity.info) == 0;
   size_t slash = path.find_last_of('/');
   identity.foldedName = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+  return identity;
+}
+
+FileIdentity IdentityOf(const std::string& path) {
+  FileIdentity identity = NameOf(path);
+  identity.exists = stat(path.c_str(), &identity.info) == 0;
   return identity;
 }
 
@@ -86,4 +92,29 @@ bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFil
     }
   }
   return false;
+}
+
+OutputGuard MakeOutputGuard(std::vector<RunFile> outputs) {
+  OutputGuard guard;
+  guard.outputs = std::move(outputs);
+  for (const RunFile& output : guard.outputs) {
+    struct stat info {};
+    if (stat(output.hostPath.c_str(), &info) != 0) info = {};
+    guard.identities.push_back(info);
+  }
+  return guard;
+}
+
+const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath) {
+  FileIdentity input = IdentityOf(inputHostPath);
+  for (size_t i = 0; i < guard.outputs.size(); ++i) {
+    const struct stat& output = guard.identities[i];
+    if (input.exists && output.st_ino != 0 && output.st_dev == input.info.st_dev &&
+        output.st_ino == input.info.st_ino)
+      return &guard.outputs[i];
+    // A file to be created: the same path without regard to case.
+    FileIdentity named = NameOf(guard.outputs[i].hostPath);
+    if (Same(named, input)) return &guard.outputs[i];
+  }
+  return nullptr;
 }

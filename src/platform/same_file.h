@@ -2,6 +2,8 @@
 // Whether two host paths name one file, so that a run can refuse an output
 // that would overwrite one of its inputs or another output.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,3 +27,14 @@ struct FileClash {
 // output. False when there is none.
 bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs,
                    FileClash& clash);
+
+// The outputs of a run, each looked at once, for inputs that are only met
+// as the run goes (the listing file of each area).
+struct OutputGuard {
+  std::vector<RunFile> outputs;
+  std::vector<struct stat> identities;  // st_ino 0: the output does not exist yet
+};
+
+OutputGuard MakeOutputGuard(std::vector<RunFile> outputs);
+// The output that the input is, or nullptr.
+const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath);

@@ -19,9 +19,27 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
   AddToRunTotals(totals, reader.tally);
 }
 
+namespace {
+
+// Whether the area's listing file is one of the outputs; the message then.
+bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
+                       ListingGuard& guard) {
+  if (!guard.outputs) return false;
+  std::string host = HostPathOf(fs, area.ListPath);
+  if (host.empty()) return false;
+  const RunFile* output = GuardedOutputOf(*guard.outputs, host);
+  if (!output) return false;
+  guard.clash = "tfile: cannot write " + output->what +
+                ": it is the same file as the listing file of area " + std::to_string(number) +
+                ", " + area.ListPath + "; nothing was changed.\n";
+  return true;
+}
+
+}  // namespace
+
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
-                  SkippedAreas& skipped) {
+                  SkippedAreas& skipped, ListingGuard& guard) {
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.console, progress.quiet);
@@ -52,6 +70,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(fs, records, number, area);
     if (reason == AreaSkipReason::ReadFailed) break;
+    if (reason == AreaSkipReason::None && ListingIsAnOutput(fs, number, area, guard)) break;
     if (reason == AreaSkipReason::None) {
       for (uint32_t copy = 0;
            copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.failure); ++copy) {

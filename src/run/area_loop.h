@@ -2,6 +2,7 @@
 // The walk over the selected areas.
 
 #include <cstdint>
+#include <string>
 
 #include "areas/file_area.h"
 #include "catalogue/tallies.h"
@@ -9,6 +10,7 @@
 #include "config/list_settings.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/same_file.h"
 #include "run/catalogue_outputs.h"
 #include "run/skipped_areas.h"
 
@@ -19,6 +21,13 @@ struct AreaProgress {
   uint8_t& spinnerPosition;
 };
 
+// No area's listing file may be an output of the run: the walk stops at
+// one that is, before anything is replaced.
+struct ListingGuard {
+  const OutputGuard* outputs = nullptr;
+  std::string clash;  // the message, once such a listing was met
+};
+
 // One valid area: read once, its events handed to every output, and the
 // totals grown by its figures.
 void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
@@ -27,7 +36,8 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
 // Every entry of the area list in order; areas that are not valid are
 // skipped and noted in `skipped` for the warnings. Each valid area is read once and its events go to
 // every output; the totals grow by each area. Stops early once an output
-// cannot be written or an input read (fs.failure).
+// cannot be written, an input read (fs.failure) or a listing file is an
+// output (guard.clash).
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
-                  SkippedAreas& skipped);
+                  SkippedAreas& skipped, ListingGuard& guard);

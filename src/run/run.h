@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/same_file.h"
 #include "web/html_site.h"
 #include "web/json_catalogue.h"
 
@@ -30,6 +31,8 @@ struct Run {
   ClockReading now;  // read once: a run that passes midnight keeps its day
   uint8_t spinnerPosition = 0;
   int16_t startupError = 0;
+  // The outputs, which no listing file met on the way may be.
+  OutputGuard outputGuard;
   // Warnings of the run, printed at its end ("tfile: warning: " + each).
   std::vector<std::string> warnings;
 };

@@ -188,7 +188,9 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
   return ok;
 }
 
-// The files this run reads, where the outputs must not be.
+// The files this run reads before its first area, where the outputs must
+// not be. The listing files are compared as the walk meets them, so that
+// no directory is read for them ahead of the walk.
 std::vector<RunFile> RunInputs(Run& run) {
   const ListSettings& settings = run.settings;
   std::vector<RunFile> inputs;
@@ -200,15 +202,6 @@ std::vector<RunFile> RunInputs(Run& run) {
   add("the area file", settings.FileCfgPath);
   if (settings.UseHeader) add("the header file", settings.HeaderName);
   if (settings.UseFooter) add("the footer file", settings.FooterName);
-  RecordFile records;
-  OpenRecordFile(run.fs, settings.FileCfgPath, kFileAreaRecordSize, records);
-  FileArea area;
-  ForEachSelectedNumber(run.areas, [&](int16_t number, uint32_t) {
-    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
-      add("the listing file of area " + std::to_string(number) + ",", area.ListPath);
-    ReleaseAreaDirectories(run.fs.cache);
-  });
-  CloseRecordFile(records);
   return inputs;
 }
 
@@ -244,6 +237,7 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   }
   std::vector<std::string> targets;
   for (const RunFile& output : outputs) targets.push_back(output.hostPath);
+  run.outputGuard = MakeOutputGuard(outputs);
   CommitError error;
   if (!RecoverOutputs(targets, error)) {
     failure = "tfile: cannot finish the commit that an earlier run left in " + error.path +
@@ -277,12 +271,15 @@ bool Produce(Run& run, std::string& failure) {
   BeginCatalogue(outputs, run.settings, run.now, run.frame);
   if (run.settings.Quiet) ShowQuietIndicator(run.console);
   SkippedAreas skipped;
+  ListingGuard guard{&run.outputGuard, {}};
   ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
-               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped);
-  // An input that could not be read ends the run like a write failure.
-  if (Failed(run.fs.failure)) {
+               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped, guard);
+  // An input that could not be read, or a listing file that is an output,
+  // ends the run like a write failure.
+  if (Failed(run.fs.failure) || !guard.clash.empty()) {
     StopCatalogue(outputs);
     AbandonOutputs(listings, outputs);
+    failure = guard.clash;
     return false;
   }
   AppendAreaWarnings(skipped, run.warnings);
