@@ -37,7 +37,7 @@ void StartAreaReadAhead(AreaReadAhead& readAhead, size_t threads);
 // Before the area at place `index` of the walk (whose area numbers are
 // `numbers`, in order): it and the next ones have their directories
 // submitted.
-void LookAhead(AreaReadAhead& readAhead, const FileSystem& fs, const RecordFile& records,
+void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                const std::vector<int16_t>& numbers, size_t index);
 
 // The directory prepared for the area at `index`, taken into the cache.
