@@ -50,11 +50,11 @@ constexpr time_t kDay = 24 * 60 * 60;
 
 // splitmix64: the same numbers on every host, unlike std distributions.
 struct Random {
-  uint64_t state;
+  uint64_t State;
 };
 
 uint64_t Next(Random& random) {
-  uint64_t z = (random.state += 0x9E3779B97F4A7C15ull);
+  uint64_t z = (random.State += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
@@ -131,15 +131,15 @@ std::string Description(Random& random) {
 }
 
 struct Counts {
-  uint64_t entries = 0, missing = 0, onDisk = 0, wildcards = 0;
+  uint64_t Entries = 0, Missing = 0, OnDisk = 0, Wildcards = 0;
 };
 
 struct Options {
-  bool listsTogether = false;
-  uint64_t wildcards = 0;
-  uint64_t includeLines = 0;
-  uint64_t cdRomEvery = 0;
-  uint64_t sharedEvery = 0;
+  bool ListsTogether = false;
+  uint64_t Wildcards = 0;
+  uint64_t IncludeLines = 0;
+  uint64_t CdRomEvery = 0;
+  uint64_t SharedEvery = 0;
 };
 
 bool Every(uint64_t every, int number) {
@@ -148,7 +148,7 @@ bool Every(uint64_t every, int number) {
 
 bool MakeArea(Random& random, const fs::path& directory, const fs::path& listingPath,
               int number, uint64_t files, const Options& options, time_t now, Counts& counts) {
-  bool cdRom = Every(options.cdRomEvery, number);
+  bool cdRom = Every(options.CdRomEvery, number);
   std::string listing;
   auto line = [&](std::string_view text) {
     listing += text;
@@ -158,9 +158,9 @@ bool MakeArea(Random& random, const fs::path& directory, const fs::path& listing
   line("!" + Words(random, 30));
   line("");
   for (uint64_t i = 0; i < files; ++i) {
-    std::string name = DosName(random, i, options.wildcards > 0);
+    std::string name = DosName(random, i, options.Wildcards > 0);
     // Areas sharing a directory differ in the names' last letter.
-    if (Every(options.sharedEvery, number)) name[2] = '_';
+    if (Every(options.SharedEvery, number)) name[2] = '_';
     std::string padded = name + std::string(13 - name.size(), ' ');
     if (cdRom) {
       char fields[32];
@@ -176,19 +176,19 @@ bool MakeArea(Random& random, const fs::path& directory, const fs::path& listing
     if (Chance(random, 2)) line("!" + Words(random, 10 + Below(random, 60)));
     if (Chance(random, 2)) line(";" + Words(random, 10 + Below(random, 30)));
     if (Chance(random, 1)) line("");
-    ++counts.entries;
+    ++counts.Entries;
     if (Chance(random, 5)) {
-      ++counts.missing;
+      ++counts.Missing;
       continue;
     }
     time_t moment = now - static_cast<time_t>(Below(random, 365 * kDay));
     std::string host = (directory / HostSpelling(random, name)).string();
     if (!MakeDownloadFile(host, FileSize(random), moment)) return false;
-    ++counts.onDisk;
+    ++counts.OnDisk;
   }
-  for (uint64_t i = 0; i < options.wildcards; ++i) {
+  for (uint64_t i = 0; i < options.Wildcards; ++i) {
     line("F*.*         Any file of F");
-    ++counts.wildcards;
+    ++counts.Wildcards;
   }
   std::ofstream out(listingPath, std::ios::binary | std::ios::trunc);
   out << listing;
@@ -222,15 +222,15 @@ int main(int argc, char** argv) {
   for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
     std::string_view option = argv[first];
     if (option == "--lists-together") {
-      options.listsTogether = true;
+      options.ListsTogether = true;
     } else if ((option == "--wildcards" || option == "--include-lines" ||
                 option == "--cd-rom-every" || option == "--shared-every") &&
                first + 1 < argc) {
       uint64_t count = std::strtoull(argv[++first], nullptr, 10);
-      (option == "--wildcards"       ? options.wildcards
-       : option == "--include-lines" ? options.includeLines
-       : option == "--cd-rom-every"  ? options.cdRomEvery
-                                     : options.sharedEvery) = count;
+      (option == "--wildcards"       ? options.Wildcards
+       : option == "--include-lines" ? options.IncludeLines
+       : option == "--cd-rom-every"  ? options.CdRomEvery
+                                     : options.SharedEvery) = count;
     } else {
       std::fprintf(stderr, "%s: unknown option %s\n", program, argv[first]);
       return 2;
@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   // Spelt without drawing on the random numbers, so that both layouts of a
   // seed make the same listings and files.
   fs::path listsRoot = board / "lists";
-  if (options.listsTogether) fs::create_directories(listsRoot);
+  if (options.ListsTogether) fs::create_directories(listsRoot);
 
   std::string fileCfg, dirs, lists;
   Counts counts;
@@ -273,21 +273,21 @@ int main(int argc, char** argv) {
   for (int number = 1; number <= areas; ++number) {
     std::string dosName = AreaDirectoryName(number);
     fs::path own = areasRoot / HostSpelling(random, dosName);
-    bool shared = number > 1 && Every(options.sharedEvery, number);
+    bool shared = number > 1 && Every(options.SharedEvery, number);
     if (!shared) {
       directory = own;
       dosPath = "C:\\BOARD\\FILES\\" + dosName + "\\";
     }
     fs::create_directories(own);  // also for a shared one: its listing may lie there
     std::string title = "Area " + std::to_string(number) + ": " + Words(random, 10 + Below(random, 30));
-    std::string dosListing = options.listsTogether ? "C:\\BOARD\\LISTS\\" + dosName + ".BBS"
+    std::string dosListing = options.ListsTogether ? "C:\\BOARD\\LISTS\\" + dosName + ".BBS"
                                                    : dosPath + "FILES.BBS";
-    if (!options.listsTogether && shared)
+    if (!options.ListsTogether && shared)
       dosListing = "C:\\BOARD\\FILES\\" + dosName + "\\FILES.BBS";
-    fs::path listing = options.listsTogether
+    fs::path listing = options.ListsTogether
                            ? listsRoot / ("area" + dosName.substr(4) + ".bbs")
                            : own / "files.bbs";
-    uint8_t kind = Every(options.cdRomEvery, number) ? kRecordKindCdRom : 0;
+    uint8_t kind = Every(options.CdRomEvery, number) ? kRecordKindCdRom : 0;
     FileAreaRecord record = EncodeFileAreaRecord(title.substr(0, 60), dosListing, dosPath, kind);
     fileCfg.append(record.data(), record.size());
     if (!MakeArea(random, directory, listing, number, static_cast<uint64_t>(files), options, now,
@@ -304,8 +304,8 @@ int main(int argc, char** argv) {
                        "NEWFILES C:\\BOARD\\NEWFILES.TXT\r\n"
                        "NEWDAYS 30\r\n"
                        "PROBOARD_PATH C:\\BOARD\r\n";
-  if (options.includeLines == 0) config += "INCLUDE 1-" + std::to_string(areas) + "\r\n";
-  for (uint64_t i = 0; i < options.includeLines; ++i) config += "INCLUDE 0-65535\r\n";
+  if (options.IncludeLines == 0) config += "INCLUDE 1-" + std::to_string(areas) + "\r\n";
+  for (uint64_t i = 0; i < options.IncludeLines; ++i) config += "INCLUDE 0-65535\r\n";
   std::string env = "TFILE_DRIVE_C=" + drive.string() + "\nSOURCE_DATE_EPOCH=" +
                     std::to_string(static_cast<long long>(now)) + "\n";
   bool ok = WriteText(board / "filecfg.pro", fileCfg) && WriteText(root / "TFILE.CFG", config) &&
@@ -317,9 +317,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%s", env.c_str());
   std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu, wildcard entries %llu\n",
-              areas, static_cast<unsigned long long>(counts.entries),
-              static_cast<unsigned long long>(counts.missing),
-              static_cast<unsigned long long>(counts.onDisk),
-              static_cast<unsigned long long>(counts.wildcards));
+              areas, static_cast<unsigned long long>(counts.Entries),
+              static_cast<unsigned long long>(counts.Missing),
+              static_cast<unsigned long long>(counts.OnDisk),
+              static_cast<unsigned long long>(counts.Wildcards));
   return 0;
 }

@@ -31,8 +31,8 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   if (static_cast<uint64_t>(areaNumber) > RecordCount(records)) return AreaSkipReason::NoRecord;
   FileAreaRecord record{};
   if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) {
-    if (!Failed(records.failure)) return AreaSkipReason::NoRecord;  // the file shrank
-    NoteReadFailure(fs.failure, records.failure);
+    if (!Failed(records.Failure)) return AreaSkipReason::NoRecord;  // the file shrank
+    NoteReadFailure(fs.Failure, records.Failure);
     return AreaSkipReason::ReadFailed;
   }
   area.Name = FromNulField(record.data() + kRecordNameOffset);
@@ -42,12 +42,12 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   if (area.Name.empty()) return AreaSkipReason::EmptyName;
 
   PathCheck directory = CheckDirectory(fs, area.FilePath);
-  area.FilePath = CutText(directory.path, kNameCapacity);
+  area.FilePath = CutText(directory.Path, kNameCapacity);
   // An empty listing path would stand for standard input: not an area.
   bool hasListPath = !area.ListPath.empty();
   PathCheck listing = CheckFile(fs, area.ListPath);
-  area.ListPath = CutText(listing.path, kNameCapacity);
-  if (Failed(fs.failure)) return AreaSkipReason::ReadFailed;
+  area.ListPath = CutText(listing.Path, kNameCapacity);
+  if (Failed(fs.Failure)) return AreaSkipReason::ReadFailed;
   if (!directory.Present) return AreaSkipReason::DirectoryMissing;
   if (!listing.Present || !hasListPath) return AreaSkipReason::ListingMissing;
   return AreaSkipReason::None;
@@ -79,8 +79,8 @@ FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view list
 std::string RecordFileProblem(FileSystem& fs, std::string_view dosName) {
   RecordFile records;
   OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
-  uint64_t size = records.size;
-  bool opened = records.fd >= 0;
+  uint64_t size = records.Size;
+  bool opened = records.Fd >= 0;
   CloseRecordFile(records);
   std::string name(dosName);
   // A file that is there but cannot be opened is a read failure, which the

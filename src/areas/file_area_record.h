@@ -27,7 +27,7 @@ std::string FromNulField(const char* field);
 // Reads the record of areaNumber and decides whether the area can be
 // listed: it exists, has a name, a download directory and a listing file.
 // None when it can be listed, else why not; ReadFailed when the record or a
-// presence check met a read failure (noted in fs.failure).
+// presence check met a read failure (noted in fs.Failure).
 AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNumber,
                             FileArea& area);
 

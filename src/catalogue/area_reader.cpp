@@ -9,9 +9,9 @@ namespace {
 CatalogueEvent Event(const AreaReader& reader, EventKind kind) {
   CatalogueEvent event;
   event.Kind = kind;
-  event.AreaNumber = reader.number;
-  event.Area = reader.area;
-  event.Tally = &reader.tally;
+  event.AreaNumber = reader.Number;
+  event.Area = reader.Area;
+  event.Tally = &reader.Tally;
   return event;
 }
 
@@ -26,33 +26,33 @@ FollowingKind FollowingOf(LineKind kind) {
 // With INDENTED_CONTINUATIONS, a line that begins with a blank or "|"
 // right after an entry (or the lines that belong to it) continues it.
 bool IsIndentedContinuation(const AreaReader& reader, std::string_view text) {
-  return reader.settings->IndentedContinuations && reader.inEntry && !text.empty() &&
+  return reader.Settings->IndentedContinuations && reader.InEntry && !text.empty() &&
          (text[0] == ' ' || text[0] == '|');
 }
 
 // The event of reader.line, which holds the line as read.
 bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
-  if (reader.line.empty()) {
-    reader.inEntry = false;
+  if (reader.Line.empty()) {
+    reader.InEntry = false;
     event = Event(reader, EventKind::OtherLine);
     return true;
   }
-  if (reader.settings->StripLeadingSpaces) reader.line = TrimSpaces(reader.line);
-  std::string_view text = reader.line;
+  if (reader.Settings->StripLeadingSpaces) reader.Line = TrimSpaces(reader.Line);
+  std::string_view text = reader.Line;
   if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
   if (kind == LineKind::FileEntry) {
-    ReadEntryFacts(*reader.fs, *reader.settings, *reader.area, text, reader.entry, reader.tally);
-    reader.hasEntry = true;
-    reader.inEntry = true;
+    ReadEntryFacts(*reader.Fs, *reader.Settings, *reader.Area, text, reader.Entry, reader.Tally);
+    reader.HasEntry = true;
+    reader.InEntry = true;
     event = Event(reader, EventKind::Entry);
-    event.Entry = &reader.entry;
+    event.Entry = &reader.Entry;
     return true;
   }
   bool indented = kind == LineKind::Other && IsIndentedContinuation(reader, text);
   if (kind == LineKind::Other && !indented) {
     // A line of blanks alone, trimmed to nothing, is an empty other line.
-    reader.inEntry = false;
+    reader.InEntry = false;
     event = Event(reader, EventKind::OtherLine);
     event.Line = text;
     return true;
@@ -60,8 +60,8 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
   event = Event(reader, EventKind::FollowingLine);
   event.Following = indented ? FollowingKind::Indented : FollowingOf(kind);
   event.Line = text;
-  event.FollowsNew = reader.tally.LastEntryNew;
-  event.Entry = reader.hasEntry ? &reader.entry : nullptr;
+  event.FollowsNew = reader.Tally.LastEntryNew;
+  event.Entry = reader.HasEntry ? &reader.Entry : nullptr;
   return true;
 }
 
@@ -69,39 +69,39 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
 
 void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& settings,
                     int16_t areaNumber, const FileArea& area) {
-  CloseTextReader(reader.text);
-  reader.fs = &fs;
-  reader.settings = &settings;
-  reader.number = areaNumber;
-  reader.area = &area;
-  reader.tally = AreaTally{};
-  reader.hasEntry = false;
-  reader.inEntry = false;
-  reader.stage = AreaReader::Stage::Start;
+  CloseTextReader(reader.Text);
+  reader.Fs = &fs;
+  reader.Settings = &settings;
+  reader.Number = areaNumber;
+  reader.Area = &area;
+  reader.Tally = AreaTally{};
+  reader.HasEntry = false;
+  reader.InEntry = false;
+  reader.Stage = AreaReader::Stage::Start;
   // A listing file that cannot be opened or read ends its area at once,
-  // with its failure noted in fs.failure for the run to end at.
-  OpenTextReader(fs, area.ListPath, reader.text);
+  // with its failure noted in fs.Failure for the run to end at.
+  OpenTextReader(fs, area.ListPath, reader.Text);
 }
 
 bool EventOfListingLine(AreaReader& reader, std::string_view line, CatalogueEvent& event) {
-  reader.line.assign(line);
+  reader.Line.assign(line);
   return EventOfLine(reader, event);
 }
 
 bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
-  switch (reader.stage) {
+  switch (reader.Stage) {
     case AreaReader::Stage::Start:
-      reader.stage = AreaReader::Stage::Lines;
+      reader.Stage = AreaReader::Stage::Lines;
       event = Event(reader, EventKind::AreaStart);
       return true;
     case AreaReader::Stage::Lines:
-      while (!TextAtEnd(reader.text)) {
-        reader.line = ReadTextLine(reader.text);
+      while (!TextAtEnd(reader.Text)) {
+        reader.Line = ReadTextLine(reader.Text);
         if (EventOfLine(reader, event)) return true;
       }
-      CloseTextReader(reader.text);
-      NoteReadFailure(reader.fs->failure, reader.text.failure);
-      reader.stage = AreaReader::Stage::Done;
+      CloseTextReader(reader.Text);
+      NoteReadFailure(reader.Fs->Failure, reader.Text.Failure);
+      reader.Stage = AreaReader::Stage::Done;
       event = Event(reader, EventKind::AreaEnd);
       return true;
     case AreaReader::Stage::Done: return false;

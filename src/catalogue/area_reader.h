@@ -15,24 +15,24 @@
 #include "platform/text_reader.h"
 
 struct AreaReader {
-  FileSystem* fs = nullptr;
-  const ListSettings* settings = nullptr;
-  int16_t number = 0;
-  const FileArea* area = nullptr;
-  TextReader text;
-  AreaTally tally;
-  CatalogueEntry entry;  // the latest file entry of the area
-  bool hasEntry = false;
+  FileSystem* Fs = nullptr;
+  const ListSettings* Settings = nullptr;
+  int16_t Number = 0;
+  const FileArea* Area = nullptr;
+  TextReader Text;
+  AreaTally Tally;
+  CatalogueEntry Entry;  // the latest file entry of the area
+  bool HasEntry = false;
   // The latest event was a file entry or a line that belongs to it, so an
   // indented line (INDENTED_CONTINUATIONS) would continue it.
-  bool inEntry = false;
-  std::string line;      // the line the latest event refers to
-  enum class Stage { Start, Lines, Done } stage = Stage::Start;
+  bool InEntry = false;
+  std::string Line;      // the line the latest event refers to
+  enum class Stage { Start, Lines, Done } Stage = Stage::Start;
 
   AreaReader() = default;
   AreaReader(const AreaReader&) = delete;
   AreaReader& operator=(const AreaReader&) = delete;
-  ~AreaReader() { CloseTextReader(text); }
+  ~AreaReader() { CloseTextReader(Text); }
 };
 
 // Starts reading an area. The reader keeps references to all arguments.
@@ -41,7 +41,7 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
 
 // The next event of the area; false once its end has been handed out. The
 // event's texts and pointers stay good until the next call. A read failure
-// (of the listing or of a look-up) is noted in fs.failure: the run must not
+// (of the listing or of a look-up) is noted in fs.Failure: the run must not
 // take what was handed out as the whole area.
 bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event);
 

@@ -21,9 +21,9 @@ void LookUp(FileSystem& fs, std::string_view filePath, CatalogueEntry& entry) {
   // Every result but success (missing, no path, no access) is offline.
   if (FindFirst(fs, pattern, kAttributeAll, found) != kDosOk) return;
   entry.Lookup = EntryLookup::Found;
-  entry.Size = static_cast<int64_t>(found.size);
-  entry.Stamp = found.stamp;
-  entry.HostName = std::move(found.name);
+  entry.Size = static_cast<int64_t>(found.Size);
+  entry.Stamp = found.Stamp;
+  entry.HostName = std::move(found.Name);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
     text += lines.back() + '\n';
   }
   CloseTextReader(reader);
-  NoteReadFailure(fs.failure, reader.failure);
+  NoteReadFailure(fs.Failure, reader.Failure);
   if (IsUtf8BeyondAscii(text)) {
     for (std::string& line : lines) line = Utf8ToCp437(line);
   }

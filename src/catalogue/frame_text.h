@@ -13,5 +13,5 @@ struct FrameText {
   std::vector<std::string> Footer;  // empty unless the footer is used
 };
 
-// A file that cannot be read is noted in fs.failure, for the run to end at.
+// A file that cannot be read is noted in fs.Failure, for the run to end at.
 FrameText ReadFrameText(FileSystem& fs, const ListSettings& settings);

@@ -32,67 +32,67 @@ using HostFileId = std::pair<uint64_t, uint64_t>;
 
 // A download directory of the board, once however many areas share it.
 struct CheckedDirectory {
-  HostFileId id;
-  std::string hostPath;
-  std::string dosPath;             // of the first area that names it
-  std::vector<uint32_t> selected;  // list positions of its valid selected areas
-  std::vector<uint32_t> listed;    // indexes of the names listed for it
-  int16_t lastPlanned = 0;  // the last area of the list that names it
-  bool hasSharing = false;  // an area that is not selected names it too
-  bool compared = false;    // its names have been compared
+  HostFileId Id;
+  std::string HostPath;
+  std::string DosPath;             // of the first area that names it
+  std::vector<uint32_t> Selected;  // list positions of its valid selected areas
+  std::vector<uint32_t> Listed;    // indexes of the names listed for it
+  int16_t LastPlanned = 0;  // the last area of the list that names it
+  bool HasSharing = false;  // an area that is not selected names it too
+  bool Compared = false;    // its names have been compared
 };
 
 // What the check keeps of a FILECFG.PRO record.
 struct CheckedRecord {
-  uint32_t directory = kNoIndex;  // its download directory, when there is one
-  std::string hostDirectory;      // where that directory is
-  bool planned = false;           // in the area list
-  int32_t position = -1;          // list position once read
+  uint32_t Directory = kNoIndex;  // its download directory, when there is one
+  std::string HostDirectory;      // where that directory is
+  bool Planned = false;           // in the area list
+  int32_t Position = -1;          // list position once read
 };
 
 // One entry of a listing: 24 bytes, since there is one per name listed.
 struct ListedName {
-  int64_t size = 0;        // Found and Listed; 0 when offline
-  uint32_t text = 0;       // offset of the folded name in BoardCheck::names
-  uint32_t directory = kNoIndex;
-  uint32_t position = kNoIndex;  // list position; kNoIndex: an area not selected
-  uint8_t length = 0;      // of the folded name (a line holds 255 characters)
-  EntryLookup lookup = EntryLookup::Offline;
+  int64_t Size = 0;        // Found and Listed; 0 when offline
+  uint32_t Text = 0;       // offset of the folded name in BoardCheck::names
+  uint32_t Directory = kNoIndex;
+  uint32_t Position = kNoIndex;  // list position; kNoIndex: an area not selected
+  uint8_t Length = 0;      // of the folded name (a line holds 255 characters)
+  EntryLookup Lookup = EntryLookup::Offline;
   // How the host spells a found name: as folded, in small letters, or
   // otherwise (kept in names right after the folded name).
-  enum class Spelling : uint8_t { AsFolded, Lower, Kept } spelling = Spelling::AsFolded;
+  enum class Spelling : uint8_t { AsFolded, Lower, Kept } Spelling = Spelling::AsFolded;
 };
 
 struct BoardCheck {
-  std::string fileCfgPath;   // DOS path of FILECFG.PRO
+  std::string FileCfgPath;   // DOS path of FILECFG.PRO
 
-  std::vector<CheckedRecord> records;  // record n at index n - 1
-  std::vector<CheckedDirectory> directories;
-  std::map<HostFileId, uint32_t> directoryIndex;
+  std::vector<CheckedRecord> Records;  // record n at index n - 1
+  std::vector<CheckedDirectory> Directories;
+  std::map<HostFileId, uint32_t> DirectoryIndex;
   // Folded names of the listing files, by the directory that holds them:
   // a listing file is never unlisted.
-  std::map<HostFileId, std::set<std::string>> listingFiles;
+  std::map<HostFileId, std::set<std::string>> ListingFiles;
 
-  std::vector<int16_t> selected;  // area numbers by list position, each once
-  std::vector<bool> numberSeen;   // by number + 32768
-  std::vector<bool> areaRead;     // by list position: its events came
+  std::vector<int16_t> Selected;  // area numbers by list position, each once
+  std::vector<bool> NumberSeen;   // by number + 32768
+  std::vector<bool> AreaRead;     // by list position: its events came
 
-  std::string names;  // the folded names of every ListedName
-  std::vector<ListedName> listed;
+  std::string Names;  // the folded names of every ListedName
+  std::vector<ListedName> Listed;
 
   // Path twins: by host directory, its names that several directories
   // share when folded; by host parent and folded component, the finding.
-  std::unordered_map<std::string, std::map<std::string, std::vector<std::string>>> twinGroups;
-  std::map<std::pair<std::string, std::string>, size_t> pathTwinFindings;
+  std::unordered_map<std::string, std::map<std::string, std::vector<std::string>>> TwinGroups;
+  std::map<std::pair<std::string, std::string>, size_t> PathTwinFindings;
   // DOS directories already walked, with the findings they gave.
-  std::unordered_map<std::string, std::vector<size_t>> pathsChecked;
+  std::unordered_map<std::string, std::vector<size_t>> PathsChecked;
 
   // The area whose events are coming: its record, and whether its entries
   // are checked (selected) or only count as names of its directory.
-  const CheckedRecord* current = nullptr;
-  bool currentSelected = false;
+  const CheckedRecord* Current = nullptr;
+  bool CurrentSelected = false;
 
-  CheckReport report;
+  CheckReport Report;
 };
 
 // A record as FILECFG.PRO stores it, before any presence check.

@@ -25,16 +25,16 @@ const char* FindingKindName(FindingKind kind);
 // host paths as the host spells them (bytes that are no UTF-8 read as
 // code page 437).
 struct Finding {
-  FindingKind kind = FindingKind::Offline;
-  std::vector<int16_t> areas;  // every area concerned; the first is where it stands
-  std::string dosName;
-  std::string hostPath;
-  std::string detail;
-  uint32_t position = 0;  // list position of the first area: the report's order
+  FindingKind Kind = FindingKind::Offline;
+  std::vector<int16_t> Areas;  // every area concerned; the first is where it stands
+  std::string DosName;
+  std::string HostPath;
+  std::string Detail;
+  uint32_t Position = 0;  // list position of the first area: the report's order
 };
 
 struct CheckReport {
-  std::vector<Finding> findings;  // in report order
-  std::array<uint64_t, kFindingKinds> counts{};
-  std::vector<std::string> errors;  // inputs that could not be read
+  std::vector<Finding> Findings;  // in report order
+  std::array<uint64_t, kFindingKinds> Counts{};
+  std::vector<std::string> Errors;  // inputs that could not be read
 };

@@ -25,19 +25,19 @@ std::string AreaRanges(const std::vector<int16_t>& areas) {
 
 std::string ReportText(const CheckReport& report) {
   std::string text;
-  for (const Finding& finding : report.findings) {
-    text += FindingKindName(finding.kind);
-    text += " area " + std::to_string(finding.areas.front()) + ": " + Shown(finding.dosName) +
-            " (" + Shown(finding.hostPath) + "): " + finding.detail;
-    if (finding.areas.size() > 1) {
-      std::vector<int16_t> others(finding.areas.begin() + 1, finding.areas.end());
+  for (const Finding& finding : report.Findings) {
+    text += FindingKindName(finding.Kind);
+    text += " area " + std::to_string(finding.Areas.front()) + ": " + Shown(finding.DosName) +
+            " (" + Shown(finding.HostPath) + "): " + finding.Detail;
+    if (finding.Areas.size() > 1) {
+      std::vector<int16_t> others(finding.Areas.begin() + 1, finding.Areas.end());
       text += (others.size() == 1 ? " (also area " : " (also areas ") + AreaRanges(others) + ")";
     }
     text += '\n';
   }
   text += "Summary:";
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
-    text += (kind == 0 ? " " : ", ") + std::to_string(report.counts[kind]) + " " +
+    text += (kind == 0 ? " " : ", ") + std::to_string(report.Counts[kind]) + " " +
             FindingKindName(static_cast<FindingKind>(kind));
   }
   text += ".\n";
@@ -54,22 +54,22 @@ std::string ReportJson(const CheckReport& report) {
   writer.StartObject();
   writer.Key("findings");
   writer.StartArray();
-  for (const Finding& finding : report.findings) {
+  for (const Finding& finding : report.Findings) {
     writer.StartObject();
     writer.Key("kind");
-    writer.String(FindingKindName(finding.kind));
+    writer.String(FindingKindName(finding.Kind));
     writer.Key("area");
-    writer.Int(finding.areas.front());
+    writer.Int(finding.Areas.front());
     writer.Key("areas");
     writer.StartArray();
-    for (int16_t area : finding.areas) writer.Int(area);
+    for (int16_t area : finding.Areas) writer.Int(area);
     writer.EndArray();
     writer.Key("dos_name");
-    string(finding.dosName);
+    string(finding.DosName);
     writer.Key("host_path");
-    string(finding.hostPath);
+    string(finding.HostPath);
     writer.Key("detail");
-    string(finding.detail);
+    string(finding.Detail);
     writer.EndObject();
   }
   writer.EndArray();
@@ -77,7 +77,7 @@ std::string ReportJson(const CheckReport& report) {
   writer.StartObject();
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
     writer.Key(FindingKindName(static_cast<FindingKind>(kind)));
-    writer.Uint64(report.counts[kind]);
+    writer.Uint64(report.Counts[kind]);
   }
   writer.EndObject();
   writer.EndObject();

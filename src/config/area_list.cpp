@@ -11,8 +11,8 @@ constexpr int kAllAreas = 10000;
 constexpr size_t kNumbers = 65536;
 
 struct Range {
-  uint16_t low = 0;
-  uint16_t high = 0;
+  uint16_t Low = 0;
+  uint16_t High = 0;
 };
 
 // "a-b" split at its first "-"; false when the value holds no "-". Each end
@@ -20,38 +20,38 @@ struct Range {
 bool TakeRange(std::string_view value, Range& range) {
   size_t dash = FindCharAfter(value, 0, '-');
   if (dash == 0) return false;
-  range.low = static_cast<uint16_t>(ParseNumber(value.substr(0, dash - 1)));
-  range.high = static_cast<uint16_t>(ParseNumber(value.substr(dash)));
-  if (range.low > range.high) std::swap(range.low, range.high);
+  range.Low = static_cast<uint16_t>(ParseNumber(value.substr(0, dash - 1)));
+  range.High = static_cast<uint16_t>(ParseNumber(value.substr(dash)));
+  if (range.Low > range.High) std::swap(range.Low, range.High);
   return true;
 }
 
 void Select(AreaList& list, uint16_t number) {
-  if (list.counts.empty()) list.counts.assign(kNumbers, 0);
-  uint32_t& count = list.counts[number];
+  if (list.Counts.empty()) list.Counts.assign(kNumbers, 0);
+  uint32_t& count = list.Counts[number];
   // Four billion lines of TFILE.CFG would be needed to reach the top.
   if (count != UINT32_MAX) ++count;
 }
 
 uint32_t CountOf(const AreaList& list, int32_t number) {
-  return list.counts[static_cast<uint16_t>(number)];
+  return list.Counts[static_cast<uint16_t>(number)];
 }
 
 }  // namespace
 
 void IncludeAreas(AreaList& list, std::string_view value) {
   if (UpperText(value.substr(0, 3)) == "ALL") {
-    list.counts.assign(kNumbers, 0);
-    list.byAll.assign(kNumbers, false);
+    list.Counts.assign(kNumbers, 0);
+    list.ByAll.assign(kNumbers, false);
     for (int area = 1; area <= kAllAreas; ++area) {
-      list.counts[static_cast<size_t>(area)] = 1;
-      list.byAll[static_cast<size_t>(area)] = true;
+      list.Counts[static_cast<size_t>(area)] = 1;
+      list.ByAll[static_cast<size_t>(area)] = true;
     }
     return;
   }
   Range range;
   if (TakeRange(value, range)) {
-    for (uint32_t n = range.low; n <= range.high; ++n) Select(list, static_cast<uint16_t>(n));
+    for (uint32_t n = range.Low; n <= range.High; ++n) Select(list, static_cast<uint16_t>(n));
     return;
   }
   Select(list, static_cast<uint16_t>(ParseNumber(value)));
@@ -61,7 +61,7 @@ void ExcludeAreas(AreaList& list, std::string_view value) {
   Range range;
   if (TakeRange(value, range)) {
     // Only numbers that are not negative as entries can be excluded.
-    for (uint32_t n = range.low; n <= std::min<uint32_t>(range.high, INT16_MAX); ++n)
+    for (uint32_t n = range.Low; n <= std::min<uint32_t>(range.High, INT16_MAX); ++n)
       MarkExcluded(list, static_cast<uint16_t>(n));
     return;
   }
@@ -71,13 +71,13 @@ void ExcludeAreas(AreaList& list, std::string_view value) {
 void MarkExcluded(AreaList& list, uint16_t number) {
   // Entries are signed: a negative one never matches, nor does a number
   // of 2^15 or more. Every copy goes.
-  if (number >= 0x8000 || list.counts.empty()) return;
-  list.counts[number] = 0;
-  if (!list.byAll.empty()) list.byAll[number] = false;
+  if (number >= 0x8000 || list.Counts.empty()) return;
+  list.Counts[number] = 0;
+  if (!list.ByAll.empty()) list.ByAll[number] = false;
 }
 
 bool SelectedByAll(const AreaList& list, int16_t number) {
-  return !list.byAll.empty() && list.byAll[static_cast<uint16_t>(number)];
+  return !list.ByAll.empty() && list.ByAll[static_cast<uint16_t>(number)];
 }
 
 namespace {
@@ -113,23 +113,23 @@ void FinishAreaList(AreaList&) {}
 bool AreaListEmpty(const AreaList& list) { return begin(list) == end(list); }
 
 void AreaListIterator::SkipUnselected() {
-  if (list_ == nullptr || list_->counts.empty()) {
-    number_ = INT16_MAX + 1;
+  if (List == nullptr || List->Counts.empty()) {
+    Number = INT16_MAX + 1;
     return;
   }
-  while (number_ <= INT16_MAX && CountOf(*list_, number_) == 0) ++number_;
+  while (Number <= INT16_MAX && CountOf(*List, Number) == 0) ++Number;
 }
 
 AreaListIterator& AreaListIterator::operator++() {
-  if (++copy_ < CountOf(*list_, number_)) return *this;
-  copy_ = 0;
-  ++number_;
+  if (++Copy < CountOf(*List, Number)) return *this;
+  Copy = 0;
+  ++Number;
   SkipUnselected();
   return *this;
 }
 
 uint32_t SelectionCount(const AreaList& list, int16_t number) {
-  return list.counts.empty() ? 0 : CountOf(list, number);
+  return list.Counts.empty() ? 0 : CountOf(list, number);
 }
 
 AreaListIterator begin(const AreaList& list) { return AreaListIterator(&list, INT16_MIN); }

@@ -18,11 +18,11 @@
 
 struct AreaList {
   // By the number's 16 bits taken unsigned; empty until the first INCLUDE.
-  std::vector<uint32_t> counts;
+  std::vector<uint32_t> Counts;
   // By the same index: INCLUDE ALL selected the number (and no EXCLUDE took
   // it out since). Such numbers beyond the last record of FILECFG.PRO are
   // expected and left out without a warning.
-  std::vector<bool> byAll;
+  std::vector<bool> ByAll;
 };
 
 // "ALL" (1 to 10000, replacing what was selected), a range "a-b" or one number.
@@ -46,10 +46,10 @@ class AreaListIterator {
   using reference = int16_t;
 
   AreaListIterator() = default;
-  AreaListIterator(const AreaList* list, int32_t number) : list_(list), number_(number) {
+  AreaListIterator(const AreaList* list, int32_t number) : List(list), Number(number) {
     SkipUnselected();
   }
-  int16_t operator*() const { return static_cast<int16_t>(number_); }
+  int16_t operator*() const { return static_cast<int16_t>(Number); }
   AreaListIterator& operator++();
   AreaListIterator operator++(int) {
     AreaListIterator before = *this;
@@ -57,14 +57,14 @@ class AreaListIterator {
     return before;
   }
   bool operator==(const AreaListIterator& other) const {
-    return number_ == other.number_ && copy_ == other.copy_;
+    return Number == other.Number && Copy == other.Copy;
   }
 
  private:
   void SkipUnselected();
-  const AreaList* list_ = nullptr;
-  int32_t number_ = INT16_MAX + 1;  // past the last: the end
-  uint32_t copy_ = 0;
+  const AreaList* List = nullptr;
+  int32_t Number = INT16_MAX + 1;  // past the last: the end
+  uint32_t Copy = 0;
 };
 
 // INCLUDE ALL selected the number.
@@ -81,7 +81,7 @@ uint32_t SelectionCount(const AreaList& list, int16_t number);
 // often it was selected: for work that an area needs only once.
 template <typename Visit>
 void ForEachSelectedNumber(const AreaList& list, Visit&& visit) {
-  if (list.counts.empty()) return;
+  if (list.Counts.empty()) return;
   for (int32_t number = INT16_MIN; number <= INT16_MAX; ++number) {
     uint32_t count = SelectionCount(list, static_cast<int16_t>(number));
     if (count > 0) visit(static_cast<int16_t>(number), count);

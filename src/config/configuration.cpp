@@ -13,47 +13,47 @@
 
 namespace {
 
-enum class Keyword {
+enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
   JsonCatalogue, IndentedContinuations, None,
 };
 
 struct KeywordSpelling {
-  std::string_view word;
-  Keyword keyword;
+  std::string_view Word;
+  KeywordKind Keyword;
 };
 
 // Every keyword the file knows, in one table: a line that matches none of
 // them is warned about. No keyword begins with another, so a line matches
 // at most one.
 constexpr KeywordSpelling kKeywords[] = {
-    {"ALLFILES", Keyword::AllFiles},
-    {"NEWFILES", Keyword::NewFiles},
-    {"HEADER", Keyword::Header},
-    {"FOOTER", Keyword::Footer},
-    {"STRIP_LEADING_SPACES", Keyword::StripLeadingSpaces},
-    {"NEWDAYS", Keyword::NewDays},
-    {"PROBOARD_PATH", Keyword::ProboardPath},
-    {"CDROM_RA_COMPATIBLE", Keyword::CdromRaCompatible},
-    {"COUNTER_LENGTH", Keyword::CounterLength},
-    {"INCLUDE", Keyword::Include},
-    {"EXCLUDE", Keyword::Exclude},
-    {"UTF8_ALLFILES", Keyword::Utf8AllFiles},
-    {"UTF8_NEWFILES", Keyword::Utf8NewFiles},
-    {"HTML_DIR", Keyword::HtmlDir},
-    {"JSON_CATALOGUE", Keyword::JsonCatalogue},
-    {"INDENTED_CONTINUATIONS", Keyword::IndentedContinuations},
+    {"ALLFILES", KeywordKind::AllFiles},
+    {"NEWFILES", KeywordKind::NewFiles},
+    {"HEADER", KeywordKind::Header},
+    {"FOOTER", KeywordKind::Footer},
+    {"STRIP_LEADING_SPACES", KeywordKind::StripLeadingSpaces},
+    {"NEWDAYS", KeywordKind::NewDays},
+    {"PROBOARD_PATH", KeywordKind::ProboardPath},
+    {"CDROM_RA_COMPATIBLE", KeywordKind::CdromRaCompatible},
+    {"COUNTER_LENGTH", KeywordKind::CounterLength},
+    {"INCLUDE", KeywordKind::Include},
+    {"EXCLUDE", KeywordKind::Exclude},
+    {"UTF8_ALLFILES", KeywordKind::Utf8AllFiles},
+    {"UTF8_NEWFILES", KeywordKind::Utf8NewFiles},
+    {"HTML_DIR", KeywordKind::HtmlDir},
+    {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
+    {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
 };
 
-Keyword MatchKeyword(std::string_view line, std::string_view& value) {
+KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
   for (const KeywordSpelling& spelling : kKeywords) {
-    if (UpperText(line.substr(0, spelling.word.size())) == spelling.word) {
-      value = line.substr(std::min(line.size(), spelling.word.size()));
-      return spelling.keyword;
+    if (UpperText(line.substr(0, spelling.Word.size())) == spelling.Word) {
+      value = line.substr(std::min(line.size(), spelling.Word.size()));
+      return spelling.Keyword;
     }
   }
-  return Keyword::None;
+  return KeywordKind::None;
 }
 
 // Kept whole: a name cut to 80 characters would name another file.
@@ -69,11 +69,11 @@ uint8_t NumberValue(std::string_view value) {
 
 // Where a line stands, for its warnings: "TFILE.CFG line 3".
 struct LineContext {
-  const std::string& fileName;
-  int number;
-  std::vector<std::string>& warnings;
+  const std::string& FileName;
+  int Number;
+  std::vector<std::string>& Warnings;
   void Warn(const std::string& text) const {
-    warnings.push_back(fileName + " line " + std::to_string(number) + ": " + text);
+    Warnings.push_back(FileName + " line " + std::to_string(Number) + ": " + text);
   }
 };
 
@@ -99,38 +99,38 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
                const LineContext& context, int& counterLengthLine) {
   std::string_view value;
   switch (MatchKeyword(line, value)) {
-    case Keyword::AllFiles: settings.AllFilesName = TextValue(value); break;
-    case Keyword::NewFiles: settings.NewFilesName = TextValue(value); break;
-    case Keyword::Header: settings.HeaderName = TextValue(value); break;
-    case Keyword::Footer: settings.FooterName = TextValue(value); break;
-    case Keyword::StripLeadingSpaces: settings.StripLeadingSpaces = true; break;
-    case Keyword::NewDays:
+    case KeywordKind::AllFiles: settings.AllFilesName = TextValue(value); break;
+    case KeywordKind::NewFiles: settings.NewFilesName = TextValue(value); break;
+    case KeywordKind::Header: settings.HeaderName = TextValue(value); break;
+    case KeywordKind::Footer: settings.FooterName = TextValue(value); break;
+    case KeywordKind::StripLeadingSpaces: settings.StripLeadingSpaces = true; break;
+    case KeywordKind::NewDays:
       CheckNumber(context, "NEWDAYS", value);
       settings.NewDays = NumberValue(value);
       break;
     // Kept whole, like the full path made from it: cut, it could name another directory.
-    case Keyword::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
-    case Keyword::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
-    case Keyword::CounterLength:
+    case KeywordKind::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
+    case KeywordKind::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
+    case KeywordKind::CounterLength:
       CheckNumber(context, "COUNTER_LENGTH", value);
       settings.CounterLength = NumberValue(value);
-      counterLengthLine = context.number;
+      counterLengthLine = context.Number;
       break;
-    case Keyword::Include:
+    case KeywordKind::Include:
       included = true;
       CheckSelection(context, "INCLUDE", TrimSpaces(value), true);
       IncludeAreas(areas, TrimSpaces(value));
       break;
-    case Keyword::Exclude:
+    case KeywordKind::Exclude:
       CheckSelection(context, "EXCLUDE", TrimSpaces(value), false);
       ExcludeAreas(areas, TrimSpaces(value));
       break;
-    case Keyword::Utf8AllFiles: settings.Utf8AllFilesName = NameValue(value); break;
-    case Keyword::Utf8NewFiles: settings.Utf8NewFilesName = NameValue(value); break;
-    case Keyword::HtmlDir: settings.HtmlDirName = NameValue(value); break;
-    case Keyword::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
-    case Keyword::IndentedContinuations: settings.IndentedContinuations = true; break;
-    case Keyword::None:
+    case KeywordKind::Utf8AllFiles: settings.Utf8AllFilesName = NameValue(value); break;
+    case KeywordKind::Utf8NewFiles: settings.Utf8NewFilesName = NameValue(value); break;
+    case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(value); break;
+    case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
+    case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
+    case KeywordKind::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
   }
@@ -161,11 +161,11 @@ std::string ProboardNotFound(FileSystem& fs, const std::string& proboardPath,
 bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor) {
   std::string proboardPath = settings.FileCfgPath;
   PathCheck check = CheckDirectory(fs, proboardPath);
-  settings.FileCfgPath = check.path;
+  settings.FileCfgPath = check.Path;
   if (check.Present) return true;
   std::string variable = GetEnvironment("PROBOARD");
   check = CheckDirectory(fs, variable);
-  settings.FileCfgPath = check.path;
+  settings.FileCfgPath = check.Path;
   if (!check.Present) lookedFor = ProboardNotFound(fs, proboardPath, variable);
   return check.Present;
 }
@@ -205,15 +205,15 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     std::string line = TrimSpaces(raw);
     if (line.empty() || line[0] == ';') continue;
     ApplyLine(settings, areas, line, included,
-              LineContext{settings.ConfigFileName, lineNumber, report.warnings},
+              LineContext{settings.ConfigFileName, lineNumber, report.Warnings},
               counterLengthLine);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
-  NoteReadFailure(fs.failure, reader.failure);
+  NoteReadFailure(fs.Failure, reader.Failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (settings.CounterLength > kWidestCounter) {
-    LineContext{settings.ConfigFileName, counterLengthLine, report.warnings}.Warn(
+    LineContext{settings.ConfigFileName, counterLengthLine, report.Warnings}.Warn(
         "COUNTER_LENGTH " + std::to_string(settings.CounterLength) + " is above " +
         std::to_string(kWidestCounter) + ": the description column is " +
         std::to_string(settings.DescriptionWidth) +
@@ -223,18 +223,18 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     FinishAreaList(areas);
   } else {
     startupError = 3;
-    report.lookedFor = settings.ConfigFileName + " (" +
-                       TraceDosName(fs, settings.ConfigFileName, LookFor::File).hostPath +
+    report.LookedFor = settings.ConfigFileName + " (" +
+                       TraceDosName(fs, settings.ConfigFileName, LookFor::File).HostPath +
                        ") has no INCLUDE line";
   }
 
-  if (LocateProboard(settings, fs, report.lookedFor)) {
+  if (LocateProboard(settings, fs, report.LookedFor)) {
     // Kept whole: a path cut to 80 characters would name another file.
     PathCheck check = CheckFile(fs, settings.FileCfgPath + "FILECFG.PRO");
-    settings.FileCfgPath = check.path;
+    settings.FileCfgPath = check.Path;
     if (!check.Present) {
       startupError = 2;
-      report.lookedFor = DescribeLookup(fs, settings.FileCfgPath, LookFor::File);
+      report.LookedFor = DescribeLookup(fs, settings.FileCfgPath, LookFor::File);
     }
   } else {
     startupError = 1;

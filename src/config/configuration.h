@@ -16,9 +16,9 @@ constexpr uint8_t kWidestCounter = 51;
 struct ConfigurationReport {
   // Lines the file holds that are read otherwise than they seem to say
   // ("TFILE.CFG line 3: NEWDAYS \"7 days\": not a number; read as 0").
-  std::vector<std::string> warnings;
+  std::vector<std::string> Warnings;
   // With a start-up code: what was looked for and why it was not found.
-  std::string lookedFor;
+  std::string LookedFor;
 };
 
 // Start-up codes: 0 none; 1 ProBoard directory not found; 2 FILECFG.PRO not

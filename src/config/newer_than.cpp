@@ -12,7 +12,7 @@ int DaysInMonth(int year, int month) {
 }  // namespace
 
 uint32_t ComputeNewerThan(bool makeNewFiles, uint8_t newDays, const ClockReading& today) {
-  int year = today.year, month = today.month, day = today.day;
+  int year = today.Year, month = today.Month, day = today.Day;
   if (!makeNewFiles) return PackDosStamp(year, month, day + 1, 23, 59, 58);
   day -= newDays;
   while (day < 1) {

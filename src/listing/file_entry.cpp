@@ -52,7 +52,7 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
                     const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
   if (toNewFiles && !listings.NewHeaderWritten) {
-    WriteAreaHeader(listings.outputs.NewFiles, areaNumber, areaName);
+    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName);
     listings.NewHeaderWritten = true;
   }
   std::string column = SizeColumn(entry);
@@ -66,16 +66,16 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
     first += lines[0];
-    WriteEntryLine(listings.outputs, toNewFiles, first);
+    WriteEntryLine(listings.Outputs, toNewFiles, first);
     size_t indent = static_cast<uint8_t>(settings.CounterLength + 28);
     std::string further(indent, ' ');
     for (size_t i = 1; i < lines.size(); ++i) {
       further.resize(indent);
       further += lines[i];
-      WriteEntryLine(listings.outputs, toNewFiles, further);
+      WriteEntryLine(listings.Outputs, toNewFiles, further);
     }
   } else {
     first += description;
-    WriteEntryLine(listings.outputs, toNewFiles, first);
+    WriteEntryLine(listings.Outputs, toNewFiles, first);
   }
 }

@@ -26,12 +26,12 @@ uint16_t Field(int value) { return static_cast<uint16_t>(value); }
 }  // namespace
 
 std::string DateText(const ClockReading& now) {
-  std::string text = kDayNames[(now.dayOfWeek % 7 + 7) % 7];
+  std::string text = kDayNames[(now.DayOfWeek % 7 + 7) % 7];
   text += " ";
-  text += kMonthNames[(now.month - 1 + 12) % 12];
-  text += " " + TwoDigits(Field(now.day)) + ", " + std::to_string(now.year);
+  text += kMonthNames[(now.Month - 1 + 12) % 12];
+  text += " " + TwoDigits(Field(now.Day)) + ", " + std::to_string(now.Year);
   text = CutText(text, kDateTextCapacity);
-  text += " at " + TwoDigits(Field(now.hour)) + ":" + TwoDigits(Field(now.minute));
+  text += " at " + TwoDigits(Field(now.Hour)) + ":" + TwoDigits(Field(now.Minute));
   return CutText(text, kDateTextCapacity);
 }
 

@@ -12,9 +12,9 @@ void WriteToNewFiles(ListingOutputs& outputs, std::string_view line) {
 bool ListingsFailed(const ListingOutputs& outputs) { return FailedListing(outputs) != nullptr; }
 
 const OutputFile* FailedListing(const ListingOutputs& outputs) {
-  if (outputs.AllFiles.failed) return &outputs.AllFiles;
-  if (outputs.NewFilesOpen && outputs.NewFiles.failed) return &outputs.NewFiles;
-  if (outputs.Utf8AllFilesOpen && outputs.Utf8AllFiles.failed) return &outputs.Utf8AllFiles;
-  if (outputs.Utf8NewFilesOpen && outputs.Utf8NewFiles.failed) return &outputs.Utf8NewFiles;
+  if (outputs.AllFiles.Failed) return &outputs.AllFiles;
+  if (outputs.NewFilesOpen && outputs.NewFiles.Failed) return &outputs.NewFiles;
+  if (outputs.Utf8AllFilesOpen && outputs.Utf8AllFiles.Failed) return &outputs.Utf8AllFiles;
+  if (outputs.Utf8NewFilesOpen && outputs.Utf8NewFiles.Failed) return &outputs.Utf8NewFiles;
   return nullptr;
 }

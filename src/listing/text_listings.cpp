@@ -6,7 +6,7 @@
 
 void WriteListingEvent(TextListings& listings, const ListSettings& settings,
                        const CatalogueEvent& event) {
-  ListingOutputs& outputs = listings.outputs;
+  ListingOutputs& outputs = listings.Outputs;
   switch (event.Kind) {
     case EventKind::AreaStart:
       listings.NewHeaderWritten = false;

@@ -7,7 +7,7 @@
 #include "listing/listing_outputs.h"
 
 struct TextListings {
-  ListingOutputs outputs;
+  ListingOutputs Outputs;
   // The current area's header box stands in the new-files listing: it is
   // written just before the area's first new entry.
   bool NewHeaderWritten = false;

@@ -12,13 +12,13 @@ ClockReading ClockFromTime(time_t moment) {
   // Tuesday 1 January 1980.
   if (!localtime_r(&moment, &local)) return ClockReading{1980, 1, 1, 2, 0, 0, 0};
   ClockReading reading;
-  reading.year = local.tm_year + 1900;
-  reading.month = local.tm_mon + 1;
-  reading.day = local.tm_mday;
-  reading.dayOfWeek = local.tm_wday;
-  reading.hour = local.tm_hour;
-  reading.minute = local.tm_min;
-  reading.second = local.tm_sec;
+  reading.Year = local.tm_year + 1900;
+  reading.Month = local.tm_mon + 1;
+  reading.Day = local.tm_mday;
+  reading.DayOfWeek = local.tm_wday;
+  reading.Hour = local.tm_hour;
+  reading.Minute = local.tm_min;
+  reading.Second = local.tm_sec;
   return reading;
 }
 
@@ -41,7 +41,7 @@ uint32_t PackDosStamp(int year, int month, int day, int hour, int minute, int se
 
 uint32_t DosStampFromTime(time_t moment) {
   ClockReading t = ClockFromTime(moment);
-  if (t.year < 1980) return PackDosStamp(1980, 1, 1, 0, 0, 0);
-  if (t.year > 2107) return PackDosStamp(2107, 12, 31, 23, 59, 58);
-  return PackDosStamp(t.year, t.month, t.day, t.hour, t.minute, t.second);
+  if (t.Year < 1980) return PackDosStamp(1980, 1, 1, 0, 0, 0);
+  if (t.Year > 2107) return PackDosStamp(2107, 12, 31, 23, 59, 58);
+  return PackDosStamp(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
 }

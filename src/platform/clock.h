@@ -5,13 +5,13 @@
 #include <ctime>
 
 struct ClockReading {
-  int year = 1980;
-  int month = 1;      // 1..12
-  int day = 1;        // 1..31
-  int dayOfWeek = 0;  // 0 = Sunday
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
+  int Year = 1980;
+  int Month = 1;      // 1..12
+  int Day = 1;        // 1..31
+  int DayOfWeek = 0;  // 0 = Sunday
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
 };
 
 // Local time now, or the moment SOURCE_DATE_EPOCH names when it holds a

@@ -86,41 +86,41 @@ void InstallJobControlHandlers() {
 }
 
 void SendPending(Console& console) {
-  if (console.pending.empty()) return;
-  if (console.fd < 0) {
-    console.emitted += console.pending;
+  if (console.Pending.empty()) return;
+  if (console.Fd < 0) {
+    console.Emitted += console.Pending;
   } else {
     // Nothing sensible is left to do when the screen is gone.
-    WriteAll(console.fd, console.pending.data(), console.pending.size());
+    WriteAll(console.Fd, console.Pending.data(), console.Pending.size());
   }
-  console.pending.clear();
+  console.Pending.clear();
 }
 
 // Before the first clear, text goes out as it is written, at wherever the
 // cursor of the terminal (or the end of the log) happens to be.
 bool WritesDirectly(const Console& console) {
-  return console.mode != ConsoleMode::Memory && !console.cleared;
+  return console.Mode != ConsoleMode::Memory && !console.Cleared;
 }
 
 void ScrollUp(Console& console) {
-  std::memmove(&console.cells[0], &console.cells[1],
-               sizeof console.cells[0] * (kScreenRows - 1));
-  for (ScreenCell& cell : console.cells[kScreenRows - 1])
-    cell = ScreenCell{' ', console.fg, console.bg};
+  std::memmove(&console.Cells[0], &console.Cells[1],
+               sizeof console.Cells[0] * (kScreenRows - 1));
+  for (ScreenCell& cell : console.Cells[kScreenRows - 1])
+    cell = ScreenCell{' ', console.Fg, console.Bg};
 }
 
 void NextRow(Console& console) {
-  if (console.row < kScreenRows) {
-    ++console.row;
+  if (console.Row < kScreenRows) {
+    ++console.Row;
   } else {
     ScrollUp(console);
   }
 }
 
 void PutCell(Console& console, uint8_t ch) {
-  console.cells[console.row - 1][console.column - 1] = ScreenCell{ch, console.fg, console.bg};
-  if (++console.column > kScreenColumns) {
-    console.column = 1;
+  console.Cells[console.Row - 1][console.Column - 1] = ScreenCell{ch, console.Fg, console.Bg};
+  if (++console.Column > kScreenColumns) {
+    console.Column = 1;
     NextRow(console);
   }
 }
@@ -131,29 +131,29 @@ int AnsiForeground(uint8_t colour) {
 
 // SGR for the colours that differ from what the terminal has now.
 void SendColours(Console& console, uint8_t fg, uint8_t bg) {
-  if (!console.colour) return;
+  if (!console.Colour) return;
   std::string parameters;
-  if (fg != console.shownFg) parameters = std::to_string(AnsiForeground(fg));
-  if (bg != console.shownBg) {
+  if (fg != console.ShownFg) parameters = std::to_string(AnsiForeground(fg));
+  if (bg != console.ShownBg) {
     if (!parameters.empty()) parameters += ';';
     parameters += std::to_string(40 + kAnsiColour[bg & 7]);
   }
   if (parameters.empty()) return;
-  console.pending += "\x1b[" + parameters + "m";
-  console.shownFg = fg;
-  console.shownBg = bg;
+  console.Pending += "\x1b[" + parameters + "m";
+  console.ShownFg = fg;
+  console.ShownBg = bg;
 }
 
 void MoveTerminalCursor(Console& console, int column, int row) {
-  if (console.shownColumn == column && console.shownRow == row) return;
-  console.pending += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  console.shownColumn = column;
-  console.shownRow = row;
+  if (console.ShownColumn == column && console.ShownRow == row) return;
+  console.Pending += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  console.ShownColumn = column;
+  console.ShownRow = row;
 }
 
 bool CellsDiffer(const Console& console, const ScreenCell& a, const ScreenCell& b) {
-  if (a.ch != b.ch) return true;
-  return console.colour && (a.fg != b.fg || a.bg != b.bg);
+  if (a.Ch != b.Ch) return true;
+  return console.Colour && (a.Fg != b.Fg || a.Bg != b.Bg);
 }
 
 // Sends the cells that differ from what the terminal shows, row by row, and
@@ -161,18 +161,18 @@ bool CellsDiffer(const Console& console, const ScreenCell& a, const ScreenCell& 
 void SendChanges(Console& console) {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
-      const ScreenCell& cell = console.cells[r][c];
-      ScreenCell& seen = console.shown[r][c];
+      const ScreenCell& cell = console.Cells[r][c];
+      ScreenCell& seen = console.Shown[r][c];
       if (!CellsDiffer(console, cell, seen)) continue;
       MoveTerminalCursor(console, c + 1, r + 1);
-      SendColours(console, cell.fg, cell.bg);
-      AppendCp437Glyph(console.pending, cell.ch, console.utf8);
+      SendColours(console, cell.Fg, cell.Bg);
+      AppendCp437Glyph(console.Pending, cell.Ch, console.Utf8);
       seen = cell;
       // After the last column terminals differ in where the cursor is.
-      console.shownColumn = c + 1 < kScreenColumns ? c + 2 : 0;
+      console.ShownColumn = c + 1 < kScreenColumns ? c + 2 : 0;
     }
   }
-  MoveTerminalCursor(console, console.column, console.row);
+  MoveTerminalCursor(console, console.Column, console.Row);
 }
 
 // After the process was continued: nothing of what the terminal shows is
@@ -180,15 +180,15 @@ void SendChanges(Console& console) {
 void SendScreen(Console& console) {
   if (gRedrawScreen) {
     gRedrawScreen = 0;
-    console.pending += kResetAttributes;
-    console.shownFg = -1;
-    console.shownBg = -1;
+    console.Pending += kResetAttributes;
+    console.ShownFg = -1;
+    console.ShownBg = -1;
     SendColours(console, 7, 0);
-    console.pending += "\x1b[2J";
-    for (auto& row : console.shown)
+    console.Pending += "\x1b[2J";
+    for (auto& row : console.Shown)
       for (ScreenCell& cell : row) cell = ScreenCell{' ', 7, 0};
-    console.shownColumn = 0;
-    console.shownRow = 0;
+    console.ShownColumn = 0;
+    console.ShownRow = 0;
   }
   SendChanges(console);
 }
@@ -198,8 +198,8 @@ void AppendFinalScreen(Console& console) {
   while (lastRow > 0 && ScreenRowText(console, lastRow).empty()) --lastRow;
   for (int row = 1; row <= lastRow; ++row) {
     for (char ch : ScreenRowText(console, row))
-      AppendCp437Glyph(console.pending, static_cast<uint8_t>(ch), console.utf8);
-    console.pending += '\n';
+      AppendCp437Glyph(console.Pending, static_cast<uint8_t>(ch), console.Utf8);
+    console.Pending += '\n';
   }
 }
 
@@ -226,39 +226,39 @@ void ConsoleStart(Console& console, int fd) {
 
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8, bool colour) {
   console = Console{};
-  console.mode = mode;
-  console.fd = fd;
-  console.utf8 = utf8;
-  console.colour = colour;
+  console.Mode = mode;
+  console.Fd = fd;
+  console.Utf8 = utf8;
+  console.Colour = colour;
 }
 
 void ConsoleClearScreen(Console& console) {
-  for (auto& row : console.cells)
-    for (ScreenCell& cell : row) cell = ScreenCell{' ', console.fg, console.bg};
-  console.column = 1;
-  console.row = 1;
-  console.cleared = true;
-  if (console.mode != ConsoleMode::Terminal) return;
+  for (auto& row : console.Cells)
+    for (ScreenCell& cell : row) cell = ScreenCell{' ', console.Fg, console.Bg};
+  console.Column = 1;
+  console.Row = 1;
+  console.Cleared = true;
+  if (console.Mode != ConsoleMode::Terminal) return;
   // The terminal erases in its current background, so set the colours first.
-  SendColours(console, console.fg, console.bg);
-  console.pending += "\x1b[2J\x1b[1;1H";
-  std::memcpy(console.shown, console.cells, sizeof console.shown);
-  console.shownColumn = 1;
-  console.shownRow = 1;
+  SendColours(console, console.Fg, console.Bg);
+  console.Pending += "\x1b[2J\x1b[1;1H";
+  std::memcpy(console.Shown, console.Cells, sizeof console.Shown);
+  console.ShownColumn = 1;
+  console.ShownRow = 1;
 }
 
 void ConsoleSetForeground(Console& console, uint8_t colour) {
-  console.fg = static_cast<uint8_t>(colour & 15);
+  console.Fg = static_cast<uint8_t>(colour & 15);
 }
 
 void ConsoleSetBackground(Console& console, uint8_t colour) {
-  console.bg = static_cast<uint8_t>(colour & 7);
+  console.Bg = static_cast<uint8_t>(colour & 7);
 }
 
 void ConsoleGotoXY(Console& console, int column, int row) {
   if (column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return;
-  console.column = column;
-  console.row = row;
+  console.Column = column;
+  console.Row = row;
 }
 
 void ConsoleWrite(Console& console, std::string_view text) {
@@ -267,23 +267,23 @@ void ConsoleWrite(Console& console, std::string_view text) {
     uint8_t ch = static_cast<uint8_t>(raw);
     switch (ch) {
       case 7:  // the bell sounds and leaves no mark on the screen
-        if (direct || console.mode == ConsoleMode::Terminal) console.pending += '\a';
+        if (direct || console.Mode == ConsoleMode::Terminal) console.Pending += '\a';
         break;
       case 8:
-        if (console.column > 1) --console.column;
-        if (direct) console.pending += '\b';
+        if (console.Column > 1) --console.Column;
+        if (direct) console.Pending += '\b';
         break;
       case 10:
         NextRow(console);
-        if (direct) console.pending += '\n';
+        if (direct) console.Pending += '\n';
         break;
       case 13:
-        console.column = 1;
-        if (direct) console.pending += '\r';
+        console.Column = 1;
+        if (direct) console.Pending += '\r';
         break;
       default:
         PutCell(console, ch);
-        if (direct) AppendCp437Glyph(console.pending, ch, console.utf8);
+        if (direct) AppendCp437Glyph(console.Pending, ch, console.Utf8);
         break;
     }
   }
@@ -295,27 +295,27 @@ void ConsoleWriteGlyphs(Console& console, std::string_view text) {
   for (char raw : text) {
     uint8_t ch = static_cast<uint8_t>(raw);
     PutCell(console, ch);
-    if (direct) AppendCp437Glyph(console.pending, ch, console.utf8);
+    if (direct) AppendCp437Glyph(console.Pending, ch, console.Utf8);
   }
   if (direct) SendPending(console);
 }
 
 void ConsoleLineEnd(Console& console) {
-  console.column = 1;
+  console.Column = 1;
   NextRow(console);
   if (!WritesDirectly(console)) return;
-  console.pending += console.mode == ConsoleMode::Terminal ? "\r\n" : "\n";
+  console.Pending += console.Mode == ConsoleMode::Terminal ? "\r\n" : "\n";
   SendPending(console);
 }
 
 void ConsoleHideCursor(Console& console) {
-  console.cursorHidden = true;
-  if (console.mode != ConsoleMode::Terminal) return;
-  console.pending += kHideCursor;
-  if (console.fd >= 0) {
+  console.CursorHidden = true;
+  if (console.Mode != ConsoleMode::Terminal) return;
+  console.Pending += kHideCursor;
+  if (console.Fd >= 0) {
     // A termination signal must not leave the terminal without its cursor,
     // nor Ctrl-Z.
-    SetHiddenCursorFd(console.fd);
+    SetHiddenCursorFd(console.Fd);
     InstallTerminationHandlers();
     InstallJobControlHandlers();
   }
@@ -323,35 +323,35 @@ void ConsoleHideCursor(Console& console) {
 }
 
 void ConsoleShowCursor(Console& console) {
-  console.cursorHidden = false;
-  if (console.mode != ConsoleMode::Terminal) return;
+  console.CursorHidden = false;
+  if (console.Mode != ConsoleMode::Terminal) return;
   ConsoleFlush(console);
-  console.pending += kShowCursor;
+  console.Pending += kShowCursor;
   SendPending(console);
   SetHiddenCursorFd(-1);
 }
 
 void ConsoleFlush(Console& console) {
-  if (console.mode == ConsoleMode::Terminal && console.cleared) SendScreen(console);
+  if (console.Mode == ConsoleMode::Terminal && console.Cleared) SendScreen(console);
   SendPending(console);
 }
 
 void ConsoleFinish(Console& console) {
-  if (console.mode == ConsoleMode::Terminal) {
-    if (console.cleared) SendScreen(console);
-    if (console.shownFg >= 0 || console.shownBg >= 0) {
-      console.pending += kResetAttributes;
-      console.shownFg = -1;
-      console.shownBg = -1;
+  if (console.Mode == ConsoleMode::Terminal) {
+    if (console.Cleared) SendScreen(console);
+    if (console.ShownFg >= 0 || console.ShownBg >= 0) {
+      console.Pending += kResetAttributes;
+      console.ShownFg = -1;
+      console.ShownBg = -1;
     }
-    if (console.cursorHidden) {
-      console.pending += kShowCursor;
-      console.cursorHidden = false;
+    if (console.CursorHidden) {
+      console.Pending += kShowCursor;
+      console.CursorHidden = false;
     }
     SendPending(console);
     SetHiddenCursorFd(-1);
-  } else if (console.mode == ConsoleMode::Plain) {
-    if (console.cleared) AppendFinalScreen(console);
+  } else if (console.Mode == ConsoleMode::Plain) {
+    if (console.Cleared) AppendFinalScreen(console);
     SendPending(console);
   }
 }
@@ -359,7 +359,7 @@ void ConsoleFinish(Console& console) {
 std::string ScreenRowText(const Console& console, int row) {
   if (row < 1 || row > kScreenRows) return {};
   std::string text;
-  for (const ScreenCell& cell : console.cells[row - 1]) text += static_cast<char>(cell.ch);
+  for (const ScreenCell& cell : console.Cells[row - 1]) text += static_cast<char>(cell.Ch);
   text.resize(TrimTrailingBlanks(text).size());
   return text;
 }

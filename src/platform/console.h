@@ -17,31 +17,31 @@ constexpr int kScreenRows = 25;
 enum class ConsoleMode { Memory, Terminal, Plain };
 
 struct ScreenCell {
-  uint8_t ch = ' ';
-  uint8_t fg = 7;
-  uint8_t bg = 0;
+  uint8_t Ch = ' ';
+  uint8_t Fg = 7;
+  uint8_t Bg = 0;
 };
 
 struct Console {
-  ScreenCell cells[kScreenRows][kScreenColumns];
-  int column = 1;  // cursor, counted from 1
-  int row = 1;
-  uint8_t fg = 7;
-  uint8_t bg = 0;
-  ConsoleMode mode = ConsoleMode::Memory;
-  bool utf8 = false;     // translate CP437 to UTF-8 when writing out
-  bool colour = true;    // false under NO_COLOR: layout kept, no colours
-  bool cleared = false;  // the screen has been cleared once
-  bool cursorHidden = false;
-  int fd = -1;           // where output goes; -1 keeps it in `emitted`
-  std::string emitted;   // bytes written so far when fd is -1
-  std::string pending;   // bytes not yet flushed
+  ScreenCell Cells[kScreenRows][kScreenColumns];
+  int Column = 1;  // cursor, counted from 1
+  int Row = 1;
+  uint8_t Fg = 7;
+  uint8_t Bg = 0;
+  ConsoleMode Mode = ConsoleMode::Memory;
+  bool Utf8 = false;     // translate CP437 to UTF-8 when writing out
+  bool Colour = true;    // false under NO_COLOR: layout kept, no colours
+  bool Cleared = false;  // the screen has been cleared once
+  bool CursorHidden = false;
+  int Fd = -1;           // where output goes; -1 keeps it in `emitted`
+  std::string Emitted;   // bytes written so far when fd is -1
+  std::string Pending;   // bytes not yet flushed
   // What the terminal shows now, so that only changes are sent.
-  ScreenCell shown[kScreenRows][kScreenColumns];
-  int shownColumn = 0;
-  int shownRow = 0;
-  int shownFg = -1;
-  int shownBg = -1;
+  ScreenCell Shown[kScreenRows][kScreenColumns];
+  int ShownColumn = 0;
+  int ShownRow = 0;
+  int ShownFg = -1;
+  int ShownBg = -1;
 };
 
 // Decides the mode from fd (isatty, TERM), the locale and NO_COLOR.

@@ -44,8 +44,8 @@ constexpr char32_t GlyphOf(uint8_t ch) {
 // the bytes 32 to 126 and 128 to 255: the glyphs of the control codes would
 // bring line ends, bells and escapes into a listing.
 struct GlyphByte {
-  char32_t glyph;
-  uint8_t byte;
+  char32_t Glyph;
+  uint8_t Byte;
 };
 constexpr size_t kPrintableBytes = 95 + 128;
 constexpr std::array<GlyphByte, kPrintableBytes> kByGlyph = [] {
@@ -56,7 +56,7 @@ constexpr std::array<GlyphByte, kPrintableBytes> kByGlyph = [] {
     table[n++] = {GlyphOf(static_cast<uint8_t>(ch)), static_cast<uint8_t>(ch)};
   }
   std::sort(table.begin(), table.end(),
-            [](const GlyphByte& a, const GlyphByte& b) { return a.glyph < b.glyph; });
+            [](const GlyphByte& a, const GlyphByte& b) { return a.Glyph < b.Glyph; });
   return table;
 }();
 
@@ -94,8 +94,8 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
 // The UTF-8 form of each byte, looked up rather than encoded per byte:
 // these run over every line of the UTF-8 copies and of the web pages.
 struct Utf8Table {
-  char bytes[256][3];
-  uint8_t length[256];
+  char Bytes[256][3];
+  uint8_t Length[256];
 };
 
 void Encode(char32_t code, char* bytes, uint8_t& length) {
@@ -119,7 +119,7 @@ Utf8Table MakeTable(bool glyphs) {
   for (unsigned ch = 0; ch < 256; ++ch) {
     bool control = ch < 32 || ch == 127;
     char32_t code = control && !glyphs ? ch : GlyphOf(static_cast<uint8_t>(ch));
-    Encode(code, table.bytes[ch], table.length[ch]);
+    Encode(code, table.Bytes[ch], table.Length[ch]);
   }
   return table;
 }
@@ -131,7 +131,7 @@ void AppendWith(const Utf8Table& table, std::string& out, std::string_view text)
     auto ch = static_cast<uint8_t>(text[i]);
     if (ch >= 0x20 && ch < 0x7F) continue;
     out.append(text.data() + start, i - start);
-    out.append(table.bytes[ch], table.length[ch]);
+    out.append(table.Bytes[ch], table.Length[ch]);
     start = i + 1;
   }
   out.append(text.data() + start, text.size() - start);
@@ -155,9 +155,9 @@ int UnicodeToCp437(char32_t code) {
   if (code < 0x80) return static_cast<int>(code);
   const GlyphByte* found = std::lower_bound(
       kByGlyph.begin(), kByGlyph.end(), code,
-      [](const GlyphByte& entry, char32_t wanted) { return entry.glyph < wanted; });
-  if (found == kByGlyph.end() || found->glyph != code) return -1;
-  return found->byte;
+      [](const GlyphByte& entry, char32_t wanted) { return entry.Glyph < wanted; });
+  if (found == kByGlyph.end() || found->Glyph != code) return -1;
+  return found->Byte;
 }
 
 bool IsUtf8BeyondAscii(std::string_view text) {

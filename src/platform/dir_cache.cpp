@@ -27,58 +27,58 @@ bool SameFolded(std::string_view name, std::string_view folded) {
 // The slot that holds a folded name, or the empty one where it belongs.
 // The table is never full, so the probe ends.
 size_t FindSlot(const CachedDirectory& directory, std::string_view folded) {
-  size_t mask = directory.slots.size() - 1;
+  size_t mask = directory.Slots.size() - 1;
   size_t slot = std::hash<std::string_view>{}(folded) & mask;
-  while (directory.slots[slot] != kNoEntry &&
-         !SameFolded(directory.entries[directory.slots[slot]].name, folded))
+  while (directory.Slots[slot] != kNoEntry &&
+         !SameFolded(directory.Entries[directory.Slots[slot]].Name, folded))
     slot = (slot + 1) & mask;
   return slot;
 }
 
 void CloseFd(DirectoryCache& cache, CachedDirectory& directory) {
-  if (directory.fd < 0) return;
-  close(directory.fd);
-  directory.fd = -1;
-  auto& open = cache.openDirectories;
+  if (directory.Fd < 0) return;
+  close(directory.Fd);
+  directory.Fd = -1;
+  auto& open = cache.OpenDirectories;
   open.erase(std::remove(open.begin(), open.end(), &directory), open.end());
 }
 
 // Before a directory is opened: the oldest descriptor is closed when the
 // set is full, so that the cache never holds more than its limit.
 void MakeRoom(DirectoryCache& cache) {
-  if (cache.openDirectories.size() >= kOpenDirectoryLimit)
-    CloseFd(cache, *cache.openDirectories.front());
+  if (cache.OpenDirectories.size() >= kOpenDirectoryLimit)
+    CloseFd(cache, *cache.OpenDirectories.front());
 }
 
 void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
-  directory.fd = fd;
-  cache.openDirectories.push_back(&directory);
+  directory.Fd = fd;
+  cache.OpenDirectories.push_back(&directory);
 }
 
 size_t CountBytes(const CachedDirectory& directory) {
-  size_t bytes = sizeof(CachedDirectory) + 2 * directory.hostPath.capacity() + 64;
-  bytes += directory.entries.capacity() * sizeof(DirEntry);
-  for (const DirEntry& entry : directory.entries)
-    if (entry.name.size() >= sizeof(std::string)) bytes += entry.name.capacity() + 1;
-  bytes += directory.slots.capacity() * sizeof(uint32_t);
-  bytes += directory.foldedNames.capacity() + directory.foldedStarts.capacity() * sizeof(uint32_t);
-  bytes += directory.facts.capacity() * sizeof(EntryFacts);
+  size_t bytes = sizeof(CachedDirectory) + 2 * directory.HostPath.capacity() + 64;
+  bytes += directory.Entries.capacity() * sizeof(DirEntry);
+  for (const DirEntry& entry : directory.Entries)
+    if (entry.Name.size() >= sizeof(std::string)) bytes += entry.Name.capacity() + 1;
+  bytes += directory.Slots.capacity() * sizeof(uint32_t);
+  bytes += directory.FoldedNames.capacity() + directory.FoldedStarts.capacity() * sizeof(uint32_t);
+  bytes += directory.Facts.capacity() * sizeof(EntryFacts);
   return bytes;
 }
 
 void Forget(DirectoryCache& cache, std::list<CachedDirectory>::iterator it) {
   CloseFd(cache, *it);
-  cache.bytes -= it->bytes;
-  cache.byPath.erase(it->hostPath);
-  cache.directories.erase(it);
+  cache.Bytes -= it->Bytes;
+  cache.ByPath.erase(it->HostPath);
+  cache.Directories.erase(it);
 }
 
 // Releases the least recently used directories while over the budget; the
 // ones the current area has used are the most recent, and stay.
 void Trim(DirectoryCache& cache) {
-  while (cache.bytes > cache.budget && !cache.directories.empty()) {
-    auto oldest = std::prev(cache.directories.end());
-    if (oldest->generation == cache.generation) break;
+  while (cache.Bytes > cache.Budget && !cache.Directories.empty()) {
+    auto oldest = std::prev(cache.Directories.end());
+    if (oldest->Generation == cache.Generation) break;
     Forget(cache, oldest);
   }
 }
@@ -113,7 +113,7 @@ int ReadNames(int fd, std::vector<DirEntry>& entries) {
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
         continue;
       DirEntry item;
-      item.name = entry->d_name;
+      item.Name = entry->d_name;
       entries.push_back(std::move(item));
     }
   }
@@ -123,25 +123,25 @@ int ReadNames(int fd, std::vector<DirEntry>& entries) {
 // alike share a slot and are chained by their host spelling, so that no
 // answer depends on the order the host lists them in.
 void IndexNames(CachedDirectory& directory) {
-  std::vector<DirEntry>& entries = directory.entries;
+  std::vector<DirEntry>& entries = directory.Entries;
   size_t tableSize = 16;
   while (tableSize < 2 * entries.size()) tableSize *= 2;
-  directory.slots.assign(tableSize, kNoEntry);
+  directory.Slots.assign(tableSize, kNoEntry);
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    uint32_t* link = &directory.slots[FindSlot(directory, AsciiUpper(entries[i].name))];
+    uint32_t* link = &directory.Slots[FindSlot(directory, AsciiUpper(entries[i].Name))];
     if (*link == kNoEntry) {
       *link = i;
       continue;
     }
-    while (*link != kNoEntry && entries[*link].name < entries[i].name)
-      link = &entries[*link].nextSameFold;
-    entries[i].nextSameFold = *link;
+    while (*link != kNoEntry && entries[*link].Name < entries[i].Name)
+      link = &entries[*link].NextSameFold;
+    entries[i].NextSameFold = *link;
     *link = i;
   }
 }
 
 void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) {
-  cache.lastProblem = ReadFailure{"", hostPath, error};
+  cache.LastProblem = ReadFailure{"", hostPath, error};
 }
 
 // Reads a directory into a new cache entry at the front; its code.
@@ -163,23 +163,23 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
       return kDosReadFault;
     }
   }
-  cache.directories.emplace_front();
-  CachedDirectory& directory = cache.directories.front();
-  directory.hostPath = hostPath;
-  directory.generation = cache.generation;
-  cache.byPath.emplace(hostPath, cache.directories.begin());
+  cache.Directories.emplace_front();
+  CachedDirectory& directory = cache.Directories.front();
+  directory.HostPath = hostPath;
+  directory.Generation = cache.Generation;
+  cache.ByPath.emplace(hostPath, cache.Directories.begin());
   if (code == kDosAccessDenied) {
     // Remembered, so that its entries are not asked of the host again.
-    directory.refusedError = error;
-    cache.refused.insert(hostPath);
+    directory.RefusedError = error;
+    cache.Refused.insert(hostPath);
   } else {
-    directory.entries = std::move(entries);
+    directory.Entries = std::move(entries);
     IndexNames(directory);
     KeepFd(cache, directory, fd);
-    ++cache.directoryReads;
+    ++cache.DirectoryReads;
   }
-  directory.bytes = CountBytes(directory);
-  cache.bytes += directory.bytes;
+  directory.Bytes = CountBytes(directory);
+  cache.Bytes += directory.Bytes;
   return kDosOk;
 }
 
@@ -195,31 +195,31 @@ size_t BudgetFromEnvironment() {
 }  // namespace
 
 CachedDirectory::~CachedDirectory() {
-  if (fd >= 0) close(fd);
+  if (Fd >= 0) close(Fd);
 }
 
 DirectoryCache MakeDirectoryCache() {
   DirectoryCache cache;
-  cache.enabled = GetEnvironment("TFILE_DIRECTORY_CACHE") != "off";
-  cache.budget = BudgetFromEnvironment();
+  cache.Enabled = GetEnvironment("TFILE_DIRECTORY_CACHE") != "off";
+  cache.Budget = BudgetFromEnvironment();
   return cache;
 }
 
 CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code) {
-  if (!cache.enabled) ReleaseAllDirectories(cache);
-  auto found = cache.byPath.find(hostPath);
-  if (found == cache.byPath.end()) {
+  if (!cache.Enabled) ReleaseAllDirectories(cache);
+  auto found = cache.ByPath.find(hostPath);
+  if (found == cache.ByPath.end()) {
     code = ReadDirectory(cache, hostPath);
     if (code != kDosOk) return nullptr;
-    found = cache.byPath.find(hostPath);
+    found = cache.ByPath.find(hostPath);
     Trim(cache);
   } else {
-    cache.directories.splice(cache.directories.begin(), cache.directories, found->second);
-    found->second->generation = cache.generation;
+    cache.Directories.splice(cache.Directories.begin(), cache.Directories, found->second);
+    found->second->Generation = cache.Generation;
   }
   CachedDirectory& directory = *found->second;
-  if (directory.refusedError != 0) {
-    NoteProblem(cache, hostPath, directory.refusedError);
+  if (directory.RefusedError != 0) {
+    NoteProblem(cache, hostPath, directory.RefusedError);
     code = kDosAccessDenied;
     return nullptr;
   }
@@ -228,109 +228,109 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
 }
 
 int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
-  if (directory.fd >= 0) {
-    auto& open = cache.openDirectories;
+  if (directory.Fd >= 0) {
+    auto& open = cache.OpenDirectories;
     auto it = std::find(open.begin(), open.end(), &directory);
     std::rotate(it, it + 1, open.end());
-    return directory.fd;
+    return directory.Fd;
   }
   MakeRoom(cache);
-  int fd = OpenDirectory(directory.hostPath);
+  int fd = OpenDirectory(directory.HostPath);
   if (fd < 0) return -1;
   KeepFd(cache, directory, fd);
   return fd;
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
-  uint32_t first = directory.slots[FindSlot(directory, AsciiUpper(name))];
+  uint32_t first = directory.Slots[FindSlot(directory, AsciiUpper(name))];
   if (first == kNoEntry) return nullptr;
-  for (uint32_t i = first; i != kNoEntry; i = directory.entries[i].nextSameFold)
-    if (directory.entries[i].name == name) return &directory.entries[i];
-  return &directory.entries[first];
+  for (uint32_t i = first; i != kNoEntry; i = directory.Entries[i].NextSameFold)
+    if (directory.Entries[i].Name == name) return &directory.Entries[i];
+  return &directory.Entries[first];
 }
 
 void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
-  if (!directory.foldedStarts.empty()) return;
+  if (!directory.FoldedStarts.empty()) return;
   size_t total = 0;
-  for (const DirEntry& entry : directory.entries) total += entry.name.size();
-  directory.foldedNames.reserve(total);
-  directory.foldedStarts.reserve(directory.entries.size() + 1);
-  for (const DirEntry& entry : directory.entries) {
-    directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
-    for (char c : entry.name) directory.foldedNames.push_back(AsciiUpper(c));
+  for (const DirEntry& entry : directory.Entries) total += entry.Name.size();
+  directory.FoldedNames.reserve(total);
+  directory.FoldedStarts.reserve(directory.Entries.size() + 1);
+  for (const DirEntry& entry : directory.Entries) {
+    directory.FoldedStarts.push_back(static_cast<uint32_t>(directory.FoldedNames.size()));
+    for (char c : entry.Name) directory.FoldedNames.push_back(AsciiUpper(c));
   }
-  directory.foldedStarts.push_back(static_cast<uint32_t>(directory.foldedNames.size()));
-  cache.bytes -= directory.bytes;
-  directory.bytes = CountBytes(directory);
-  cache.bytes += directory.bytes;
+  directory.FoldedStarts.push_back(static_cast<uint32_t>(directory.FoldedNames.size()));
+  cache.Bytes -= directory.Bytes;
+  directory.Bytes = CountBytes(directory);
+  cache.Bytes += directory.Bytes;
 }
 
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory) {
   int fd = OpenDirectory(hostPath);
   if (fd < 0) return false;
-  directory.fd = fd;  // the reader's own, closed before the cache adopts it
-  if (ReadNames(fd, directory.entries) != 0) return false;
-  directory.hostPath = hostPath;
+  directory.Fd = fd;  // the reader's own, closed before the cache adopts it
+  if (ReadNames(fd, directory.Entries) != 0) return false;
+  directory.HostPath = hostPath;
   IndexNames(directory);
-  directory.facts.resize(directory.entries.size());
+  directory.Facts.resize(directory.Entries.size());
   return true;
 }
 
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
   // Helpers on other threads open their own descriptor.
-  int own = fd < 0 ? OpenDirectory(directory.hostPath) : -1;
+  int own = fd < 0 ? OpenDirectory(directory.HostPath) : -1;
   if (fd < 0) fd = own;
   if (fd < 0) return false;
   bool ok = true;
   for (size_t i = begin; i < end && ok; ++i) {
     struct stat info {};
-    EntryFacts& facts = directory.facts[i];
-    if (fstatat(fd, directory.entries[i].name.c_str(), &info, 0) != 0) {
+    EntryFacts& facts = directory.Facts[i];
+    if (fstatat(fd, directory.Entries[i].Name.c_str(), &info, 0) != 0) {
       // Anything but absence is for the cache to meet and report.
-      facts.absent = true;
+      facts.Absent = true;
       ok = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
       continue;
     }
-    facts.isDirectory = S_ISDIR(info.st_mode);
-    facts.size = facts.isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-    facts.stamp = DosStampFromTime(info.st_mtim.tv_sec);
+    facts.IsDirectory = S_ISDIR(info.st_mode);
+    facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+    facts.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   }
   if (own >= 0) close(own);
   return ok;
 }
 
 void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node) {
-  if (node.size() != 1 || node.front().fd >= 0) return;
-  auto cached = cache.byPath.find(node.front().hostPath);
-  if (cached != cache.byPath.end()) {
+  if (node.size() != 1 || node.front().Fd >= 0) return;
+  auto cached = cache.ByPath.find(node.front().HostPath);
+  if (cached != cache.ByPath.end()) {
     // One read without the facts gives way; one with them stays.
-    if (!cached->second->facts.empty() || cached->second->refusedError != 0) return;
-    if (cache.lastParent == &*cached->second) cache.lastParent = nullptr;
+    if (!cached->second->Facts.empty() || cached->second->RefusedError != 0) return;
+    if (cache.LastParent == &*cached->second) cache.LastParent = nullptr;
     Forget(cache, cached->second);
   }
-  cache.directories.splice(cache.directories.begin(), node);
-  CachedDirectory& directory = cache.directories.front();
-  directory.generation = cache.generation;
-  cache.byPath.emplace(directory.hostPath, cache.directories.begin());
-  ++cache.directoryReads;
-  directory.bytes = CountBytes(directory);
-  cache.bytes += directory.bytes;
+  cache.Directories.splice(cache.Directories.begin(), node);
+  CachedDirectory& directory = cache.Directories.front();
+  directory.Generation = cache.Generation;
+  cache.ByPath.emplace(directory.HostPath, cache.Directories.begin());
+  ++cache.DirectoryReads;
+  directory.Bytes = CountBytes(directory);
+  cache.Bytes += directory.Bytes;
   Trim(cache);
 }
 
 const CachedDirectory* PeekDirectory(const DirectoryCache& cache, const std::string& hostPath) {
-  auto found = cache.byPath.find(hostPath);
-  if (found == cache.byPath.end() || found->second->refusedError != 0) return nullptr;
+  auto found = cache.ByPath.find(hostPath);
+  if (found == cache.ByPath.end() || found->second->RefusedError != 0) return nullptr;
   return &*found->second;
 }
 
 void ReleaseAreaDirectories(DirectoryCache& cache) {
-  cache.lastParent = nullptr;
-  ++cache.generation;
+  cache.LastParent = nullptr;
+  ++cache.Generation;
   Trim(cache);
 }
 
 void ReleaseAllDirectories(DirectoryCache& cache) {
-  cache.lastParent = nullptr;
-  while (!cache.directories.empty()) Forget(cache, cache.directories.begin());
+  cache.LastParent = nullptr;
+  while (!cache.Directories.empty()) Forget(cache, cache.Directories.begin());
 }

@@ -31,41 +31,41 @@ constexpr size_t kDefaultCacheBudget = size_t{8} << 20;
 constexpr size_t kOpenDirectoryLimit = 4;
 
 struct DirEntry {
-  std::string name;  // as the host spells it
-  uint32_t nextSameFold = kNoEntry;  // names that differ only in case, by name
+  std::string Name;  // as the host spells it
+  uint32_t NextSameFold = kNoEntry;  // names that differ only in case, by name
 };
 
 // What a stat of an entry gave when its directory was read ahead.
 struct EntryFacts {
-  uint64_t size = 0;
-  uint32_t stamp = 0;  // DosStamp of the modification time
-  bool isDirectory = false;
-  bool absent = false;  // gone since it was listed, a broken link or a loop of links
+  uint64_t Size = 0;
+  uint32_t Stamp = 0;  // DosStamp of the modification time
+  bool IsDirectory = false;
+  bool Absent = false;  // gone since it was listed, a broken link or a loop of links
 };
 
 struct CachedDirectory {
-  std::string hostPath;
-  std::vector<DirEntry> entries;  // in the directory's order, without . and ..
+  std::string HostPath;
+  std::vector<DirEntry> Entries;  // in the directory's order, without . and ..
   // By entry, when the directory was read ahead with its entries stat'ed;
   // else empty, and each look-up asks the host.
-  std::vector<EntryFacts> facts;
+  std::vector<EntryFacts> Facts;
   // Hash table of the folded names, open addressing, a power of two in
   // size: each slot holds the index of the first entry of a name, or
   // kNoEntry. Flat, so that a look-up costs few cache misses.
-  std::vector<uint32_t> slots;
-  // The names folded end to end (name i at foldedStarts[i] up to
-  // foldedStarts[i + 1]), made at the directory's first wildcard search.
-  std::string foldedNames;
-  std::vector<uint32_t> foldedStarts;
+  std::vector<uint32_t> Slots;
+  // The names folded end to end (name i at FoldedStarts[i] up to
+  // FoldedStarts[i + 1]), made at the directory's first wildcard search.
+  std::string FoldedNames;
+  std::vector<uint32_t> FoldedStarts;
   // The latest wildcard pattern searched and its first candidate (or
   // kNoEntry), in the order of the search.
-  std::string lastPattern;
-  uint32_t lastPatternBest = kNoEntry;
-  bool lastPatternSet = false;
-  int refusedError = 0;  // EACCES or EPERM: the host refused to list it
-  size_t bytes = 0;      // what it counts against the budget
-  uint64_t generation = 0;  // the area that used it last
-  int fd = -1;  // while among the few recently used; see DirectoryFd
+  std::string LastPattern;
+  uint32_t LastPatternBest = kNoEntry;
+  bool LastPatternSet = false;
+  int RefusedError = 0;  // EACCES or EPERM: the host refused to list it
+  size_t Bytes = 0;      // what it counts against the budget
+  uint64_t Generation = 0;  // the area that used it last
+  int Fd = -1;  // while among the few recently used; see DirectoryFd
 
   CachedDirectory() = default;
   CachedDirectory(const CachedDirectory&) = delete;
@@ -74,22 +74,22 @@ struct CachedDirectory {
 };
 
 struct DirectoryCache {
-  std::list<CachedDirectory> directories;  // the most recently used first
-  std::unordered_map<std::string, std::list<CachedDirectory>::iterator> byPath;
-  std::vector<CachedDirectory*> openDirectories;  // holding a descriptor, oldest first
-  size_t bytes = 0;
-  size_t budget = kDefaultCacheBudget;
-  uint64_t generation = 0;      // counts the areas done
-  bool enabled = true;          // off: every request reads the directory anew
-  uint64_t directoryReads = 0;  // how often a directory was read
+  std::list<CachedDirectory> Directories;  // the most recently used first
+  std::unordered_map<std::string, std::list<CachedDirectory>::iterator> ByPath;
+  std::vector<CachedDirectory*> OpenDirectories;  // holding a descriptor, oldest first
+  size_t Bytes = 0;
+  size_t Budget = kDefaultCacheBudget;
+  uint64_t Generation = 0;      // counts the areas done
+  bool Enabled = true;          // off: every request reads the directory anew
+  uint64_t DirectoryReads = 0;  // how often a directory was read
   // Directories the host refused to list, for the run to tell the sysop.
-  std::set<std::string> refused;
+  std::set<std::string> Refused;
   // What the last directory that could not be read met (refused or failed).
-  ReadFailure lastProblem;
+  ReadFailure LastProblem;
   // The directory that the DOS text before a name's last component led to
   // last time: an area's entries all share it, so its walk is done once.
-  std::string lastParentName;
-  CachedDirectory* lastParent = nullptr;
+  std::string LastParentName;
+  CachedDirectory* LastParent = nullptr;
 };
 
 // Honours TFILE_DIRECTORY_CACHE=off (a debugging switch) and
@@ -113,15 +113,15 @@ const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view n
 // Makes the folded names of a wildcard search (once per directory).
 void FoldNames(DirectoryCache& cache, CachedDirectory& directory);
 inline std::string_view FoldedName(const CachedDirectory& directory, uint32_t index) {
-  return std::string_view(directory.foldedNames)
-      .substr(directory.foldedStarts[index],
-              directory.foldedStarts[index + 1] - directory.foldedStarts[index]);
+  return std::string_view(directory.FoldedNames)
+      .substr(directory.FoldedStarts[index],
+              directory.FoldedStarts[index + 1] - directory.FoldedStarts[index]);
 }
 
 // The facts of an entry of the directory, when it was read ahead.
 inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntry& entry) {
-  if (directory.facts.empty()) return nullptr;
-  return &directory.facts[static_cast<size_t>(&entry - directory.entries.data())];
+  if (directory.Facts.empty()) return nullptr;
+  return &directory.Facts[static_cast<size_t>(&entry - directory.Entries.data())];
 }
 
 // For the read-ahead, which works on directories of its own, away from the

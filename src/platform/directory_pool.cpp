@@ -12,35 +12,35 @@ namespace {
 // Takes chunks of the job's stats until none is left; under no lock. The
 // number of chunks taken.
 size_t RunChunks(DirectoryPool& pool, DirectoryJob& job, int fd) {
-  CachedDirectory& directory = job.node.front();
-  size_t total = directory.entries.size();
+  CachedDirectory& directory = job.Node.front();
+  size_t total = directory.Entries.size();
   size_t taken = 0;
   for (;;) {
-    size_t chunk = job.nextChunk.fetch_add(1);
-    if (chunk >= job.chunks) break;
+    size_t chunk = job.NextChunk.fetch_add(1);
+    if (chunk >= job.Chunks) break;
     ++taken;
-    if (job.failed || pool.stopping) continue;  // the job is dropped: skip its stats
+    if (job.Failed || pool.Stopping) continue;  // the job is dropped: skip its stats
     size_t begin = chunk * kStatChunk;
-    if (!StatEntries(directory, begin, std::min(total, begin + kStatChunk), fd)) job.failed = true;
+    if (!StatEntries(directory, begin, std::min(total, begin + kStatChunk), fd)) job.Failed = true;
   }
   return taken;
 }
 
 // Under the lock: chunks done; the last of a job makes it ready.
 void FinishChunks(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job, size_t done) {
-  job->chunksDone += done;
-  if (job->chunksDone < job->chunks) return;
-  CachedDirectory& directory = job->node.front();
-  if (directory.fd >= 0) close(directory.fd);
-  directory.fd = -1;
-  if (job->failed) {
-    pool.heldEntries -= directory.entries.size();
-    job->node.clear();
+  job->ChunksDone += done;
+  if (job->ChunksDone < job->Chunks) return;
+  CachedDirectory& directory = job->Node.front();
+  if (directory.Fd >= 0) close(directory.Fd);
+  directory.Fd = -1;
+  if (job->Failed) {
+    pool.HeldEntries -= directory.Entries.size();
+    job->Node.clear();
   }
-  job->ready = true;
-  auto& chunked = pool.chunked;
+  job->Ready = true;
+  auto& chunked = pool.Chunked;
   chunked.erase(std::remove(chunked.begin(), chunked.end(), job), chunked.end());
-  pool.finished.notify_all();
+  pool.Finished.notify_all();
 }
 
 // Under the lock, which it gives up while the directory is read.
@@ -49,44 +49,44 @@ void ReadJob(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job,
   lock.unlock();
   bool ok = false;
   try {
-    ok = ReadDirectoryApart(job->hostPath, job->node.emplace_back());
+    ok = ReadDirectoryApart(job->HostPath, job->Node.emplace_back());
   } catch (const std::bad_alloc&) {
     // Memory running out is for the writer to meet, in its order.
   }
   lock.lock();
-  if (ok) ok = job->node.size() == 1;
-  size_t entries = ok ? job->node.front().entries.size() : 0;
+  if (ok) ok = job->Node.size() == 1;
+  size_t entries = ok ? job->Node.front().Entries.size() : 0;
   // Beyond the limit only the one directory held may be large.
-  if (ok && pool.heldEntries > 0 && pool.heldEntries + entries > kPreparedEntryLimit) ok = false;
+  if (ok && pool.HeldEntries > 0 && pool.HeldEntries + entries > kPreparedEntryLimit) ok = false;
   if (!ok) {
-    job->node.clear();  // closes the descriptor
-    job->ready = true;
-    pool.finished.notify_all();
+    job->Node.clear();  // closes the descriptor
+    job->Ready = true;
+    pool.Finished.notify_all();
     return;
   }
-  pool.heldEntries += entries;
-  job->chunks = std::max<size_t>(1, (entries + kStatChunk - 1) / kStatChunk);
-  if (job->chunks > 1) {
-    pool.chunked.push_back(job);
-    pool.work.notify_all();
+  pool.HeldEntries += entries;
+  job->Chunks = std::max<size_t>(1, (entries + kStatChunk - 1) / kStatChunk);
+  if (job->Chunks > 1) {
+    pool.Chunked.push_back(job);
+    pool.Work.notify_all();
   }
   lock.unlock();
-  size_t done = RunChunks(pool, *job, job->node.front().fd);
+  size_t done = RunChunks(pool, *job, job->Node.front().Fd);
   lock.lock();
   FinishChunks(pool, job, done);
 }
 
 void Work(DirectoryPool& pool) {
-  std::unique_lock<std::mutex> lock(pool.mutex);
+  std::unique_lock<std::mutex> lock(pool.Mutex);
   for (;;) {
-    pool.work.wait(lock, [&] {
-      return pool.stopping || !pool.chunked.empty() || !pool.queue.empty();
+    pool.Work.wait(lock, [&] {
+      return pool.Stopping || !pool.Chunked.empty() || !pool.Queue.empty();
     });
-    if (pool.stopping) return;
-    if (!pool.chunked.empty()) {  // help the earliest large directory first
-      std::shared_ptr<DirectoryJob> job = pool.chunked.front();
-      if (job->nextChunk.load() >= job->chunks) {
-        pool.chunked.erase(pool.chunked.begin());  // all taken; its owners finish it
+    if (pool.Stopping) return;
+    if (!pool.Chunked.empty()) {  // help the earliest large directory first
+      std::shared_ptr<DirectoryJob> job = pool.Chunked.front();
+      if (job->NextChunk.load() >= job->Chunks) {
+        pool.Chunked.erase(pool.Chunked.begin());  // all taken; its owners finish it
         continue;
       }
       lock.unlock();
@@ -95,8 +95,8 @@ void Work(DirectoryPool& pool) {
       FinishChunks(pool, job, done);
       continue;
     }
-    std::shared_ptr<DirectoryJob> job = pool.queue.front();
-    pool.queue.pop_front();
+    std::shared_ptr<DirectoryJob> job = pool.Queue.front();
+    pool.Queue.pop_front();
     ReadJob(pool, job, lock);
   }
 }
@@ -105,11 +105,11 @@ void Work(DirectoryPool& pool) {
 
 DirectoryPool::~DirectoryPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex);
-    stopping = true;
+    std::lock_guard<std::mutex> lock(Mutex);
+    Stopping = true;
   }
-  work.notify_all();
-  for (std::thread& worker : workers) worker.join();
+  Work.notify_all();
+  for (std::thread& worker : Workers) worker.join();
 }
 
 void StartDirectoryPool(DirectoryPool& pool, size_t workers) {
@@ -119,7 +119,7 @@ void StartDirectoryPool(DirectoryPool& pool, size_t workers) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
   try {
-    for (size_t i = 0; i < workers; ++i) pool.workers.emplace_back(Work, std::ref(pool));
+    for (size_t i = 0; i < workers; ++i) pool.Workers.emplace_back(Work, std::ref(pool));
   } catch (const std::system_error&) {
     // Fewer workers, or none: what is not read ahead, the writer reads.
   }
@@ -127,51 +127,51 @@ void StartDirectoryPool(DirectoryPool& pool, size_t workers) {
 }
 
 size_t PendingDirectories(DirectoryPool& pool) {
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  return pool.submitted.size();
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  return pool.Submitted.size();
 }
 
 bool IsSubmitted(DirectoryPool& pool, const std::string& hostPath) {
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  return pool.submitted.count(hostPath) != 0;
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  return pool.Submitted.count(hostPath) != 0;
 }
 
 void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath) {
   auto job = std::make_shared<DirectoryJob>();
-  job->hostPath = hostPath;
+  job->HostPath = hostPath;
   {
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    if (!pool.submitted.emplace(hostPath, job).second) return;
-    pool.queue.push_back(job);
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    if (!pool.Submitted.emplace(hostPath, job).second) return;
+    pool.Queue.push_back(job);
   }
-  pool.work.notify_one();
+  pool.Work.notify_one();
 }
 
 bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,
                    std::list<CachedDirectory>& node) {
   node.clear();
-  std::unique_lock<std::mutex> lock(pool.mutex);
-  auto found = pool.submitted.find(hostPath);
-  if (found == pool.submitted.end()) return false;
+  std::unique_lock<std::mutex> lock(pool.Mutex);
+  auto found = pool.Submitted.find(hostPath);
+  if (found == pool.Submitted.end()) return false;
   std::shared_ptr<DirectoryJob> job = found->second;
-  pool.submitted.erase(found);
-  auto queued = std::find(pool.queue.begin(), pool.queue.end(), job);
-  if (queued != pool.queue.end()) {  // not started: the cache reads it as it comes
-    pool.queue.erase(queued);
+  pool.Submitted.erase(found);
+  auto queued = std::find(pool.Queue.begin(), pool.Queue.end(), job);
+  if (queued != pool.Queue.end()) {  // not started: the cache reads it as it comes
+    pool.Queue.erase(queued);
     return false;
   }
-  while (!job->ready) {
-    if (job->chunks > 1 && job->nextChunk.load() < job->chunks) {
+  while (!job->Ready) {
+    if (job->Chunks > 1 && job->NextChunk.load() < job->Chunks) {
       lock.unlock();
       size_t done = RunChunks(pool, *job, -1);
       lock.lock();
       FinishChunks(pool, job, done);
       continue;
     }
-    pool.finished.wait(lock);
+    pool.Finished.wait(lock);
   }
-  if (job->node.empty()) return false;
-  pool.heldEntries -= job->node.front().entries.size();
-  node.splice(node.begin(), job->node);
+  if (job->Node.empty()) return false;
+  pool.HeldEntries -= job->Node.front().Entries.size();
+  node.splice(node.begin(), job->Node);
   return true;
 }

@@ -31,25 +31,25 @@ constexpr size_t kPreparedEntryLimit = 100000;
 constexpr size_t kStatChunk = 1024;
 
 struct DirectoryJob {
-  std::string hostPath;
-  std::list<CachedDirectory> node;  // the directory, once read
-  size_t chunks = 0;                // of its stats, once read
-  std::atomic<size_t> nextChunk{0};
-  size_t chunksDone = 0;            // under the pool's mutex
-  std::atomic<bool> failed{false};
-  bool ready = false;               // under the pool's mutex
+  std::string HostPath;
+  std::list<CachedDirectory> Node;  // the directory, once read
+  size_t Chunks = 0;                // of its stats, once read
+  std::atomic<size_t> NextChunk{0};
+  size_t ChunksDone = 0;            // under the pool's mutex
+  std::atomic<bool> Failed{false};
+  bool Ready = false;               // under the pool's mutex
 };
 
 struct DirectoryPool {
-  std::mutex mutex;
-  std::condition_variable work;      // a job or chunks for the workers; stop
-  std::condition_variable finished;  // chunks done, a job ready
-  std::deque<std::shared_ptr<DirectoryJob>> queue;      // not started
-  std::vector<std::shared_ptr<DirectoryJob>> chunked;   // chunks open to helpers
-  std::unordered_map<std::string, std::shared_ptr<DirectoryJob>> submitted;  // not taken
-  size_t heldEntries = 0;  // of jobs read and not taken
-  std::atomic<bool> stopping{false};
-  std::vector<std::thread> workers;
+  std::mutex Mutex;
+  std::condition_variable Work;      // a job or chunks for the workers; stop
+  std::condition_variable Finished;  // chunks done, a job ready
+  std::deque<std::shared_ptr<DirectoryJob>> Queue;      // not started
+  std::vector<std::shared_ptr<DirectoryJob>> Chunked;   // chunks open to helpers
+  std::unordered_map<std::string, std::shared_ptr<DirectoryJob>> Submitted;  // not taken
+  size_t HeldEntries = 0;  // of jobs read and not taken
+  std::atomic<bool> Stopping{false};
+  std::vector<std::thread> Workers;
 
   DirectoryPool() = default;
   DirectoryPool(const DirectoryPool&) = delete;

@@ -8,6 +8,6 @@ enum : int {
   kDosAccessDenied = 5,
   kDosNoMoreFiles = 18,
   // The "read fault": an input is there but cannot be read. The host layer
-  // notes what failed (FileSystem::failure) when it answers so.
+  // notes what failed (FileSystem::Failure) when it answers so.
   kDosReadFault = 30,
 };

@@ -44,19 +44,19 @@ HostName SplitDosName(std::string_view dosName) {
   HostName result;
   std::string_view rest = dosName;
   if (rest.size() >= 2 && rest[1] == ':' && IsAsciiLetter(rest[0])) {
-    result.start = DriveMapping(rest[0]);
-    result.driveMapped = !result.start.empty();
+    result.Start = DriveMapping(rest[0]);
+    result.DriveMapped = !result.Start.empty();
     rest.remove_prefix(2);  // "C:NAME" counts from the drive's root too
   } else if (!rest.empty() && IsSeparator(rest[0])) {
-    result.start = "/";
+    result.Start = "/";
   } else {
-    result.start = ".";
+    result.Start = ".";
   }
   size_t begin = 0;
   while (begin <= rest.size()) {
     size_t end = begin;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    if (end > begin) result.components.emplace_back(rest.substr(begin, end - begin));
+    if (end > begin) result.Components.emplace_back(rest.substr(begin, end - begin));
     begin = end + 1;
   }
   return result;

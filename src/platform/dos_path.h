@@ -9,9 +9,9 @@
 #include <vector>
 
 struct HostName {
-  bool driveMapped = true;  // false: a drive with no mapping holds nothing
-  std::string start;        // host directory the components start from
-  std::vector<std::string> components;  // empty components dropped
+  bool DriveMapped = true;  // false: a drive with no mapping holds nothing
+  std::string Start;        // host directory the components start from
+  std::vector<std::string> Components;  // empty components dropped
 };
 
 HostName SplitDosName(std::string_view dosName);

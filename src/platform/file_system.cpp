@@ -19,7 +19,7 @@ namespace {
 int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath, int error,
           ReadFailure* out = nullptr) {
   ReadFailure failure{std::string(dosName), hostPath, error};
-  NoteReadFailure(fs.failure, failure);
+  NoteReadFailure(fs.Failure, failure);
   if (out) *out = failure;
   return kDosReadFault;
 }
@@ -27,8 +27,8 @@ int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath,
 // A name below a directory that could not be read (refused or failed, as
 // the cache last noted) cannot be told present or absent.
 int DirectoryFault(FileSystem& fs, std::string_view dosName, ReadFailure* out = nullptr) {
-  const ReadFailure& problem = fs.cache.lastProblem;
-  return Fault(fs, dosName, problem.hostPath, problem.errorNumber ? problem.errorNumber : EACCES,
+  const ReadFailure& problem = fs.Cache.LastProblem;
+  return Fault(fs, dosName, problem.HostPath, problem.ErrorNumber ? problem.ErrorNumber : EACCES,
                out);
 }
 
@@ -40,14 +40,14 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
   if (component == ".") return kDosOk;
   std::string next;
   if (component == "..") {
-    next = JoinHostPath(directory->hostPath, component);
+    next = JoinHostPath(directory->HostPath, component);
   } else {
     const DirEntry* entry = LookupEntry(*directory, component);
     if (!entry) return kDosPathNotFound;
-    next = JoinHostPath(directory->hostPath, entry->name);
+    next = JoinHostPath(directory->HostPath, entry->Name);
   }
   int code = 0;
-  CachedDirectory* child = GetDirectory(fs.cache, next, code);
+  CachedDirectory* child = GetDirectory(fs.Cache, next, code);
   if (!child) return code;
   directory = child;
   return kDosOk;
@@ -60,40 +60,40 @@ int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& director
              const std::string& name, uint8_t attributes, FoundEntry& found,
              const EntryFacts* facts = nullptr) {
   if (facts) {  // stat'ed when the directory was read ahead
-    if (facts->absent || (facts->isDirectory && !(attributes & kAttributeDirectory)))
+    if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
       return kDosNoMoreFiles;
-    found.name = name;
-    found.isDirectory = facts->isDirectory;
-    found.size = facts->size;
-    found.stamp = facts->stamp;
+    found.Name = name;
+    found.IsDirectory = facts->IsDirectory;
+    found.Size = facts->Size;
+    found.Stamp = facts->Stamp;
     return kDosOk;
   }
-  int fd = DirectoryFd(fs.cache, directory);
-  if (fd < 0) return Fault(fs, dosName, directory.hostPath, errno);
+  int fd = DirectoryFd(fs.Cache, directory);
+  if (fd < 0) return Fault(fs, dosName, directory.HostPath, errno);
   struct stat info {};
   if (fstatat(fd, name.c_str(), &info, 0) != 0) {
     int error = errno;
     if (IsAbsence(error)) return kDosNoMoreFiles;
     if (error == EACCES || error == EPERM) {
-      fs.cache.refused.insert(directory.hostPath);
-      fs.cache.lastProblem = ReadFailure{"", JoinHostPath(directory.hostPath, name), error};
+      fs.Cache.Refused.insert(directory.HostPath);
+      fs.Cache.LastProblem = ReadFailure{"", JoinHostPath(directory.HostPath, name), error};
       return kDosAccessDenied;
     }
-    return Fault(fs, dosName, JoinHostPath(directory.hostPath, name), error);
+    return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);
   }
   bool isDirectory = S_ISDIR(info.st_mode);
   if (isDirectory && !(attributes & kAttributeDirectory)) return kDosNoMoreFiles;
-  found.name = name;
-  found.isDirectory = isDirectory;
-  found.size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-  found.stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  found.Name = name;
+  found.IsDirectory = isDirectory;
+  found.Size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
+  found.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   return kDosOk;
 }
 
 // Candidates in the order of their upper-cased names; an exact spelling first.
 bool Precedes(const CachedDirectory& directory, uint32_t a, uint32_t b, std::string_view pattern) {
-  const std::string& aName = directory.entries[a].name;
-  const std::string& bName = directory.entries[b].name;
+  const std::string& aName = directory.Entries[a].Name;
+  const std::string& bName = directory.Entries[b].Name;
   bool aExact = aName == pattern, bExact = bName == pattern;
   if (aExact != bExact) return aExact;
   std::string_view aFolded = FoldedName(directory, a), bFolded = FoldedName(directory, b);
@@ -106,31 +106,31 @@ bool Precedes(const CachedDirectory& directory, uint32_t a, uint32_t b, std::str
 // put in order and examined in turn.
 int SearchWildcard(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
                    std::string_view pattern, uint8_t attributes, FoundEntry& found) {
-  FoldNames(fs.cache, directory);
+  FoldNames(fs.Cache, directory);
   std::string foldedPattern = AsciiUpper(pattern);
   auto matches = [&](uint32_t i) {
     // A host name that begins with "." is hidden there and no DOS name at
     // all (the listings' own temporary files are such names).
-    return directory.entries[i].name[0] != '.' &&
+    return directory.Entries[i].Name[0] != '.' &&
            MatchDosWildcard(foldedPattern, FoldedName(directory, i));
   };
-  uint32_t count = static_cast<uint32_t>(directory.entries.size());
+  uint32_t count = static_cast<uint32_t>(directory.Entries.size());
   uint32_t best = kNoEntry;
   // A listing that names one pattern again and again (F*.* in every
   // line) finds its first candidate once: the names do not change.
-  if (directory.lastPatternSet && directory.lastPattern == pattern) {
-    best = directory.lastPatternBest;
+  if (directory.LastPatternSet && directory.LastPattern == pattern) {
+    best = directory.LastPatternBest;
   } else {
     for (uint32_t i = 0; i < count; ++i)
       if (matches(i) && (best == kNoEntry || Precedes(directory, i, best, pattern))) best = i;
-    directory.lastPattern.assign(pattern);
-    directory.lastPatternBest = best;
-    directory.lastPatternSet = true;
+    directory.LastPattern.assign(pattern);
+    directory.LastPatternBest = best;
+    directory.LastPatternSet = true;
   }
   if (best == kNoEntry) return kDosNoMoreFiles;
   auto describe = [&](uint32_t i) {
-    const DirEntry& entry = directory.entries[i];
-    return Describe(fs, dosName, directory, entry.name, attributes, found,
+    const DirEntry& entry = directory.Entries[i];
+    return Describe(fs, dosName, directory, entry.Name, attributes, found,
                     FactsOf(directory, entry));
   };
   int code = describe(best);
@@ -160,28 +160,28 @@ size_t ParentNameLength(std::string_view dosName) {
 
 int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& parent,
                   std::string& last) {
-  DirectoryCache& cache = fs.cache;
+  DirectoryCache& cache = fs.Cache;
   size_t parentLength = ParentNameLength(dosName);
   std::string_view parentName = dosName.substr(0, parentLength);
-  if (cache.enabled && cache.lastParent && parentLength > 0 && parentName == cache.lastParentName) {
-    parent = cache.lastParent;
+  if (cache.Enabled && cache.LastParent && parentLength > 0 && parentName == cache.LastParentName) {
+    parent = cache.LastParent;
     last.assign(dosName.substr(parentLength));
     return kDosOk;
   }
   HostName host = SplitDosName(dosName);
-  if (!host.driveMapped) return kDosPathNotFound;
+  if (!host.DriveMapped) return kDosPathNotFound;
   int code = 0;
-  parent = GetDirectory(fs.cache, host.start, code);
-  for (size_t i = 0; parent && code == kDosOk && i + 1 < host.components.size(); ++i)
-    code = Descend(fs, parent, host.components[i]);
+  parent = GetDirectory(fs.Cache, host.Start, code);
+  for (size_t i = 0; parent && code == kDosOk && i + 1 < host.Components.size(); ++i)
+    code = Descend(fs, parent, host.Components[i]);
   if (code == kDosReadFault) return DirectoryFault(fs, dosName);
   if (code != kDosOk) return code;
   last.clear();
-  if (host.components.empty()) return kDosOk;
-  last = host.components.back();
-  if (cache.enabled && parentLength > 0) {
-    cache.lastParentName.assign(parentName);
-    cache.lastParent = parent;
+  if (host.Components.empty()) return kDosOk;
+  last = host.Components.back();
+  if (cache.Enabled && parentLength > 0) {
+    cache.LastParentName.assign(parentName);
+    cache.LastParent = parent;
   }
   return kDosOk;
 }
@@ -194,7 +194,7 @@ int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, Foun
   if (code != kDosOk) return code;
   if (last.empty()) {  // a bare root: the directory itself
     found = FoundEntry{};
-    found.isDirectory = true;
+    found.IsDirectory = true;
     return kDosOk;
   }
   if (HasWildcard(last)) return SearchWildcard(fs, dosName, *parent, last, attributes, found);
@@ -202,7 +202,7 @@ int FindFirst(FileSystem& fs, std::string_view dosName, uint8_t attributes, Foun
     return Describe(fs, dosName, *parent, last, attributes, found);
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosNoMoreFiles;
-  return Describe(fs, dosName, *parent, entry->name, attributes, found, FactsOf(*parent, *entry));
+  return Describe(fs, dosName, *parent, entry->Name, attributes, found, FactsOf(*parent, *entry));
 }
 
 int FindFile(FileSystem& fs, std::string_view dosName) {
@@ -216,7 +216,7 @@ int FindFile(FileSystem& fs, std::string_view dosName) {
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
   FoundEntry found;
-  code = Describe(fs, dosName, *parent, entry->name, kAttributeAll, found,
+  code = Describe(fs, dosName, *parent, entry->Name, kAttributeAll, found,
                   FactsOf(*parent, *entry));
   if (code == kDosNoMoreFiles) return kDosFileNotFound;
   if (code == kDosAccessDenied) return DirectoryFault(fs, dosName);
@@ -230,22 +230,22 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input)
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code == kDosAccessDenied || code == kDosReadFault)
-    return DirectoryFault(fs, dosName, &input.failure);
+    return DirectoryFault(fs, dosName, &input.Failure);
   if (code != kDosOk) return code;
   if (last.empty() || last == "." || last == "..")
-    return Fault(fs, dosName, parent->hostPath, EISDIR, &input.failure);
+    return Fault(fs, dosName, parent->HostPath, EISDIR, &input.Failure);
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
-  input.hostPath = JoinHostPath(parent->hostPath, entry->name);
-  int directoryFd = DirectoryFd(fs.cache, *parent);
-  if (directoryFd < 0) return Fault(fs, dosName, parent->hostPath, errno, &input.failure);
+  input.HostPath = JoinHostPath(parent->HostPath, entry->Name);
+  int directoryFd = DirectoryFd(fs.Cache, *parent);
+  if (directoryFd < 0) return Fault(fs, dosName, parent->HostPath, errno, &input.Failure);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
   int opened;
-  do opened = openat(directoryFd, entry->name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  do opened = openat(directoryFd, entry->Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   while (opened < 0 && errno == EINTR);
   if (opened < 0) {
     if (IsAbsence(errno)) return kDosFileNotFound;
-    return Fault(fs, dosName, input.hostPath, errno, &input.failure);
+    return Fault(fs, dosName, input.HostPath, errno, &input.Failure);
   }
   struct stat info {};
   int error = fstat(opened, &info) != 0 ? errno : 0;
@@ -253,11 +253,11 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input)
   if (error == 0 && !S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;
   if (error != 0) {
     close(opened);
-    return Fault(fs, dosName, input.hostPath, error, &input.failure);
+    return Fault(fs, dosName, input.HostPath, error, &input.Failure);
   }
   // O_NONBLOCK stays: a "regular" file of the kernel's that would block a
   // read then ends instead of hanging the run.
-  input.fd = opened;
+  input.Fd = opened;
   return kDosOk;
 }
 
@@ -266,30 +266,30 @@ std::string HostPathOf(FileSystem& fs, std::string_view dosName) {
   CachedDirectory* parent = nullptr;
   std::string last;
   if (ResolveParent(fs, dosName, parent, last) != kDosOk) return {};
-  if (last.empty()) return parent->hostPath;
+  if (last.empty()) return parent->HostPath;
   const DirEntry* entry = LookupEntry(*parent, last);
-  return JoinHostPath(parent->hostPath, entry ? entry->name : last);
+  return JoinHostPath(parent->HostPath, entry ? entry->Name : last);
 }
 
 std::string PeekHostDirectory(const FileSystem& fs, std::string_view dosName) {
-  if (!fs.cache.enabled) return {};
+  if (!fs.Cache.Enabled) return {};
   HostName host = SplitDosName(dosName);
-  if (!host.driveMapped) return {};
-  const CachedDirectory* directory = PeekDirectory(fs.cache, host.start);
-  std::string path = host.start;
-  for (const std::string& component : host.components) {
+  if (!host.DriveMapped) return {};
+  const CachedDirectory* directory = PeekDirectory(fs.Cache, host.Start);
+  std::string path = host.Start;
+  for (const std::string& component : host.Components) {
     if (!directory || component == "." || component == "..") return {};
     const DirEntry* entry = LookupEntry(*directory, component);
     if (!entry) return {};
-    path = JoinHostPath(directory->hostPath, entry->name);
-    directory = &component == &host.components.back() ? nullptr : PeekDirectory(fs.cache, path);
+    path = JoinHostPath(directory->HostPath, entry->Name);
+    directory = &component == &host.Components.back() ? nullptr : PeekDirectory(fs.Cache, path);
   }
-  return host.components.empty() ? std::string() : path;
+  return host.Components.empty() ? std::string() : path;
 }
 
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
-  fd = input.fd;
+  fd = input.Fd;
   return code;
 }

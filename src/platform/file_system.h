@@ -5,7 +5,7 @@
 // An absent name has its DOS code (2, 3, 18). A name the host cannot answer
 // for (an open refused, a failed read of a directory on the way, too many
 // open files) is no absence: the call answers kDosReadFault and notes the
-// failure in FileSystem::failure. A download directory the host refuses to
+// failure in FileSystem::Failure. A download directory the host refuses to
 // list answers 5 for its entries, as the directory search always has.
 
 #include <cstdint>
@@ -21,15 +21,15 @@ constexpr uint8_t kAttributeDirectory = 16;
 constexpr uint8_t kAttributeAll = 63;
 
 struct FileSystem {
-  DirectoryCache cache = MakeDirectoryCache();
-  ReadFailure failure;  // the first read failure met; the run ends at it
+  DirectoryCache Cache = MakeDirectoryCache();
+  ReadFailure Failure;  // the first read failure met; the run ends at it
 };
 
 struct FoundEntry {
-  std::string name;  // the host's spelling
-  uint64_t size = 0;
-  uint32_t stamp = 0;  // DosStamp of the modification time
-  bool isDirectory = false;
+  std::string Name;  // the host's spelling
+  uint64_t Size = 0;
+  uint32_t Stamp = 0;  // DosStamp of the modification time
+  bool IsDirectory = false;
 };
 
 // First entry matching dosName, whose last component may hold wildcards:
@@ -49,9 +49,9 @@ int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& pa
 int FindFile(FileSystem& fs, std::string_view dosName);
 
 struct OpenedInput {
-  int fd = -1;
-  std::string hostPath;
-  ReadFailure failure;  // set with kDosReadFault
+  int Fd = -1;
+  std::string HostPath;
+  ReadFailure Failure;  // set with kDosReadFault
 };
 
 // Opens a regular file for reading: 0 (fd set), 2, 3 or kDosReadFault (a

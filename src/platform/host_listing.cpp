@@ -9,13 +9,13 @@ int ListHostNames(FileSystem& fs, const std::string& hostDirectory,
   names.clear();
   errorNumber = 0;
   int code = 0;
-  CachedDirectory* directory = GetDirectory(fs.cache, hostDirectory, code);
+  CachedDirectory* directory = GetDirectory(fs.Cache, hostDirectory, code);
   if (!directory) {
-    errorNumber = fs.cache.lastProblem.errorNumber != 0 ? fs.cache.lastProblem.errorNumber : ENOENT;
+    errorNumber = fs.Cache.LastProblem.ErrorNumber != 0 ? fs.Cache.LastProblem.ErrorNumber : ENOENT;
     return code;
   }
-  names.reserve(directory->entries.size());
-  for (const DirEntry& entry : directory->entries) names.push_back(entry.name);
+  names.reserve(directory->Entries.size());
+  for (const DirEntry& entry : directory->Entries) names.push_back(entry.Name);
   return kDosOk;
 }
 
@@ -23,11 +23,11 @@ HostEntryInfo StatHostPath(const std::string& hostPath) {
   HostEntryInfo info;
   struct stat status {};
   if (stat(hostPath.c_str(), &status) != 0) return info;
-  info.exists = true;
-  info.isRegular = S_ISREG(status.st_mode);
-  info.isDirectory = S_ISDIR(status.st_mode);
-  info.device = static_cast<uint64_t>(status.st_dev);
-  info.inode = static_cast<uint64_t>(status.st_ino);
+  info.Exists = true;
+  info.IsRegular = S_ISREG(status.st_mode);
+  info.IsDirectory = S_ISDIR(status.st_mode);
+  info.Device = static_cast<uint64_t>(status.st_dev);
+  info.Inode = static_cast<uint64_t>(status.st_ino);
   return info;
 }
 

@@ -15,11 +15,11 @@ int ListHostNames(FileSystem& fs, const std::string& hostDirectory,
                   std::vector<std::string>& names, int& errorNumber);
 
 struct HostEntryInfo {
-  bool exists = false;
-  bool isRegular = false;    // a regular file, links followed
-  bool isDirectory = false;
-  uint64_t device = 0;       // with inode: the same file under any path
-  uint64_t inode = 0;
+  bool Exists = false;
+  bool IsRegular = false;    // a regular file, links followed
+  bool IsDirectory = false;
+  uint64_t Device = 0;       // with inode: the same file under any path
+  uint64_t Inode = 0;
 };
 
 HostEntryInfo StatHostPath(const std::string& hostPath);

@@ -56,56 +56,56 @@ std::string AbsoluteHostPath(const std::string& path) {
 
 LookupTrace TraceDosName(FileSystem& fs, std::string_view dosName, LookFor kind) {
   LookupTrace trace;
-  trace.drive = DescribeDrive(dosName);
+  trace.Drive = DescribeDrive(dosName);
   HostName host = SplitDosName(dosName);
-  if (!host.driveMapped) {
-    trace.problem = "drive not mapped";
+  if (!host.DriveMapped) {
+    trace.Problem = "drive not mapped";
     return trace;
   }
   // The walk uses the lookups' own start; the message shows it absolute.
-  std::string probe = host.start;
-  std::string shown = host.start == "." ? CurrentDirectory() : host.start;
-  for (size_t i = 0; i < host.components.size(); ++i) {
-    const std::string& component = host.components[i];
-    bool last = i + 1 == host.components.size();
+  std::string probe = host.Start;
+  std::string shown = host.Start == "." ? CurrentDirectory() : host.Start;
+  for (size_t i = 0; i < host.Components.size(); ++i) {
+    const std::string& component = host.Components[i];
+    bool last = i + 1 == host.Components.size();
     std::string name = component;
     if (component != "." && component != "..") {
       int code = 0;
-      CachedDirectory* directory = GetDirectory(fs.cache, probe, code);
+      CachedDirectory* directory = GetDirectory(fs.Cache, probe, code);
       if (!directory) {
-        trace.problem = DirectoryProblem(probe);
-        for (size_t j = i; j < host.components.size(); ++j)
-          shown = JoinHostPath(shown, host.components[j]);
-        trace.hostPath = shown;
+        trace.Problem = DirectoryProblem(probe);
+        for (size_t j = i; j < host.Components.size(); ++j)
+          shown = JoinHostPath(shown, host.Components[j]);
+        trace.HostPath = shown;
         return trace;
       }
       const DirEntry* entry = LookupEntry(*directory, component);
       if (!entry) {
-        for (size_t j = i; j < host.components.size(); ++j)
-          shown = JoinHostPath(shown, host.components[j]);
-        trace.hostPath = shown;
-        trace.problem = last ? Reason(ENOENT, kind) : "no such directory";
+        for (size_t j = i; j < host.Components.size(); ++j)
+          shown = JoinHostPath(shown, host.Components[j]);
+        trace.HostPath = shown;
+        trace.Problem = last ? Reason(ENOENT, kind) : "no such directory";
         return trace;
       }
-      name = entry->name;
+      name = entry->Name;
     }
     probe = JoinHostPath(probe, name);
     shown = JoinHostPath(shown, name);
   }
-  trace.hostPath = shown;
-  trace.problem = FileProblem(probe, kind);
+  trace.HostPath = shown;
+  trace.Problem = FileProblem(probe, kind);
   return trace;
 }
 
 std::string DescribeLookup(FileSystem& fs, std::string_view dosName, LookFor kind) {
   LookupTrace trace = TraceDosName(fs, dosName, kind);
   std::string text(dosName);
-  if (trace.hostPath.empty()) {
+  if (trace.HostPath.empty()) {
     text += kind == LookFor::File ? " maps to no host file" : " maps to no host directory";
   } else {
-    text += " maps to " + trace.hostPath;
+    text += " maps to " + trace.HostPath;
   }
-  if (!trace.drive.empty()) text += " (" + trace.drive + ")";
-  if (!trace.problem.empty() && !trace.hostPath.empty()) text += ": " + trace.problem;
+  if (!trace.Drive.empty()) text += " (" + trace.Drive + ")";
+  if (!trace.Problem.empty() && !trace.HostPath.empty()) text += ": " + trace.Problem;
   return text;
 }

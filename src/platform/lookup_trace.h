@@ -12,9 +12,9 @@
 enum class LookFor { File, Directory };
 
 struct LookupTrace {
-  std::string hostPath;  // the host spelling as far as found, the rest as written
-  std::string drive;     // "TFILE_DRIVE_C=/srv/bbs/c", "TFILE_DRIVE_C is not set" or ""
-  std::string problem;   // "no such directory", "Permission denied", ...; "" when usable
+  std::string HostPath;  // the host spelling as far as found, the rest as written
+  std::string Drive;     // "TFILE_DRIVE_C=/srv/bbs/c", "TFILE_DRIVE_C is not set" or ""
+  std::string Problem;   // "no such directory", "Permission denied", ...; "" when usable
 };
 
 // A host path as a message shows it: a relative one from the current

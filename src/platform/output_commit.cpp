@@ -26,7 +26,7 @@ constexpr std::string_view kMarker = ".tfile-";
 constexpr char kJournalHeading[] = "tfile journal 1\n";
 
 // How an output is put in place; the journal keeps it per output.
-enum class Step : char {
+enum class CommitStep : char {
   Exchange = 'X',   // old and new swapped by one renameat2
   LinkOld = 'L',    // old file linked to the backup name, new renamed over it
   MoveOld = 'M',    // old directory renamed to the backup name, new renamed in
@@ -34,19 +34,19 @@ enum class Step : char {
 };
 
 struct Item {
-  Step step = Step::Create;
-  bool isDirectory = false;
-  uint64_t device = 0;  // of the new version
-  uint64_t inode = 0;
-  std::string target;
-  std::string temp;
-  std::string backup;  // where the old version is once the output is in place
+  CommitStep Step = CommitStep::Create;
+  bool IsDirectory = false;
+  uint64_t Device = 0;  // of the new version
+  uint64_t Inode = 0;
+  std::string Target;
+  std::string Temp;
+  std::string Backup;  // where the old version is once the output is in place
 };
 
 struct Faults {
-  int failAt = 0;      // the output (from 1) whose replacement fails
-  int stopAfter = 0;   // the output after which the process is killed
-  bool noExchange = false;
+  int FailAt = 0;      // the output (from 1) whose replacement fails
+  int StopAfter = 0;   // the output after which the process is killed
+  bool NoExchange = false;
 };
 
 int ParseIndex(std::string_view text) {
@@ -68,11 +68,11 @@ Faults ReadFaults() {
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     constexpr std::string_view kStop = "stop-after-exchange-", kFail = "exchange-";
     if (fault == "no-exchange") {
-      faults.noExchange = true;
+      faults.NoExchange = true;
     } else if (fault.substr(0, kStop.size()) == kStop) {
-      faults.stopAfter = ParseIndex(fault.substr(kStop.size()));
+      faults.StopAfter = ParseIndex(fault.substr(kStop.size()));
     } else if (fault.substr(0, kFail.size()) == kFail) {
-      faults.failAt = ParseIndex(fault.substr(kFail.size()));
+      faults.FailAt = ParseIndex(fault.substr(kFail.size()));
     }
   }
   return faults;
@@ -101,8 +101,8 @@ bool Exists(const std::string& path) {
 // The path holds the new version of the item.
 bool HoldsNew(const std::string& path, const Item& item) {
   struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_dev) == item.device &&
-         static_cast<uint64_t>(info.st_ino) == item.inode;
+  return lstat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_dev) == item.Device &&
+         static_cast<uint64_t>(info.st_ino) == item.Inode;
 }
 
 void RemovePath(const std::string& path, bool isDirectory) {
@@ -134,8 +134,8 @@ int Exchange(const std::string& a, const std::string& b) {
 // --- The lock ------------------------------------------------------------
 
 struct DirectoryLock {
-  std::string path;
-  int fd = -1;
+  std::string Path;
+  int Fd = -1;
 };
 
 // The lock file is removed when the lock is released, so none stays beside
@@ -169,14 +169,14 @@ int LockDirectory(const std::string& directory, DirectoryLock& lock) {
 }
 
 struct Locks {
-  std::vector<DirectoryLock> held;
+  std::vector<DirectoryLock> Held;
   Locks() = default;
   Locks(const Locks&) = delete;
   Locks& operator=(const Locks&) = delete;
   ~Locks() {
-    for (auto it = held.rbegin(); it != held.rend(); ++it) {
-      unlink(it->path.c_str());
-      close(it->fd);
+    for (auto it = Held.rbegin(); it != Held.rend(); ++it) {
+      unlink(it->Path.c_str());
+      close(it->Fd);
     }
   }
 };
@@ -189,7 +189,7 @@ bool LockAll(const std::set<std::string>& directories, Locks& locks, CommitError
       error = CommitError{-1, Join(directory, kLockName), "lock", code, true};
       return false;
     }
-    locks.held.push_back(lock);
+    locks.Held.push_back(lock);
   }
   return true;
 }
@@ -206,12 +206,12 @@ void AppendField(std::string& out, const std::string& text) {
 std::string EncodeJournal(const std::vector<Item>& items) {
   std::string out = kJournalHeading;
   for (const Item& item : items) {
-    out += static_cast<char>(item.step);
-    out += item.isDirectory ? " d " : " f ";
-    out += std::to_string(item.device) + " " + std::to_string(item.inode);
-    AppendField(out, item.target);
-    AppendField(out, item.temp);
-    AppendField(out, item.backup);
+    out += static_cast<char>(item.Step);
+    out += item.IsDirectory ? " d " : " f ";
+    out += std::to_string(item.Device) + " " + std::to_string(item.Inode);
+    AppendField(out, item.Target);
+    AppendField(out, item.Temp);
+    AppendField(out, item.Backup);
     out += '\n';
   }
   return out;
@@ -248,14 +248,14 @@ bool DecodeJournal(std::string_view in, std::vector<Item>& items) {
     Item item;
     char step = in[0];
     if (step != 'X' && step != 'L' && step != 'M' && step != 'N') return false;
-    item.step = static_cast<Step>(step);
+    item.Step = static_cast<CommitStep>(step);
     in.remove_prefix(1);
     if (!ReadChar(in, ' ') || in.empty()) return false;
-    item.isDirectory = in[0] == 'd';
+    item.IsDirectory = in[0] == 'd';
     in.remove_prefix(1);
-    if (!ReadChar(in, ' ') || !ReadNumber(in, item.device) || !ReadChar(in, ' ') ||
-        !ReadNumber(in, item.inode) || !ReadField(in, item.target) || !ReadField(in, item.temp) ||
-        !ReadField(in, item.backup) || !ReadChar(in, '\n'))
+    if (!ReadChar(in, ' ') || !ReadNumber(in, item.Device) || !ReadChar(in, ' ') ||
+        !ReadNumber(in, item.Inode) || !ReadField(in, item.Target) || !ReadField(in, item.Temp) ||
+        !ReadField(in, item.Backup) || !ReadChar(in, '\n'))
       return false;
     items.push_back(item);
   }
@@ -307,7 +307,7 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
 
 std::set<std::string> DirectoriesOf(const std::vector<Item>& items) {
   std::set<std::string> directories;
-  for (const Item& item : items) directories.insert(ParentOf(item.target));
+  for (const Item& item : items) directories.insert(ParentOf(item.Target));
   return directories;
 }
 
@@ -318,23 +318,23 @@ void SyncAll(const std::set<std::string>& directories) {
 }
 
 int PutInPlace(const Item& item, bool noExchange) {
-  switch (item.step) {
-    case Step::Exchange:
-      return noExchange ? EINVAL : Exchange(item.temp, item.target);
-    case Step::LinkOld: {
-      if (link(item.target.c_str(), item.backup.c_str()) != 0) return errno;
-      int error = Rename(item.temp, item.target);
-      if (error != 0) unlink(item.backup.c_str());
+  switch (item.Step) {
+    case CommitStep::Exchange:
+      return noExchange ? EINVAL : Exchange(item.Temp, item.Target);
+    case CommitStep::LinkOld: {
+      if (link(item.Target.c_str(), item.Backup.c_str()) != 0) return errno;
+      int error = Rename(item.Temp, item.Target);
+      if (error != 0) unlink(item.Backup.c_str());
       return error;
     }
-    case Step::MoveOld: {
-      if (int error = Rename(item.target, item.backup); error != 0) return error;
-      int error = Rename(item.temp, item.target);
-      if (error != 0) Rename(item.backup, item.target);
+    case CommitStep::MoveOld: {
+      if (int error = Rename(item.Target, item.Backup); error != 0) return error;
+      int error = Rename(item.Temp, item.Target);
+      if (error != 0) Rename(item.Backup, item.Target);
       return error;
     }
-    case Step::Create:
-      return Rename(item.temp, item.target);
+    case CommitStep::Create:
+      return Rename(item.Temp, item.Target);
   }
   return EINVAL;
 }
@@ -342,20 +342,20 @@ int PutInPlace(const Item& item, bool noExchange) {
 // Puts the old version back under the target's name and the new one under
 // the temporary's. The item is in place.
 int TurnBack(const Item& item) {
-  switch (item.step) {
-    case Step::Exchange:
-      return Exchange(item.temp, item.target);
-    case Step::LinkOld:
+  switch (item.Step) {
+    case CommitStep::Exchange:
+      return Exchange(item.Temp, item.Target);
+    case CommitStep::LinkOld:
       // A second name for the new version first, so the target never goes
       // missing; without it the new version is simply dropped.
-      if (link(item.target.c_str(), item.temp.c_str()) != 0) {
+      if (link(item.Target.c_str(), item.Temp.c_str()) != 0) {
       }
-      return Rename(item.backup, item.target);
-    case Step::MoveOld:
-      if (int error = Rename(item.target, item.temp); error != 0) return error;
-      return Rename(item.backup, item.target);
-    case Step::Create:
-      return Rename(item.target, item.temp);
+      return Rename(item.Backup, item.Target);
+    case CommitStep::MoveOld:
+      if (int error = Rename(item.Target, item.Temp); error != 0) return error;
+      return Rename(item.Backup, item.Target);
+    case CommitStep::Create:
+      return Rename(item.Target, item.Temp);
   }
   return EINVAL;
 }
@@ -364,16 +364,16 @@ int TurnBack(const Item& item) {
 // the fallback instead, and the journal says so before any of them starts.
 int SwitchToFallback(std::vector<Item>& items, size_t from, const std::string& journalDirectory) {
   for (size_t i = from; i < items.size(); ++i) {
-    if (items[i].step != Step::Exchange) continue;
-    items[i].step = items[i].isDirectory ? Step::MoveOld : Step::LinkOld;
-    items[i].backup = items[i].temp + "~";
+    if (items[i].Step != CommitStep::Exchange) continue;
+    items[i].Step = items[i].IsDirectory ? CommitStep::MoveOld : CommitStep::LinkOld;
+    items[i].Backup = items[i].Temp + "~";
   }
   return WriteJournal(journalDirectory, items);
 }
 
 void RemoveOldVersions(const std::vector<Item>& items) {
   for (const Item& item : items)
-    if (item.step != Step::Create) RemovePath(item.backup, item.isDirectory);
+    if (item.Step != CommitStep::Create) RemovePath(item.Backup, item.IsDirectory);
 }
 
 void RemoveJournal(const std::string& directory) {
@@ -387,26 +387,26 @@ bool Resolve(std::vector<Item>& items, const std::string& journalDirectory, std:
              int& errorNumber) {
   bool finished = true;
   for (Item& item : items) {
-    if (HoldsNew(item.target, item)) continue;
-    int error = HoldsNew(item.temp, item) ? 0 : ENOENT;
+    if (HoldsNew(item.Target, item)) continue;
+    int error = HoldsNew(item.Temp, item) ? 0 : ENOENT;
     if (error == 0) {
-      switch (item.step) {
-        case Step::Exchange:
-          error = Exists(item.target) ? Exchange(item.temp, item.target)
-                                      : Rename(item.temp, item.target);
+      switch (item.Step) {
+        case CommitStep::Exchange:
+          error = Exists(item.Target) ? Exchange(item.Temp, item.Target)
+                                      : Rename(item.Temp, item.Target);
           break;
-        case Step::LinkOld:
-          if (!Exists(item.backup) && link(item.target.c_str(), item.backup.c_str()) != 0 &&
+        case CommitStep::LinkOld:
+          if (!Exists(item.Backup) && link(item.Target.c_str(), item.Backup.c_str()) != 0 &&
               errno != ENOENT)
             error = errno;
-          if (error == 0) error = Rename(item.temp, item.target);
+          if (error == 0) error = Rename(item.Temp, item.Target);
           break;
-        case Step::MoveOld:
-          if (!Exists(item.backup) && Exists(item.target)) error = Rename(item.target, item.backup);
-          if (error == 0) error = Rename(item.temp, item.target);
+        case CommitStep::MoveOld:
+          if (!Exists(item.Backup) && Exists(item.Target)) error = Rename(item.Target, item.Backup);
+          if (error == 0) error = Rename(item.Temp, item.Target);
           break;
-        case Step::Create:
-          error = Rename(item.temp, item.target);
+        case CommitStep::Create:
+          error = Rename(item.Temp, item.Target);
           break;
       }
     }
@@ -426,21 +426,21 @@ bool Resolve(std::vector<Item>& items, const std::string& journalDirectory, std:
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     Item& item = *it;
     int error = 0;
-    if (HoldsNew(item.target, item)) {
+    if (HoldsNew(item.Target, item)) {
       error = TurnBack(item);
-    } else if (item.step == Step::MoveOld && !Exists(item.target) && Exists(item.backup)) {
-      error = Rename(item.backup, item.target);
-    } else if (item.step == Step::LinkOld && Exists(item.target)) {
-      unlink(item.backup.c_str());
+    } else if (item.Step == CommitStep::MoveOld && !Exists(item.Target) && Exists(item.Backup)) {
+      error = Rename(item.Backup, item.Target);
+    } else if (item.Step == CommitStep::LinkOld && Exists(item.Target)) {
+      unlink(item.Backup.c_str());
     }
     if (error != 0) {
-      failedPath = item.target;
+      failedPath = item.Target;
       errorNumber = error;
       return false;
     }
   }
   SyncAll(directories);
-  for (const Item& item : items) RemovePath(item.temp, item.isDirectory);
+  for (const Item& item : items) RemovePath(item.Temp, item.IsDirectory);
   RemoveJournal(journalDirectory);
   return true;
 }
@@ -512,9 +512,9 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   std::vector<Item> items;
   for (const CommitOutput& output : outputs) {
     Item item;
-    item.isDirectory = output.isDirectory;
-    item.target = output.targetPath;
-    item.temp = output.tempPath;
+    item.IsDirectory = output.IsDirectory;
+    item.Target = output.TargetPath;
+    item.Temp = output.TempPath;
     items.push_back(item);
   }
   Locks locks;
@@ -522,21 +522,21 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   for (size_t i = 0; i < items.size(); ++i) {
     Item& item = items[i];
     struct stat info {};
-    if (lstat(item.temp.c_str(), &info) != 0) {
-      error = CommitError{static_cast<int>(i), item.temp, "replace", errno, true};
+    if (lstat(item.Temp.c_str(), &info) != 0) {
+      error = CommitError{static_cast<int>(i), item.Temp, "replace", errno, true};
       return false;
     }
-    item.device = static_cast<uint64_t>(info.st_dev);
-    item.inode = static_cast<uint64_t>(info.st_ino);
-    if (lstat(item.target.c_str(), &info) == 0) {
-      item.step = Step::Exchange;
-      item.backup = item.temp;  // the exchange leaves the old version there
+    item.Device = static_cast<uint64_t>(info.st_dev);
+    item.Inode = static_cast<uint64_t>(info.st_ino);
+    if (lstat(item.Target.c_str(), &info) == 0) {
+      item.Step = CommitStep::Exchange;
+      item.Backup = item.Temp;  // the exchange leaves the old version there
     } else if (errno != ENOENT) {
-      error = CommitError{static_cast<int>(i), item.target, "replace", errno, true};
+      error = CommitError{static_cast<int>(i), item.Target, "replace", errno, true};
       return false;
     }
   }
-  std::string journalDirectory = ParentOf(items[0].target);
+  std::string journalDirectory = ParentOf(items[0].Target);
   if (int code = WriteJournal(journalDirectory, items); code != 0) {
     error = CommitError{-1, Join(journalDirectory, kJournalName), "journal", code, true};
     return false;
@@ -545,25 +545,25 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   int failure = 0;
   for (; placed < items.size(); ++placed) {
     Item& item = items[placed];
-    failure = faults.failAt == static_cast<int>(placed + 1) ? EPERM
-                                                             : PutInPlace(item, faults.noExchange);
-    if ((failure == EINVAL || failure == ENOSYS) && item.step == Step::Exchange) {
+    failure = faults.FailAt == static_cast<int>(placed + 1) ? EPERM
+                                                             : PutInPlace(item, faults.NoExchange);
+    if ((failure == EINVAL || failure == ENOSYS) && item.Step == CommitStep::Exchange) {
       failure = SwitchToFallback(items, placed, journalDirectory);
       if (failure == 0) failure = PutInPlace(item, false);
     }
     if (failure != 0) break;
-    if (faults.stopAfter == static_cast<int>(placed + 1)) raise(SIGKILL);
+    if (faults.StopAfter == static_cast<int>(placed + 1)) raise(SIGKILL);
   }
   std::set<std::string> directories = DirectoriesOf(items);
   if (failure != 0) {
-    error = CommitError{static_cast<int>(placed), items[placed].target, "replace", failure, true};
+    error = CommitError{static_cast<int>(placed), items[placed].Target, "replace", failure, true};
     while (placed > 0) {
       const Item& item = items[--placed];
       if (TurnBack(item) != 0) {
         // The journal stays: the next run finishes or undoes the commit,
         // and needs every name it holds.
-        error.oldKept = false;
-        for (const Item& named : items) ForgetTemporary(named.temp);
+        error.OldKept = false;
+        for (const Item& named : items) ForgetTemporary(named.Temp);
         return false;
       }
     }
@@ -575,7 +575,7 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   RemoveOldVersions(items);
   SyncAll(directories);
   RemoveJournal(journalDirectory);
-  for (const Item& item : items) ForgetTemporary(item.temp);
+  for (const Item& item : items) ForgetTemporary(item.Temp);
   return true;
 }
 
@@ -614,11 +614,11 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
     errorNumber = errno;
     return false;
   }
-  temporary.path = pattern;
+  temporary.Path = pattern;
   // A second descriptor of the same open file holds the lock, so that
   // closing the written one does not release it.
-  temporary.lockFd = dup(fd);
-  if (temporary.lockFd < 0 || flock(temporary.lockFd, LOCK_EX | LOCK_NB) != 0 ||
+  temporary.LockFd = dup(fd);
+  if (temporary.LockFd < 0 || flock(temporary.LockFd, LOCK_EX | LOCK_NB) != 0 ||
       fchmod(fd, mode) != 0) {
     errorNumber = errno;
     close(fd);
@@ -626,7 +626,7 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.path, false);
+  WatchTemporary(temporary.Path, false);
   return true;
 }
 
@@ -639,31 +639,31 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
     errorNumber = errno;
     return false;
   }
-  temporary.path = pattern;
-  temporary.isDirectory = true;
+  temporary.Path = pattern;
+  temporary.IsDirectory = true;
   mode_t mask = umask(0);
   umask(mask);
-  temporary.lockFd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (temporary.lockFd < 0 || flock(temporary.lockFd, LOCK_EX | LOCK_NB) != 0 ||
+  temporary.LockFd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (temporary.LockFd < 0 || flock(temporary.LockFd, LOCK_EX | LOCK_NB) != 0 ||
       chmod(pattern.c_str(), static_cast<mode_t>(0777 & ~mask)) != 0) {
     errorNumber = errno;
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.path, true);
+  WatchTemporary(temporary.Path, true);
   return true;
 }
 
 void RemoveTemporary(OutputTemporary& temporary) {
-  if (!temporary.path.empty()) {
-    RemovePath(temporary.path, temporary.isDirectory);
-    ForgetTemporary(temporary.path);
+  if (!temporary.Path.empty()) {
+    RemovePath(temporary.Path, temporary.IsDirectory);
+    ForgetTemporary(temporary.Path);
   }
   ReleaseTemporary(temporary);
 }
 
 void ReleaseTemporary(OutputTemporary& temporary) {
-  if (!temporary.path.empty()) ForgetTemporary(temporary.path);
-  if (temporary.lockFd >= 0) close(temporary.lockFd);
+  if (!temporary.Path.empty()) ForgetTemporary(temporary.Path);
+  if (temporary.LockFd >= 0) close(temporary.LockFd);
   temporary = OutputTemporary{};
 }

@@ -43,27 +43,27 @@
 
 // One output of a commit.
 struct CommitOutput {
-  std::string tempPath;    // the complete new version, a sibling of targetPath
-  std::string targetPath;  // host path that it replaces or creates
-  bool isDirectory = false;
+  std::string TempPath;    // the complete new version, a sibling of TargetPath
+  std::string TargetPath;  // host path that it replaces or creates
+  bool IsDirectory = false;
 };
 
 struct CommitError {
-  int index = -1;         // the output concerned, or -1 (the lock, the journal)
-  std::string path;       // host path concerned
-  std::string step;       // "lock", "journal", "replace", "recover"
-  int errorNumber = 0;
+  int Index = -1;         // the output concerned, or -1 (the lock, the journal)
+  std::string Path;       // host path concerned
+  std::string Step;       // "lock", "journal", "replace", "recover"
+  int ErrorNumber = 0;
   // True: every old output is as it was (a first run: no output exists).
   // False: the outputs could not all be put back; the journal stays and the
   // next run finishes or undoes the commit.
-  bool oldKept = true;
+  bool OldKept = true;
 };
 
 // Puts every output in place, or none. Targets are real paths (a symlink
 // would be replaced itself, not its target). On success the temporaries'
 // names are gone (they held the old versions, now removed). On failure
-// with oldKept, each temporary is back under its name holding its new
-// version, for the caller to remove; without oldKept the caller must
+// with OldKept, each temporary is back under its name holding its new
+// version, for the caller to remove; without OldKept the caller must
 // leave them (ReleaseTemporary), since the journal names them. Termination
 // signals wait until the commit is over.
 bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error);
@@ -77,9 +77,9 @@ bool RecoverOutputs(const std::vector<std::string>& targetPaths, CommitError& er
 // A temporary of this run beside an output, locked while the run lives and
 // removed by the termination handler.
 struct OutputTemporary {
-  std::string path;
-  bool isDirectory = false;
-  int lockFd = -1;
+  std::string Path;
+  bool IsDirectory = false;
+  int LockFd = -1;
 };
 
 // Creates an empty temporary file beside targetPath with the given mode;
@@ -87,7 +87,7 @@ struct OutputTemporary {
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
                          int& fd, int& errorNumber);
 // Creates an empty temporary directory beside targetPath (mode 0777 less
-// the umask), to be filled and then committed with isDirectory set.
+// the umask), to be filled and then committed with IsDirectory set.
 bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& temporary,
                               int& errorNumber);
 // Removes the temporary (a directory with all it holds) and drops its lock.

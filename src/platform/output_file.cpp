@@ -18,17 +18,17 @@ namespace {
 constexpr size_t kBufferSize = 1 << 20;
 
 void Fail(OutputFile& file, const char* step, int errorNumber) {
-  if (file.failed) return;
-  file.failed = true;
-  file.failedStep = step;
-  file.errorNumber = errorNumber;
+  if (file.Failed) return;
+  file.Failed = true;
+  file.FailedStep = step;
+  file.ErrorNumber = errorNumber;
 }
 
 void Flush(OutputFile& file) {
-  if (file.failed || file.buffer.empty()) return;
-  int errorNumber = WriteAll(file.fd, file.buffer.data(), file.buffer.size());
+  if (file.Failed || file.Buffer.empty()) return;
+  int errorNumber = WriteAll(file.Fd, file.Buffer.data(), file.Buffer.size());
   if (errorNumber != 0) Fail(file, "write", errorNumber);
-  file.buffer.clear();
+  file.Buffer.clear();
 }
 
 mode_t DefaultMode() {
@@ -68,7 +68,7 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code != kDosOk) {
-    int error = fs.cache.lastProblem.errorNumber;
+    int error = fs.Cache.LastProblem.ErrorNumber;
     errorNumber = code == kDosPathNotFound ? ENOENT : error ? error : EACCES;
     return false;
   }
@@ -77,7 +77,7 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
     return false;
   }
   const DirEntry* entry = LookupEntry(*parent, last);
-  hostPath = JoinHostPath(parent->hostPath, entry ? entry->name : last);
+  hostPath = JoinHostPath(parent->HostPath, entry ? entry->Name : last);
   if (!FollowLinks(hostPath, errorNumber)) return false;
   struct stat existing {};
   if (stat(hostPath.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
@@ -89,123 +89,123 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
 
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file) {
   file = OutputFile{};
-  file.name = std::string(dosName);
+  file.Name = std::string(dosName);
   int errorNumber = 0;
-  if (!ResolveOutputPath(fs, dosName, file.targetPath, errorNumber)) {
-    if (file.targetPath.empty()) {
+  if (!ResolveOutputPath(fs, dosName, file.TargetPath, errorNumber)) {
+    if (file.TargetPath.empty()) {
       LookupTrace trace = TraceDosName(fs, dosName, LookFor::File);
-      file.where = trace.hostPath.empty() ? trace.drive : trace.hostPath;
+      file.Where = trace.HostPath.empty() ? trace.Drive : trace.HostPath;
     } else {
-      file.where = AbsoluteHostPath(file.targetPath);
-      file.targetPath.clear();  // no listing can be made there
+      file.Where = AbsoluteHostPath(file.TargetPath);
+      file.TargetPath.clear();  // no listing can be made there
     }
     Fail(file, "create", errorNumber);
     return false;
   }
-  file.where = AbsoluteHostPath(file.targetPath);
+  file.Where = AbsoluteHostPath(file.TargetPath);
   mode_t mode = DefaultMode();
   struct stat existing {};
-  bool replacing = stat(file.targetPath.c_str(), &existing) == 0;
+  bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
-  if (!CreateTemporaryFile(file.targetPath, mode, file.temporary, file.fd, errorNumber)) {
+  if (!CreateTemporaryFile(file.TargetPath, mode, file.Temporary, file.Fd, errorNumber)) {
     Fail(file, "create", errorNumber);
     return false;
   }
   // Keep the owner of a replaced listing where we may (when run as root).
   if (replacing) {
-    int ignored = fchown(file.fd, existing.st_uid, existing.st_gid);
+    int ignored = fchown(file.Fd, existing.st_uid, existing.st_gid);
     (void)ignored;
   }
-  file.buffer.reserve(kBufferSize + 512);
+  file.Buffer.reserve(kBufferSize + 512);
   return true;
 }
 
 void WriteOutputLine(OutputFile& file, std::string_view line) {
-  if (file.mirror) WriteOutputLine(*file.mirror, line);
-  if (file.failed || file.fd < 0) return;
-  if (file.utf8Lines) {
-    AppendCp437AsUtf8(file.buffer, line);
-    file.buffer += '\n';
+  if (file.Mirror) WriteOutputLine(*file.Mirror, line);
+  if (file.Failed || file.Fd < 0) return;
+  if (file.Utf8Lines) {
+    AppendCp437AsUtf8(file.Buffer, line);
+    file.Buffer += '\n';
   } else {
-    file.buffer.append(line);
-    file.buffer.append("\r\n");
+    file.Buffer.append(line);
+    file.Buffer.append("\r\n");
   }
-  if (file.buffer.size() >= kBufferSize) Flush(file);
+  if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
 
 void WriteOutputText(OutputFile& file, std::string_view text) {
-  if (file.failed || file.fd < 0) return;
-  file.buffer.append(text);
-  if (file.buffer.size() >= kBufferSize) Flush(file);
+  if (file.Failed || file.Fd < 0) return;
+  file.Buffer.append(text);
+  if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
 
 bool CreateFileInDirectory(const std::string& directory, std::string_view name,
                            OutputFile& file) {
   file = OutputFile{};
-  file.name = std::string(name);
-  file.targetPath = JoinHostPath(directory, file.name);
-  file.fd = open(file.targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+  file.Name = std::string(name);
+  file.TargetPath = JoinHostPath(directory, file.Name);
+  file.Fd = open(file.TargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                  DefaultMode());
-  if (file.fd < 0) {
+  if (file.Fd < 0) {
     Fail(file, "create", errno);
     return false;
   }
-  file.buffer.reserve(kBufferSize + 512);
+  file.Buffer.reserve(kBufferSize + 512);
   return true;
 }
 
 bool FinishOutputFile(OutputFile& file) {
-  if (file.fd < 0) return !file.failed && !file.temporary.path.empty();
+  if (file.Fd < 0) return !file.Failed && !file.Temporary.Path.empty();
   Flush(file);
-  if (!file.failed && fsync(file.fd) != 0) Fail(file, "write", errno);
-  if (close(file.fd) != 0) Fail(file, "write", errno);
-  file.fd = -1;
-  if (file.failed) {
-    RemoveTemporary(file.temporary);
+  if (!file.Failed && fsync(file.Fd) != 0) Fail(file, "write", errno);
+  if (close(file.Fd) != 0) Fail(file, "write", errno);
+  file.Fd = -1;
+  if (file.Failed) {
+    RemoveTemporary(file.Temporary);
     return false;
   }
   return true;
 }
 
 CommitOutput CommitEntryOf(const OutputFile& file) {
-  return CommitOutput{file.temporary.path, file.targetPath, false};
+  return CommitOutput{file.Temporary.Path, file.TargetPath, false};
 }
 
 bool CommitOutputFile(OutputFile& file) {
   if (!FinishOutputFile(file)) return false;
   CommitError error;
   if (!CommitOutputs({CommitEntryOf(file)}, error)) {
-    Fail(file, "replace", error.errorNumber);
-    if (error.oldKept) RemoveTemporary(file.temporary);
-    ReleaseTemporary(file.temporary);
+    Fail(file, "replace", error.ErrorNumber);
+    if (error.OldKept) RemoveTemporary(file.Temporary);
+    ReleaseTemporary(file.Temporary);
     return false;
   }
-  ReleaseTemporary(file.temporary);
+  ReleaseTemporary(file.Temporary);
   return true;
 }
 
 void AbandonOutputFile(OutputFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
-  RemoveTemporary(file.temporary);
-  file.buffer.clear();
+  if (file.Fd >= 0) close(file.Fd);
+  file.Fd = -1;
+  RemoveTemporary(file.Temporary);
+  file.Buffer.clear();
 }
 
 std::string DescribeOutputFailure(const OutputFile& file) {
-  const char* verb = file.failedStep == "create"    ? "cannot create "
-                     : file.failedStep == "replace" ? "cannot replace "
+  const char* verb = file.FailedStep == "create"    ? "cannot create "
+                     : file.FailedStep == "replace" ? "cannot replace "
                                                     : "cannot write ";
-  std::string text = verb + file.name;
-  if (!file.where.empty()) text += " (" + file.where + ")";
+  std::string text = verb + file.Name;
+  if (!file.Where.empty()) text += " (" + file.Where + ")";
   text += ": ";
-  text += std::strerror(file.errorNumber);
-  bool denied = file.errorNumber == EACCES || file.errorNumber == EPERM || file.errorNumber == EROFS;
-  if (denied && !file.targetPath.empty()) {
+  text += std::strerror(file.ErrorNumber);
+  bool denied = file.ErrorNumber == EACCES || file.ErrorNumber == EPERM || file.ErrorNumber == EROFS;
+  if (denied && !file.TargetPath.empty()) {
     // The listing is made beside its target and renamed over it.
-    size_t slash = file.where.find_last_of('/');
+    size_t slash = file.Where.find_last_of('/');
     std::string directory = slash == std::string::npos ? "."
                             : slash == 0               ? "/"
-                                                       : file.where.substr(0, slash);
+                                                       : file.Where.substr(0, slash);
     text += "; the directory " + directory + " must be writable";
   }
   return text;

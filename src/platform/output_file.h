@@ -11,20 +11,20 @@
 #include "platform/output_commit.h"
 
 struct OutputFile {
-  std::string name;        // as configured, for messages
-  std::string targetPath;  // host path that the listing replaces or creates
-  std::string where;       // for messages: the host path, or why there is none
-  OutputTemporary temporary;
-  int fd = -1;
-  std::string buffer;
-  bool failed = false;
-  int errorNumber = 0;
-  std::string failedStep;  // what was being done when it failed
+  std::string Name;        // as configured, for messages
+  std::string TargetPath;  // host path that the listing replaces or creates
+  std::string Where;       // for messages: the host path, or why there is none
+  OutputTemporary Temporary;
+  int Fd = -1;
+  std::string Buffer;
+  bool Failed = false;
+  int ErrorNumber = 0;
+  std::string FailedStep;  // what was being done when it failed
   // A UTF-8 copy: its lines are translated from CP437 (as iconv does) and
   // end in LF alone.
-  bool utf8Lines = false;
+  bool Utf8Lines = false;
   // Another file that gets every line written to this one (its UTF-8 copy).
-  OutputFile* mirror = nullptr;
+  OutputFile* Mirror = nullptr;
 };
 
 // The host path that a listing named dosName replaces or creates: its

@@ -6,8 +6,8 @@
 #include "platform/environment.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
-  return "cannot read " + failure.dosName + " (" + failure.hostPath +
-         "): " + std::strerror(failure.errorNumber);
+  return "cannot read " + failure.DosName + " (" + failure.HostPath +
+         "): " + std::strerror(failure.ErrorNumber);
 }
 
 uint64_t InjectedReadFault(std::string_view hostPath) {

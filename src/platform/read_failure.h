@@ -8,12 +8,12 @@
 #include <string_view>
 
 struct ReadFailure {
-  std::string dosName;   // as the configuration or a record names it
-  std::string hostPath;  // where the host layer looked
-  int errorNumber = 0;   // errno; 0: nothing failed
+  std::string DosName;   // as the configuration or a record names it
+  std::string HostPath;  // where the host layer looked
+  int ErrorNumber = 0;   // errno; 0: nothing failed
 };
 
-inline bool Failed(const ReadFailure& failure) { return failure.errorNumber != 0; }
+inline bool Failed(const ReadFailure& failure) { return failure.ErrorNumber != 0; }
 
 // Keeps the first failure: the run ends at it, later ones are its echoes.
 inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {

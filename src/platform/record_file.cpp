@@ -8,43 +8,43 @@
 int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize,
                    RecordFile& file) {
   file = RecordFile{};
-  file.recordSize = recordSize;
+  file.RecordSize = recordSize;
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
-  file.failure = code == kDosReadFault ? input.failure
-                                        : ReadFailure{std::string(dosName), input.hostPath, 0};
-  if (input.fd < 0) return code;
+  file.Failure = code == kDosReadFault ? input.Failure
+                                        : ReadFailure{std::string(dosName), input.HostPath, 0};
+  if (input.Fd < 0) return code;
   struct stat info {};
-  if (fstat(input.fd, &info) != 0) {
-    file.failure.errorNumber = errno;
-    NoteReadFailure(fs.failure, file.failure);
-    close(input.fd);
+  if (fstat(input.Fd, &info) != 0) {
+    file.Failure.ErrorNumber = errno;
+    NoteReadFailure(fs.Failure, file.Failure);
+    close(input.Fd);
     return kDosReadFault;
   }
-  file.fd = input.fd;
-  file.size = static_cast<uint64_t>(info.st_size);
-  file.faultAtRead = InjectedReadFault(input.hostPath);
+  file.Fd = input.Fd;
+  file.Size = static_cast<uint64_t>(info.st_size);
+  file.FaultAtRead = InjectedReadFault(input.HostPath);
   return code;
 }
 
 uint64_t RecordCount(const RecordFile& file) {
-  if (file.fd < 0 || file.recordSize == 0) return 0;
-  return file.size / file.recordSize;
+  if (file.Fd < 0 || file.RecordSize == 0) return 0;
+  return file.Size / file.RecordSize;
 }
 
 bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
   if (index >= RecordCount(file)) return false;
   char* target = static_cast<char*>(out);
   size_t done = 0;
-  off_t offset = static_cast<off_t>(index * file.recordSize);
-  while (done < file.recordSize) {
-    ++file.reads;
-    ssize_t got = file.reads == file.faultAtRead
+  off_t offset = static_cast<off_t>(index * file.RecordSize);
+  while (done < file.RecordSize) {
+    ++file.Reads;
+    ssize_t got = file.Reads == file.FaultAtRead
                       ? (errno = EIO, -1)
-                      : pread(file.fd, target + done, file.recordSize - done,
+                      : pread(file.Fd, target + done, file.RecordSize - done,
                               offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) file.failure.errorNumber = errno;
+    if (got < 0) file.Failure.ErrorNumber = errno;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }
@@ -54,13 +54,13 @@ bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
 bool PeekRecord(const RecordFile& file, uint64_t index, void* out) {
   if (index >= RecordCount(file)) return false;
   ssize_t got;
-  do got = pread(file.fd, out, file.recordSize, static_cast<off_t>(index * file.recordSize));
+  do got = pread(file.Fd, out, file.RecordSize, static_cast<off_t>(index * file.RecordSize));
   while (got < 0 && errno == EINTR);
-  return got == static_cast<ssize_t>(file.recordSize);
+  return got == static_cast<ssize_t>(file.RecordSize);
 }
 
 void CloseRecordFile(RecordFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
-  file.size = 0;
+  if (file.Fd >= 0) close(file.Fd);
+  file.Fd = -1;
+  file.Size = 0;
 }

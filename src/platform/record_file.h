@@ -8,12 +8,12 @@
 #include "platform/read_failure.h"
 
 struct RecordFile {
-  int fd = -1;
-  uint64_t size = 0;
-  uint32_t recordSize = 0;
-  ReadFailure failure;  // of the open, the fstat or a read
-  uint64_t reads = 0;
-  uint64_t faultAtRead = 0;  // the injected fault (read_failure.h), or 0
+  int Fd = -1;
+  uint64_t Size = 0;
+  uint32_t RecordSize = 0;
+  ReadFailure Failure;  // of the open, the fstat or a read
+  uint64_t Reads = 0;
+  uint64_t FaultAtRead = 0;  // the injected fault (read_failure.h), or 0
 };
 
 // The DOS code of the open (kDosReadFault also when its size cannot be

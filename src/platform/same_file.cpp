@@ -28,41 +28,41 @@ namespace {
 
 // What the comparison needs of one file, each part found once.
 struct FileIdentity {
-  const std::string* path = nullptr;
-  bool exists = false;
-  struct stat info {};
-  std::string foldedName;  // of the last component
-  std::string canonical;   // folded; made when first needed
-  bool hasCanonical = false;
+  const std::string* Path = nullptr;
+  bool Exists = false;
+  struct stat Info {};
+  std::string FoldedName;  // of the last component
+  std::string Canonical;   // folded; made when first needed
+  bool HasCanonical = false;
 };
 
 // The path alone, without asking the host whether it exists.
 FileIdentity NameOf(const std::string& path) {
   FileIdentity identity;
-  identity.path = &path;
+  identity.Path = &path;
   size_t slash = path.find_last_of('/');
-  identity.foldedName = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+  identity.FoldedName = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
   return identity;
 }
 
 FileIdentity IdentityOf(const std::string& path) {
   FileIdentity identity = NameOf(path);
-  identity.exists = stat(path.c_str(), &identity.info) == 0;
+  identity.Exists = stat(path.c_str(), &identity.Info) == 0;
   return identity;
 }
 
 const std::string& CanonicalOf(FileIdentity& identity) {
-  if (!identity.hasCanonical) identity.canonical = AsciiUpper(Canonical(*identity.path));
-  identity.hasCanonical = true;
-  return identity.canonical;
+  if (!identity.HasCanonical) identity.Canonical = AsciiUpper(Canonical(*identity.Path));
+  identity.HasCanonical = true;
+  return identity.Canonical;
 }
 
 bool Same(FileIdentity& a, FileIdentity& b) {
-  if (a.exists && b.exists && a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino)
+  if (a.Exists && b.Exists && a.Info.st_dev == b.Info.st_dev && a.Info.st_ino == b.Info.st_ino)
     return true;
   // The canonical paths end in the names as given: names that differ
   // cannot make them equal, and no directory need be resolved.
-  return a.foldedName == b.foldedName && CanonicalOf(a) == CanonicalOf(b);
+  return a.FoldedName == b.FoldedName && CanonicalOf(a) == CanonicalOf(b);
 }
 
 }  // namespace
@@ -77,10 +77,10 @@ bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFil
   // Each file stat'ed once, however many it is compared with: a board's
   // inputs are thousands of listing files.
   std::vector<FileIdentity> outputIds, inputIds;
-  for (const RunFile& output : outputs) outputIds.push_back(IdentityOf(output.hostPath));
+  for (const RunFile& output : outputs) outputIds.push_back(IdentityOf(output.HostPath));
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t j = 0; j < inputs.size(); ++j) {
-      if (inputIds.size() == j) inputIds.push_back(IdentityOf(inputs[j].hostPath));
+      if (inputIds.size() == j) inputIds.push_back(IdentityOf(inputs[j].HostPath));
       if (!Same(outputIds[i], inputIds[j])) continue;
       clash = FileClash{i, &inputs[j]};
       return true;
@@ -96,25 +96,25 @@ bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFil
 
 OutputGuard MakeOutputGuard(std::vector<RunFile> outputs) {
   OutputGuard guard;
-  guard.outputs = std::move(outputs);
-  for (const RunFile& output : guard.outputs) {
+  guard.Outputs = std::move(outputs);
+  for (const RunFile& output : guard.Outputs) {
     struct stat info {};
-    if (stat(output.hostPath.c_str(), &info) != 0) info = {};
-    guard.identities.push_back(info);
+    if (stat(output.HostPath.c_str(), &info) != 0) info = {};
+    guard.Identities.push_back(info);
   }
   return guard;
 }
 
 const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath) {
   FileIdentity input = IdentityOf(inputHostPath);
-  for (size_t i = 0; i < guard.outputs.size(); ++i) {
-    const struct stat& output = guard.identities[i];
-    if (input.exists && output.st_ino != 0 && output.st_dev == input.info.st_dev &&
-        output.st_ino == input.info.st_ino)
-      return &guard.outputs[i];
+  for (size_t i = 0; i < guard.Outputs.size(); ++i) {
+    const struct stat& output = guard.Identities[i];
+    if (input.Exists && output.st_ino != 0 && output.st_dev == input.Info.st_dev &&
+        output.st_ino == input.Info.st_ino)
+      return &guard.Outputs[i];
     // A file to be created: the same path without regard to case.
-    FileIdentity named = NameOf(guard.outputs[i].hostPath);
-    if (Same(named, input)) return &guard.outputs[i];
+    FileIdentity named = NameOf(guard.Outputs[i].HostPath);
+    if (Same(named, input)) return &guard.Outputs[i];
   }
   return nullptr;
 }

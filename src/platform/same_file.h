@@ -9,8 +9,8 @@
 #include <vector>
 
 struct RunFile {
-  std::string what;      // for the message: "the all-files listing ALLFILES.TXT"
-  std::string hostPath;  // where it is (or would be) on the host
+  std::string What;      // for the message: "the all-files listing ALLFILES.TXT"
+  std::string HostPath;  // where it is (or would be) on the host
 };
 
 // The same file: both exist and have one device and inode (links and other
@@ -19,8 +19,8 @@ struct RunFile {
 bool SameHostFile(const std::string& a, const std::string& b);
 
 struct FileClash {
-  size_t output = 0;  // index in outputs
-  const RunFile* other = nullptr;  // the input, or an earlier output
+  size_t Output = 0;  // index in outputs
+  const RunFile* Other = nullptr;  // the input, or an earlier output
 };
 
 // The first output that is the same file as an input or as an earlier
@@ -31,8 +31,8 @@ bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFil
 // The outputs of a run, each looked at once, for inputs that are only met
 // as the run goes (the listing file of each area).
 struct OutputGuard {
-  std::vector<RunFile> outputs;
-  std::vector<struct stat> identities;  // st_ino 0: the output does not exist yet
+  std::vector<RunFile> Outputs;
+  std::vector<struct stat> Identities;  // st_ino 0: the output does not exist yet
 };
 
 OutputGuard MakeOutputGuard(std::vector<RunFile> outputs);

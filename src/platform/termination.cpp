@@ -23,9 +23,9 @@ constexpr size_t kPathCapacity = 4096;
 constexpr int kTreeDepth = 12;
 
 struct Slot {
-  volatile sig_atomic_t used = 0;
-  bool isDirectory = false;
-  char path[kPathCapacity] = {};
+  volatile sig_atomic_t Used = 0;
+  bool IsDirectory = false;
+  char Path[kPathCapacity] = {};
 };
 
 // Process-wide by necessity: a signal handler has no other way to learn
@@ -69,13 +69,13 @@ void RemoveTreeAt(int parentFd, const char* name, int depth) {
 
 void RemoveTemporaries() {
   for (Slot& slot : gSlots) {
-    if (!slot.used) continue;
-    if (slot.isDirectory) {
-      RemoveTreeAt(AT_FDCWD, slot.path, kTreeDepth);
+    if (!slot.Used) continue;
+    if (slot.IsDirectory) {
+      RemoveTreeAt(AT_FDCWD, slot.Path, kTreeDepth);
     } else {
-      unlink(slot.path);
+      unlink(slot.Path);
     }
-    slot.used = 0;
+    slot.Used = 0;
   }
 }
 
@@ -163,10 +163,10 @@ bool WatchTemporary(const std::string& path, bool isDirectory) {
   if (path.size() >= kPathCapacity) return false;
   TerminationHeld held;
   for (Slot& slot : gSlots) {
-    if (slot.used) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.isDirectory = isDirectory;
-    slot.used = 1;
+    if (slot.Used) continue;
+    std::memcpy(slot.Path, path.c_str(), path.size() + 1);
+    slot.IsDirectory = isDirectory;
+    slot.Used = 1;
     return true;
   }
   return false;
@@ -175,12 +175,12 @@ bool WatchTemporary(const std::string& path, bool isDirectory) {
 void ForgetTemporary(const std::string& path) {
   TerminationHeld held;
   for (Slot& slot : gSlots)
-    if (slot.used && path == slot.path) slot.used = 0;
+    if (slot.Used && path == slot.Path) slot.Used = 0;
 }
 
 TerminationHeld::TerminationHeld() {
   sigset_t set = TerminationSet();
-  sigprocmask(SIG_BLOCK, &set, &previous_);
+  sigprocmask(SIG_BLOCK, &set, &Previous);
 }
 
-TerminationHeld::~TerminationHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+TerminationHeld::~TerminationHeld() { sigprocmask(SIG_SETMASK, &Previous, nullptr); }

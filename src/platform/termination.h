@@ -41,5 +41,5 @@ class TerminationHeld {
   TerminationHeld& operator=(const TerminationHeld&) = delete;
 
  private:
-  sigset_t previous_;
+  sigset_t Previous;
 };

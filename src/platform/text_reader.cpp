@@ -12,24 +12,24 @@ constexpr char kEndOfFile = 26;
 
 // Makes at least one byte available; false at the end or on a read error.
 bool Fill(TextReader& reader) {
-  if (reader.position < reader.length) return true;
-  if (reader.ended || reader.fd < 0) {
-    reader.ended = true;
+  if (reader.Position < reader.Length) return true;
+  if (reader.Ended || reader.Fd < 0) {
+    reader.Ended = true;
     return false;
   }
   for (;;) {
-    ++reader.reads;
-    ssize_t got = reader.reads == reader.faultAtRead
+    ++reader.Reads;
+    ssize_t got = reader.Reads == reader.FaultAtRead
                       ? (errno = EIO, -1)
-                      : read(reader.fd, reader.buffer.data(), reader.buffer.size());
+                      : read(reader.Fd, reader.Buffer.data(), reader.Buffer.size());
     if (got > 0) {
-      reader.position = 0;
-      reader.length = static_cast<size_t>(got);
+      reader.Position = 0;
+      reader.Length = static_cast<size_t>(got);
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) reader.failure.errorNumber = errno;
-    reader.ended = true;
+    if (got < 0) reader.Failure.ErrorNumber = errno;
+    reader.Ended = true;
     return false;
   }
 }
@@ -38,29 +38,29 @@ bool Fill(TextReader& reader) {
 
 void AttachTextReader(TextReader& reader, int fd, size_t bufferSize) {
   reader = TextReader{};
-  reader.fd = fd;
-  reader.buffer.resize(bufferSize > 0 ? bufferSize : 1);
+  reader.Fd = fd;
+  reader.Buffer.resize(bufferSize > 0 ? bufferSize : 1);
 }
 
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader) {
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
-  AttachTextReader(reader, input.fd);
-  if (input.fd < 0) reader.ended = true;
+  AttachTextReader(reader, input.Fd);
+  if (input.Fd < 0) reader.Ended = true;
   if (code == kDosReadFault) {
-    reader.failure = input.failure;
+    reader.Failure = input.Failure;
   } else {
-    reader.failure = ReadFailure{std::string(dosName), input.hostPath, 0};
-    reader.faultAtRead = InjectedReadFault(input.hostPath);
+    reader.Failure = ReadFailure{std::string(dosName), input.HostPath, 0};
+    reader.FaultAtRead = InjectedReadFault(input.HostPath);
   }
   return code;
 }
 
 bool TextAtEnd(TextReader& reader) {
   if (!Fill(reader)) return true;
-  if (reader.buffer[reader.position] == kEndOfFile) {
-    reader.ended = true;
-    reader.length = reader.position;  // nothing after ^Z is ever read
+  if (reader.Buffer[reader.Position] == kEndOfFile) {
+    reader.Ended = true;
+    reader.Length = reader.Position;  // nothing after ^Z is ever read
     return true;
   }
   return false;
@@ -70,25 +70,25 @@ std::string ReadTextLine(TextReader& reader) {
   std::string line;
   while (Fill(reader)) {
     // Take the run of ordinary characters at once, up to the capacity.
-    const char* start = reader.buffer.data() + reader.position;
-    const char* end = reader.buffer.data() + reader.length;
+    const char* start = reader.Buffer.data() + reader.Position;
+    const char* end = reader.Buffer.data() + reader.Length;
     const char* stop = start;
     while (stop < end && *stop != '\r' && *stop != '\n' && *stop != kEndOfFile) ++stop;
     size_t run = static_cast<size_t>(stop - start);
     line.append(start, std::min(run, kLineCapacity - line.size()));
-    reader.position += run;
+    reader.Position += run;
     if (stop == end) continue;
     if (*stop == kEndOfFile) break;  // the next TextAtEnd reports the end
-    ++reader.position;
-    if (*stop == '\r' && Fill(reader) && reader.buffer[reader.position] == '\n') ++reader.position;
+    ++reader.Position;
+    if (*stop == '\r' && Fill(reader) && reader.Buffer[reader.Position] == '\n') ++reader.Position;
     break;
   }
   return line;
 }
 
 void CloseTextReader(TextReader& reader) {
-  if (reader.fd >= 0) close(reader.fd);
-  reader.fd = -1;
-  reader.ended = true;
-  reader.position = reader.length = 0;
+  if (reader.Fd >= 0) close(reader.Fd);
+  reader.Fd = -1;
+  reader.Ended = true;
+  reader.Position = reader.Length = 0;
 }

@@ -15,14 +15,14 @@
 #include "platform/read_failure.h"
 
 struct TextReader {
-  int fd = -1;
-  std::vector<char> buffer;
-  size_t position = 0;
-  size_t length = 0;
-  bool ended = false;  // end of file, ^Z, or a failure
-  ReadFailure failure;  // of the open or of a read
-  uint64_t reads = 0;
-  uint64_t faultAtRead = 0;  // the injected fault (read_failure.h), or 0
+  int Fd = -1;
+  std::vector<char> Buffer;
+  size_t Position = 0;
+  size_t Length = 0;
+  bool Ended = false;  // end of file, ^Z, or a failure
+  ReadFailure Failure;  // of the open or of a read
+  uint64_t Reads = 0;
+  uint64_t FaultAtRead = 0;  // the injected fault (read_failure.h), or 0
 };
 
 // Opens a text file for reading; the DOS code of the open. On failure the

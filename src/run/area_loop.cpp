@@ -16,7 +16,7 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
   OpenAreaReader(reader, fs, settings, areaNumber, area);
   CatalogueEvent event;
   while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, settings, event);
-  AddToRunTotals(totals, reader.tally);
+  AddToRunTotals(totals, reader.Tally);
 }
 
 namespace {
@@ -24,12 +24,12 @@ namespace {
 // Whether the area's listing file is one of the outputs; the message then.
 bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
                        ListingGuard& guard) {
-  if (!guard.outputs) return false;
+  if (!guard.Outputs) return false;
   std::string host = HostPathOf(fs, area.ListPath);
   if (host.empty()) return false;
-  const RunFile* output = GuardedOutputOf(*guard.outputs, host);
+  const RunFile* output = GuardedOutputOf(*guard.Outputs, host);
   if (!output) return false;
-  guard.clash = "tfile: cannot write " + output->what +
+  guard.Clash = "tfile: cannot write " + output->What +
                 ": it is the same file as the listing file of area " + std::to_string(number) +
                 ", " + area.ListPath + "; nothing was changed.\n";
   return true;
@@ -42,7 +42,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
                   SkippedAreas& skipped, ListingGuard& guard) {
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
-  ShowProgressLabels(progress.console, progress.quiet);
+  ShowProgressLabels(progress.Screen, progress.Quiet);
   // An area selected many times is read from FILECFG.PRO once and listed
   // as often as it was selected.
   std::vector<int16_t> numbers;
@@ -54,14 +54,14 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   // Joined on every way out, also when the walk stops early.
   std::unique_ptr<AreaReadAhead> readAhead;
   size_t threads = RunThreads();
-  if (threads > 1 && fs.cache.enabled) {
+  if (threads > 1 && fs.Cache.Enabled) {
     readAhead = std::make_unique<AreaReadAhead>();
     StartAreaReadAhead(*readAhead, threads);
   }
   FileArea area;
   for (size_t index = 0; index < numbers.size(); ++index) {
     // A read failure ends the walk like a write failure: the run stops at it.
-    if (CatalogueFailed(outputs) || Failed(fs.failure)) break;
+    if (CatalogueFailed(outputs) || Failed(fs.Failure)) break;
     int16_t number = numbers[index];
     if (readAhead) {
       LookAhead(*readAhead, fs, records, numbers, index);
@@ -73,22 +73,22 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     if (reason == AreaSkipReason::None && ListingIsAnOutput(fs, number, area, guard)) break;
     if (reason == AreaSkipReason::None) {
       for (uint32_t copy = 0;
-           copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.failure); ++copy) {
-        ShowAreaProgress(progress.console, progress.quiet, totals, progress.spinnerPosition,
+           copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.Failure); ++copy) {
+        ShowAreaProgress(progress.Screen, progress.Quiet, totals, progress.SpinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);
-        ++skipped.listed;
+        ++skipped.Listed;
         // An area's directories are not needed once it is done.
-        ReleaseAreaDirectories(fs.cache);
+        ReleaseAreaDirectories(fs.Cache);
       }
     } else {
       NoteSkippedArea(skipped, fs, number, reason, area,
                       reason == AreaSkipReason::NoRecord && SelectedByAll(areas, number));
     }
     // What the area used may now make room for the next ones.
-    ReleaseAreaDirectories(fs.cache);
+    ReleaseAreaDirectories(fs.Cache);
   }
   readAhead.reset();
   CloseRecordFile(records);
-  EndProgressDisplay(progress.console);
+  EndProgressDisplay(progress.Screen);
 }

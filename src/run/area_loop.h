@@ -16,16 +16,16 @@
 
 // What the screen shows of the walk.
 struct AreaProgress {
-  Console& console;
-  bool quiet = false;
-  uint8_t& spinnerPosition;
+  Console& Screen;
+  bool Quiet = false;
+  uint8_t& SpinnerPosition;
 };
 
 // No area's listing file may be an output of the run: the walk stops at
 // one that is, before anything is replaced.
 struct ListingGuard {
-  const OutputGuard* outputs = nullptr;
-  std::string clash;  // the message, once such a listing was met
+  const OutputGuard* Outputs = nullptr;
+  std::string Clash;  // the message, once such a listing was met
 };
 
 // One valid area: read once, its events handed to every output, and the
@@ -36,8 +36,8 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
 // Every entry of the area list in order; areas that are not valid are
 // skipped and noted in `skipped` for the warnings. Each valid area is read once and its events go to
 // every output; the totals grow by each area. Stops early once an output
-// cannot be written, an input read (fs.failure) or a listing file is an
-// output (guard.clash).
+// cannot be written, an input read (fs.Failure) or a listing file is an
+// output (guard.Clash).
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
                   SkippedAreas& skipped, ListingGuard& guard);

@@ -24,25 +24,25 @@ std::string ResolveHostDirectory(FileSystem& fs, std::string dosPath) {
   std::string last;
   if (ResolveParent(fs, dosPath, parent, last) != kDosOk || last.empty()) return {};
   const DirEntry* entry = LookupEntry(*parent, last);
-  return entry ? JoinHostPath(parent->hostPath, entry->name) : std::string();
+  return entry ? JoinHostPath(parent->HostPath, entry->Name) : std::string();
 }
 
 void LookAheadAt(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                  size_t index, int16_t number, bool current) {
-  readAhead.lookedAt = index + 1;
+  readAhead.LookedAt = index + 1;
   std::string hostPath;
   std::string dosPath = PeekAreaDirectory(records, number);
   if (!dosPath.empty()) hostPath = PeekHostDirectory(fs, dosPath);
   if (hostPath.empty() && current && !dosPath.empty()) hostPath = ResolveHostDirectory(fs, dosPath);
   // Cached with its entries' facts already, or coming for an earlier area
   // (a shared directory).
-  const CachedDirectory* cached = hostPath.empty() ? nullptr : PeekDirectory(fs.cache, hostPath);
+  const CachedDirectory* cached = hostPath.empty() ? nullptr : PeekDirectory(fs.Cache, hostPath);
   if (!hostPath.empty() &&
-      ((cached && !cached->facts.empty()) || IsSubmitted(readAhead.pool, hostPath)))
+      ((cached && !cached->Facts.empty()) || IsSubmitted(readAhead.Pool, hostPath)))
     hostPath.clear();
-  if (!hostPath.empty()) SubmitDirectory(readAhead.pool, hostPath);
-  if (readAhead.directories.empty()) readAhead.first = index;
-  readAhead.directories.push_back(hostPath);
+  if (!hostPath.empty()) SubmitDirectory(readAhead.Pool, hostPath);
+  if (readAhead.Directories.empty()) readAhead.First = index;
+  readAhead.Directories.push_back(hostPath);
 }
 
 }  // namespace
@@ -60,37 +60,37 @@ size_t RunThreads() {
 void StartAreaReadAhead(AreaReadAhead& readAhead, size_t threads) {
   size_t workers = threads > 1 ? threads - 1 : 0;
   // Enough to keep every worker busy while the writer is at one area.
-  readAhead.ahead = std::clamp<size_t>(2 * workers, 2, 16);
-  StartDirectoryPool(readAhead.pool, workers);
+  readAhead.Ahead = std::clamp<size_t>(2 * workers, 2, 16);
+  StartDirectoryPool(readAhead.Pool, workers);
 }
 
 void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                const std::vector<int16_t>& numbers, size_t index) {
-  size_t end = std::min(numbers.size(), index + readAhead.ahead + 1);
-  for (size_t at = std::max(readAhead.lookedAt, index); at < end; ++at)
+  size_t end = std::min(numbers.size(), index + readAhead.Ahead + 1);
+  for (size_t at = std::max(readAhead.LookedAt, index); at < end; ++at)
     LookAheadAt(readAhead, fs, records, at, numbers[at], at == index);
   // Looked at before its parents were cached: now that it is next, once more.
-  if (index < readAhead.first || index - readAhead.first >= readAhead.directories.size()) return;
-  std::string& hostPath = readAhead.directories[index - readAhead.first];
+  if (index < readAhead.First || index - readAhead.First >= readAhead.Directories.size()) return;
+  std::string& hostPath = readAhead.Directories[index - readAhead.First];
   if (!hostPath.empty()) return;
   std::string dosPath = PeekAreaDirectory(records, numbers[index]);
   if (dosPath.empty()) return;
   std::string found = ResolveHostDirectory(fs, dosPath);
-  if (found.empty() || IsSubmitted(readAhead.pool, found)) return;
-  const CachedDirectory* cached = PeekDirectory(fs.cache, found);
-  if (cached && !cached->facts.empty()) return;
-  SubmitDirectory(readAhead.pool, found);
+  if (found.empty() || IsSubmitted(readAhead.Pool, found)) return;
+  const CachedDirectory* cached = PeekDirectory(fs.Cache, found);
+  if (cached && !cached->Facts.empty()) return;
+  SubmitDirectory(readAhead.Pool, found);
   hostPath = std::move(found);
 }
 
 void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index) {
-  while (!readAhead.directories.empty() && readAhead.first <= index) {
-    std::string hostPath = std::move(readAhead.directories.front());
-    readAhead.directories.pop_front();
-    bool current = readAhead.first++ == index;
+  while (!readAhead.Directories.empty() && readAhead.First <= index) {
+    std::string hostPath = std::move(readAhead.Directories.front());
+    readAhead.Directories.pop_front();
+    bool current = readAhead.First++ == index;
     if (hostPath.empty()) continue;
     std::list<CachedDirectory> node;
     // An area passed over leaves its directory unused: dropped.
-    if (TakeDirectory(readAhead.pool, hostPath, node) && current) AdoptDirectory(fs.cache, node);
+    if (TakeDirectory(readAhead.Pool, hostPath, node) && current) AdoptDirectory(fs.Cache, node);
   }
 }

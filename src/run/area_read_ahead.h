@@ -24,11 +24,11 @@
 size_t RunThreads();
 
 struct AreaReadAhead {
-  DirectoryPool pool;
-  size_t ahead = 0;     // areas looked at beyond the one being written
-  size_t lookedAt = 0;  // areas looked at so far, by their place in the walk
-  std::deque<std::string> directories;  // submitted for the areas from `first` on
-  size_t first = 0;
+  DirectoryPool Pool;
+  size_t Ahead = 0;     // areas looked at beyond the one being written
+  size_t LookedAt = 0;  // areas looked at so far, by their place in the walk
+  std::deque<std::string> Directories;  // submitted for the areas from `first` on
+  size_t First = 0;
 };
 
 // Starts the workers (threads - 1 of them).

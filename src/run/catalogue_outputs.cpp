@@ -9,8 +9,8 @@ bool Running(const CatalogueOutputs& outputs) {
 }
 
 bool WebFailed(const CatalogueOutputs& outputs) {
-  return (outputs.Site && !outputs.Site->failure.empty()) ||
-         (outputs.Json && outputs.Json->file.failed);
+  return (outputs.Site && !outputs.Site->Failure.empty()) ||
+         (outputs.Json && outputs.Json->File.Failed);
 }
 
 }  // namespace
@@ -18,16 +18,16 @@ bool WebFailed(const CatalogueOutputs& outputs) {
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                     const ClockReading& now, const FrameText& frame) {
   if (outputs.Listings)
-    WriteListingPreamble(outputs.Listings->outputs, settings, now, frame.Header);
+    WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
   std::vector<RelayForm> forms;
   if (HtmlSite* site = outputs.Site)
     forms.push_back({[site](const CatalogueEvent& event) { HtmlSiteEvent(*site, event); },
                      [site, &frame] { FinishHtmlSite(*site, frame.Header, frame.Footer); },
-                     [site] { return !site->failure.empty(); }});
+                     [site] { return !site->Failure.empty(); }});
   if (JsonCatalogue* json = outputs.Json)
     forms.push_back({[json](const CatalogueEvent& event) { JsonCatalogueEvent(*json, event); },
                      [json] { FinishJsonCatalogue(*json); },
-                     [json] { return json->file.failed; }});
+                     [json] { return json->File.Failed; }});
   if (forms.empty()) return;
   outputs.Relay = std::make_unique<EventRelay>();
   if (!StartRelay(*outputs.Relay, std::move(forms))) outputs.Relay.reset();
@@ -49,7 +49,7 @@ void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
 void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame) {
   if (outputs.Listings)
-    WriteListingSummary(outputs.Listings->outputs, settings, totals, frame.Footer);
+    WriteListingSummary(outputs.Listings->Outputs, settings, totals, frame.Footer);
   if (Running(outputs)) {
     FinishRelay(*outputs.Relay);
     return;
@@ -67,7 +67,7 @@ void StopCatalogue(CatalogueOutputs& outputs) {
 }
 
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
-  if (outputs.Listings && ListingsFailed(outputs.Listings->outputs)) return true;
+  if (outputs.Listings && ListingsFailed(outputs.Listings->Outputs)) return true;
   // The forms' own state belongs to their threads until they are joined.
   if (Running(outputs)) return RelayFailed(*outputs.Relay);
   return WebFailed(outputs);

@@ -33,9 +33,9 @@ int CannotStart(const char* message, const std::string& lookedFor) {
 // One area read as a run reads it, its events handed to the check.
 void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileArea& area) {
   AreaReader reader;
-  OpenAreaReader(reader, run.fs, run.settings, number, area);
+  OpenAreaReader(reader, run.Fs, run.Settings, number, area);
   CatalogueEvent event;
-  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, run.settings, event);
+  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, run.Settings, event);
 }
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments);
@@ -57,35 +57,35 @@ namespace {
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
-  run.startupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.startupError);
-  if (Failed(run.fs.failure)) {
-    PrintError(DescribeReadFailure(run.fs.failure));
+  run.StartupError = 0;
+  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  if (Failed(run.Fs.Failure)) {
+    PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;
   }
-  if (run.startupError != 0) {
+  if (run.StartupError != 0) {
     return CannotStart(kConfigurationNotFound,
-                       ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName));
+                       ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName));
   }
-  run.now = ReadClock();
+  run.Now = ReadClock();
   ConfigurationReport configuration =
-      ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
-  for (const std::string& warning : configuration.warnings) PrintError("warning: " + warning);
-  if (Failed(run.fs.failure)) {
-    PrintError(DescribeReadFailure(run.fs.failure));
+      ReadConfiguration(run.Settings, run.Areas, run.Fs, run.Now, run.StartupError);
+  for (const std::string& warning : configuration.Warnings) PrintError("warning: " + warning);
+  if (Failed(run.Fs.Failure)) {
+    PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;
   }
-  if (run.startupError != 0)
-    return CannotStart(StartupMessage(run.startupError), configuration.lookedFor);
+  if (run.StartupError != 0)
+    return CannotStart(StartupMessage(run.StartupError), configuration.LookedFor);
 
   RecordFile records;
-  if (OpenRecordFile(run.fs, run.settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk) {
-    PrintError(Failed(run.fs.failure) ? DescribeReadFailure(run.fs.failure)
-                                      : "cannot read " + run.settings.FileCfgPath);
+  if (OpenRecordFile(run.Fs, run.Settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk) {
+    PrintError(Failed(run.Fs.Failure) ? DescribeReadFailure(run.Fs.Failure)
+                                      : "cannot read " + run.Settings.FileCfgPath);
     return kCheckImpossible;
   }
   BoardCheck check;
-  check.fileCfgPath = run.settings.FileCfgPath;
+  check.FileCfgPath = run.Settings.FileCfgPath;
   FileArea area;
   // Every record as stored: where the board's directories and listing files are.
   FileAreaRecord stored{};
@@ -94,52 +94,52 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     area.Name = FromNulField(stored.data() + kRecordNameOffset);
     area.ListPath = FromNulField(stored.data() + kRecordListPathOffset);
     area.FilePath = FromNulField(stored.data() + kRecordFilePathOffset);
-    NoteBoardRecord(check, run.fs, static_cast<int16_t>(n), area);
+    NoteBoardRecord(check, run.Fs, static_cast<int16_t>(n), area);
   }
   std::vector<int16_t> numbers;  // each selected number once: the check reads an area once
-  ForEachSelectedNumber(run.areas, [&](int16_t number, uint32_t) { numbers.push_back(number); });
+  ForEachSelectedNumber(run.Areas, [&](int16_t number, uint32_t) { numbers.push_back(number); });
   PlanSelection(check, numbers);
 
   CatalogueOutputs outputs;
   outputs.Check = &check;
   for (int16_t number : numbers) {
-    if (Failed(run.fs.failure)) break;  // the check cannot be made: nothing more is read
+    if (Failed(run.Fs.Failure)) break;  // the check cannot be made: nothing more is read
     area = FileArea{};
-    AreaSkipReason reason = ReadFileArea(run.fs, records, number, area);
-    bool expected = reason == AreaSkipReason::NoRecord && SelectedByAll(run.areas, number);
-    NoteSelectedArea(check, run.fs, number, area, reason, expected);
+    AreaSkipReason reason = ReadFileArea(run.Fs, records, number, area);
+    bool expected = reason == AreaSkipReason::NoRecord && SelectedByAll(run.Areas, number);
+    NoteSelectedArea(check, run.Fs, number, area, reason, expected);
     if (reason == AreaSkipReason::None) {
       ReadArea(run, outputs, number, area);
-      CheckAreaDone(check, run.fs, number);
+      CheckAreaDone(check, run.Fs, number);
     }
-    ReleaseAreaDirectories(run.fs.cache);
+    ReleaseAreaDirectories(run.Fs.Cache);
   }
   // The areas not selected that share a download directory with one.
   for (int16_t number : SharingAreas(check)) {
-    if (Failed(run.fs.failure)) break;
+    if (Failed(run.Fs.Failure)) break;
     area = FileArea{};
-    if (ReadFileArea(run.fs, records, number, area) == AreaSkipReason::None)
+    if (ReadFileArea(run.Fs, records, number, area) == AreaSkipReason::None)
       ReadArea(run, outputs, number, area);
-    ReleaseAreaDirectories(run.fs.cache);
+    ReleaseAreaDirectories(run.Fs.Cache);
   }
   CloseRecordFile(records);
 
-  if (Failed(run.fs.failure)) {
-    PrintError(DescribeReadFailure(run.fs.failure));
+  if (Failed(run.Fs.Failure)) {
+    PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;
   }
-  CheckReport report = FinishCheck(check, run.fs);
-  ReleaseAllDirectories(run.fs.cache);
-  if (Failed(run.fs.failure)) report.errors.push_back(DescribeReadFailure(run.fs.failure));
+  CheckReport report = FinishCheck(check, run.Fs);
+  ReleaseAllDirectories(run.Fs.Cache);
+  if (Failed(run.Fs.Failure)) report.Errors.push_back(DescribeReadFailure(run.Fs.Failure));
   // A report with a part missing would mislead: the errors alone, then.
-  if (!report.errors.empty()) {
-    for (const std::string& error : report.errors) PrintError(error);
+  if (!report.Errors.empty()) {
+    for (const std::string& error : report.Errors) PrintError(error);
     return kCheckImpossible;
   }
   std::string text = json ? ReportJson(report) : ReportText(report);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-  return report.findings.empty() ? kCheckClean : kCheckFindings;
+  return report.Findings.empty() ? kCheckClean : kCheckFindings;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
                              int16_t& startupError) {
-  ListSettings& settings = run.settings;
+  ListSettings& settings = run.Settings;
   settings.ConfigFileName = "TFILE.CFG";
   settings.Quiet = false;
   std::string missing;
@@ -14,15 +14,15 @@ std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments
     if (argument.size() < 2) continue;
     char letter = UpperText(argument.substr(1, 1))[0];
     if (letter == 'C') {
-      PathCheck check = CheckFile(run.fs, argument.substr(2));
-      settings.ConfigFileName = check.Present ? CutText(check.path, kTextCapacity) : "TFILE.CFG";
+      PathCheck check = CheckFile(run.Fs, argument.substr(2));
+      settings.ConfigFileName = check.Present ? CutText(check.Path, kTextCapacity) : "TFILE.CFG";
       missing = check.Present ? "" : argument.substr(2);
     } else if (letter == 'Q') {
       settings.Quiet = true;
     }
   }
-  if (FileExists(run.fs, settings.ConfigFileName)) {
-    run.totals = RunTotals{};
+  if (FileExists(run.Fs, settings.ConfigFileName)) {
+    run.Totals = RunTotals{};
   } else {
     startupError = 1;
   }

@@ -9,10 +9,10 @@ namespace {
 
 // Banner rows 1 to 3: a bar, an 11-character label and a 67-character text.
 struct BannerRow {
-  uint8_t labelFg, labelBg;
-  std::string_view label;
-  uint8_t textFg;
-  std::string_view text;
+  uint8_t LabelFg, LabelBg;
+  std::string_view Label;
+  uint8_t TextFg;
+  std::string_view Text;
 };
 
 // The product row's text is the name and version, then the release note
@@ -41,7 +41,7 @@ constexpr BannerRow kBanner[] = {
 
 constexpr bool BannerWidthsRight() {
   for (const BannerRow& row : kBanner)
-    if (row.label.size() != 11 || (row.text.size() != 67 && !row.text.empty())) return false;
+    if (row.Label.size() != 11 || (row.Text.size() != 67 && !row.Text.empty())) return false;
   return true;
 }
 static_assert(BannerWidthsRight(), "banner rows are 79 columns wide");
@@ -80,8 +80,8 @@ void ShowBanner(Console& console) {
   ConsoleClearScreen(console);
   for (const BannerRow& row : kBanner) {
     WriteBar(console);
-    WriteInColours(console, row.labelFg, row.labelBg, row.label);
-    WriteInColours(console, row.textFg, 0, row.text.empty() ? ProductText() : std::string(row.text));
+    WriteInColours(console, row.LabelFg, row.LabelBg, row.Label);
+    WriteInColours(console, row.TextFg, 0, row.Text.empty() ? ProductText() : std::string(row.Text));
     ConsoleLineEnd(console);
   }
   WriteBar(console);

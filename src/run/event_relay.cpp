@@ -15,60 +15,60 @@ constexpr size_t kBatchBytes = 64 * 1024;
 
 // Under the lock: the next batch to fill is no longer read by any form.
 bool NextIsFree(const EventRelay& relay) {
-  for (size_t taken : relay.taken)
-    if (relay.published - taken >= kSlots) return false;
+  for (size_t taken : relay.Taken)
+    if (relay.Published - taken >= kSlots) return false;
   return true;
 }
 
 bool AllTaken(const EventRelay& relay) {
-  for (size_t taken : relay.taken)
-    if (taken < relay.published) return false;
+  for (size_t taken : relay.Taken)
+    if (taken < relay.Published) return false;
   return true;
 }
 
 void Publish(EventRelay& relay) {
-  if (!relay.filling) return;
+  if (!relay.Filling) return;
   {
-    std::lock_guard<std::mutex> lock(relay.mutex);
-    ++relay.published;
-    relay.filling = nullptr;
+    std::lock_guard<std::mutex> lock(relay.Mutex);
+    ++relay.Published;
+    relay.Filling = nullptr;
   }
-  relay.filled.notify_all();
+  relay.Filled.notify_all();
 }
 
 void CopyEvent(const CatalogueEvent& event, RelayedEvent& copy, size_t& bytes) {
-  copy.kind = event.Kind;
-  copy.areaNumber = event.AreaNumber;
-  copy.following = event.Following;
-  copy.followsNew = event.FollowsNew;
-  copy.hasEntry = event.Entry != nullptr;
-  copy.line.assign(event.Line);
+  copy.Kind = event.Kind;
+  copy.AreaNumber = event.AreaNumber;
+  copy.Following = event.Following;
+  copy.FollowsNew = event.FollowsNew;
+  copy.HasEntry = event.Entry != nullptr;
+  copy.Line.assign(event.Line);
   bytes += event.Line.size() + sizeof(RelayedEvent);
-  if (event.Kind == EventKind::AreaStart && event.Area) copy.area = *event.Area;
+  if (event.Kind == EventKind::AreaStart && event.Area) copy.Area = *event.Area;
   if (event.Kind == EventKind::Entry && event.Entry) {
-    copy.entry = *event.Entry;
-    bytes += copy.entry.Name.size() + copy.entry.Description.size();
+    copy.Entry = *event.Entry;
+    bytes += copy.Entry.Name.size() + copy.Entry.Description.size();
   }
-  copy.tally = event.Tally ? *event.Tally : AreaTally{};
+  copy.Tally = event.Tally ? *event.Tally : AreaTally{};
 }
 
 // The termination signals go to the reader's thread, as in a run without
 // threads (their handler restores the terminal and removes the
 // temporaries): the form threads start with them blocked.
 struct TerminationSignalsBlocked {
-  sigset_t previous;
+  sigset_t Previous;
   TerminationSignalsBlocked() {
     sigset_t signals;
     sigemptyset(&signals);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    pthread_sigmask(SIG_BLOCK, &signals, &Previous);
   }
-  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
 };
 
 // The thread of form `index`: every batch in order, then the form's end.
 void RunForm(EventRelay& relay, size_t index) {
-  RelayForm& form = relay.forms[index];
+  RelayForm& form = relay.Forms[index];
   FileArea area;
   CatalogueEntry kept;  // the last entry, once its batch is left behind
   const CatalogueEntry* last = nullptr;
@@ -76,55 +76,55 @@ void RunForm(EventRelay& relay, size_t index) {
   for (;;) {
     EventBatch* batch = nullptr;
     {
-      std::unique_lock<std::mutex> lock(relay.mutex);
-      relay.filled.wait(lock, [&] { return next < relay.published || relay.closed; });
-      if (relay.stopped || next >= relay.published) break;
-      batch = &relay.ring[next % kSlots];
+      std::unique_lock<std::mutex> lock(relay.Mutex);
+      relay.Filled.wait(lock, [&] { return next < relay.Published || relay.Closed; });
+      if (relay.Stopped || next >= relay.Published) break;
+      batch = &relay.Ring[next % kSlots];
     }
     bool lastInBatch = false;
-    for (size_t i = 0; i < batch->used; ++i) {
-      const RelayedEvent& copy = batch->events[i];
-      if (copy.kind == EventKind::AreaStart) area = copy.area;
+    for (size_t i = 0; i < batch->Used; ++i) {
+      const RelayedEvent& copy = batch->Events[i];
+      if (copy.Kind == EventKind::AreaStart) area = copy.Area;
       CatalogueEvent event;
-      event.Kind = copy.kind;
-      event.AreaNumber = copy.areaNumber;
+      event.Kind = copy.Kind;
+      event.AreaNumber = copy.AreaNumber;
       event.Area = &area;
-      event.Following = copy.following;
-      event.Line = copy.line;
-      event.FollowsNew = copy.followsNew;
-      event.Tally = &copy.tally;
-      if (copy.kind == EventKind::Entry) {
-        last = &copy.entry;
+      event.Following = copy.Following;
+      event.Line = copy.Line;
+      event.FollowsNew = copy.FollowsNew;
+      event.Tally = &copy.Tally;
+      if (copy.Kind == EventKind::Entry) {
+        last = &copy.Entry;
         lastInBatch = true;
         event.Entry = last;
-      } else if (copy.kind == EventKind::FollowingLine && copy.hasEntry) {
+      } else if (copy.Kind == EventKind::FollowingLine && copy.HasEntry) {
         event.Entry = last;
       }
-      form.event(event);
+      form.Event(event);
     }
     if (lastInBatch) {
       kept = *last;
       last = &kept;
     }
-    relay.failed[index] = form.failed();
+    relay.Failed[index] = form.Failed();
     {
-      std::lock_guard<std::mutex> lock(relay.mutex);
-      relay.taken[index] = ++next;
+      std::lock_guard<std::mutex> lock(relay.Mutex);
+      relay.Taken[index] = ++next;
     }
-    relay.emptied.notify_all();
+    relay.Emptied.notify_all();
   }
   bool finish;
   {
-    std::lock_guard<std::mutex> lock(relay.mutex);
-    finish = !relay.stopped;
+    std::lock_guard<std::mutex> lock(relay.Mutex);
+    finish = !relay.Stopped;
   }
-  if (finish && !form.failed()) form.finish();
-  relay.failed[index] = form.failed();
+  if (finish && !form.Failed()) form.Finish();
+  relay.Failed[index] = form.Failed();
 }
 
 void Join(EventRelay& relay) {
-  for (std::thread& thread : relay.threads) thread.join();
-  relay.threads.clear();
+  for (std::thread& thread : relay.Threads) thread.join();
+  relay.Threads.clear();
 }
 
 }  // namespace
@@ -132,71 +132,71 @@ void Join(EventRelay& relay) {
 EventRelay::~EventRelay() { StopRelay(*this); }
 
 bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
-  relay.forms = std::move(forms);
-  relay.ring.resize(kSlots);
-  relay.taken.assign(relay.forms.size(), 0);
-  relay.failed = std::make_unique<std::atomic<bool>[]>(relay.forms.size());
-  for (size_t i = 0; i < relay.forms.size(); ++i) relay.failed[i] = false;
+  relay.Forms = std::move(forms);
+  relay.Ring.resize(kSlots);
+  relay.Taken.assign(relay.Forms.size(), 0);
+  relay.Failed = std::make_unique<std::atomic<bool>[]>(relay.Forms.size());
+  for (size_t i = 0; i < relay.Forms.size(); ++i) relay.Failed[i] = false;
   try {
     TerminationSignalsBlocked blocked;
-    for (size_t i = 0; i < relay.forms.size(); ++i)
-      relay.threads.emplace_back(RunForm, std::ref(relay), i);
+    for (size_t i = 0; i < relay.Forms.size(); ++i)
+      relay.Threads.emplace_back(RunForm, std::ref(relay), i);
   } catch (const std::system_error&) {
     // No thread to be had: the forms run on the caller's thread instead.
     StopRelay(relay);
-    relay.forms.clear();
+    relay.Forms.clear();
     return false;
   }
   return true;
 }
 
 void RelayEvent(EventRelay& relay, const CatalogueEvent& event) {
-  if (relay.closed || relay.forms.empty()) return;
-  if (!relay.filling) {
-    std::unique_lock<std::mutex> lock(relay.mutex);
-    relay.emptied.wait(lock, [&] { return NextIsFree(relay); });
-    relay.filling = &relay.ring[relay.published % kSlots];
-    relay.filling->used = 0;
-    relay.filling->bytes = 0;
+  if (relay.Closed || relay.Forms.empty()) return;
+  if (!relay.Filling) {
+    std::unique_lock<std::mutex> lock(relay.Mutex);
+    relay.Emptied.wait(lock, [&] { return NextIsFree(relay); });
+    relay.Filling = &relay.Ring[relay.Published % kSlots];
+    relay.Filling->Used = 0;
+    relay.Filling->Bytes = 0;
   }
-  EventBatch& batch = *relay.filling;
-  if (batch.used == batch.events.size()) batch.events.emplace_back();
-  CopyEvent(event, batch.events[batch.used++], batch.bytes);
-  if (batch.used >= kBatchEvents || batch.bytes >= kBatchBytes) Publish(relay);
+  EventBatch& batch = *relay.Filling;
+  if (batch.Used == batch.Events.size()) batch.Events.emplace_back();
+  CopyEvent(event, batch.Events[batch.Used++], batch.Bytes);
+  if (batch.Used >= kBatchEvents || batch.Bytes >= kBatchBytes) Publish(relay);
 }
 
 void SettleRelay(EventRelay& relay) {
-  if (relay.threads.empty()) return;
+  if (relay.Threads.empty()) return;
   Publish(relay);
-  std::unique_lock<std::mutex> lock(relay.mutex);
-  relay.emptied.wait(lock, [&] { return AllTaken(relay); });
+  std::unique_lock<std::mutex> lock(relay.Mutex);
+  relay.Emptied.wait(lock, [&] { return AllTaken(relay); });
 }
 
 void FinishRelay(EventRelay& relay) {
-  if (relay.threads.empty()) return;
+  if (relay.Threads.empty()) return;
   Publish(relay);
   {
-    std::lock_guard<std::mutex> lock(relay.mutex);
-    relay.closed = true;
+    std::lock_guard<std::mutex> lock(relay.Mutex);
+    relay.Closed = true;
   }
-  relay.filled.notify_all();
+  relay.Filled.notify_all();
   Join(relay);
 }
 
 void StopRelay(EventRelay& relay) {
-  if (relay.threads.empty()) return;
+  if (relay.Threads.empty()) return;
   {
-    std::lock_guard<std::mutex> lock(relay.mutex);
-    relay.closed = relay.stopped = true;
+    std::lock_guard<std::mutex> lock(relay.Mutex);
+    relay.Closed = relay.Stopped = true;
   }
-  relay.filled.notify_all();
+  relay.Filled.notify_all();
   Join(relay);
 }
 
 bool RelayFailed(const EventRelay& relay) {
-  for (size_t i = 0; i < relay.forms.size(); ++i)
-    if (relay.failed[i]) return true;
+  for (size_t i = 0; i < relay.Forms.size(); ++i)
+    if (relay.Failed[i]) return true;
   return false;
 }
 
-bool RelayJoined(const EventRelay& relay) { return relay.threads.empty(); }
+bool RelayJoined(const EventRelay& relay) { return relay.Threads.empty(); }

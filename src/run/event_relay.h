@@ -22,45 +22,45 @@
 // One form on its thread: what it does with an event, at the end (after
 // the last event, unless the run was stopped), and whether it has failed.
 struct RelayForm {
-  std::function<void(const CatalogueEvent&)> event;
-  std::function<void()> finish;
-  std::function<bool()> failed;
+  std::function<void(const CatalogueEvent&)> Event;
+  std::function<void()> Finish;
+  std::function<bool()> Failed;
 };
 
 // An event with its own copies of the texts it points to. The area comes
 // with AreaStart only and the entry with Entry only: the forms' side keeps
 // them for the events that follow.
 struct RelayedEvent {
-  EventKind kind = EventKind::AreaStart;
-  int16_t areaNumber = 0;
-  FollowingKind following = FollowingKind::Continuation;
-  bool followsNew = false;
-  bool hasEntry = false;  // FollowingLine: an entry came before it in the area
-  std::string line;
-  FileArea area;
-  CatalogueEntry entry;
-  AreaTally tally;
+  EventKind Kind = EventKind::AreaStart;
+  int16_t AreaNumber = 0;
+  FollowingKind Following = FollowingKind::Continuation;
+  bool FollowsNew = false;
+  bool HasEntry = false;  // FollowingLine: an entry came before it in the area
+  std::string Line;
+  FileArea Area;
+  CatalogueEntry Entry;
+  AreaTally Tally;
 };
 
 struct EventBatch {
-  std::vector<RelayedEvent> events;  // the first `used` hold this batch; kept for reuse
-  size_t used = 0;
-  size_t bytes = 0;
+  std::vector<RelayedEvent> Events;  // the first `used` hold this batch; kept for reuse
+  size_t Used = 0;
+  size_t Bytes = 0;
 };
 
 struct EventRelay {
-  std::mutex mutex;
-  std::condition_variable filled;   // a batch was published, or the relay closed
-  std::condition_variable emptied;  // a form is done with a batch
-  std::vector<EventBatch> ring;
-  size_t published = 0;         // batches handed out so far
-  std::vector<size_t> taken;    // per form: batches it is done with
-  bool closed = false;          // no more batches
-  bool stopped = false;         // closed early: the forms do not finish
-  EventBatch* filling = nullptr;  // the batch being filled by the reader
-  std::vector<RelayForm> forms;
-  std::unique_ptr<std::atomic<bool>[]> failed;  // per form, as last seen by its thread
-  std::vector<std::thread> threads;
+  std::mutex Mutex;
+  std::condition_variable Filled;   // a batch was published, or the relay closed
+  std::condition_variable Emptied;  // a form is done with a batch
+  std::vector<EventBatch> Ring;
+  size_t Published = 0;         // batches handed out so far
+  std::vector<size_t> Taken;    // per form: batches it is done with
+  bool Closed = false;          // no more batches
+  bool Stopped = false;         // closed early: the forms do not finish
+  EventBatch* Filling = nullptr;  // the batch being filled by the reader
+  std::vector<RelayForm> Forms;
+  std::unique_ptr<std::atomic<bool>[]> Failed;  // per form, as last seen by its thread
+  std::vector<std::thread> Threads;
 
   EventRelay() = default;
   EventRelay(const EventRelay&) = delete;

@@ -19,20 +19,20 @@
 #include "web/json_catalogue.h"
 
 struct Run {
-  ListSettings settings;
-  AreaList areas;
-  RunTotals totals;
-  TextListings listings;
-  HtmlSite site;
-  JsonCatalogue json;
-  FrameText frame;
-  FileSystem fs;
-  Console console;
-  ClockReading now;  // read once: a run that passes midnight keeps its day
-  uint8_t spinnerPosition = 0;
-  int16_t startupError = 0;
+  ListSettings Settings;
+  AreaList Areas;
+  RunTotals Totals;
+  TextListings Listings;
+  HtmlSite Site;
+  JsonCatalogue Json;
+  FrameText Frame;
+  FileSystem Fs;
+  Console Screen;
+  ClockReading Now;  // read once: a run that passes midnight keeps its day
+  uint8_t SpinnerPosition = 0;
+  int16_t StartupError = 0;
   // The outputs, which no listing file met on the way may be.
-  OutputGuard outputGuard;
+  OutputGuard Guard;
   // Warnings of the run, printed at its end ("tfile: warning: " + each).
-  std::vector<std::string> warnings;
+  std::vector<std::string> Warnings;
 };

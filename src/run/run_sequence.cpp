@@ -40,8 +40,8 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing
                     OutputFile& copy, bool& open) {
   open = true;
   if (!CreateOutputFile(fs, name, copy)) return false;
-  copy.utf8Lines = true;
-  listing.mirror = &copy;
+  copy.Utf8Lines = true;
+  listing.Mirror = &copy;
   return true;
 }
 
@@ -50,15 +50,15 @@ constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
 std::string CommitFailureMessage(const std::vector<std::string>& names, const CommitError& error) {
   std::string reason;
-  if (error.index >= 0 && static_cast<size_t>(error.index) < names.size()) {
-    reason = "cannot replace " + names[static_cast<size_t>(error.index)];
-  } else if (error.step == "lock") {
-    reason = "cannot lock " + error.path;
+  if (error.Index >= 0 && static_cast<size_t>(error.Index) < names.size()) {
+    reason = "cannot replace " + names[static_cast<size_t>(error.Index)];
+  } else if (error.Step == "lock") {
+    reason = "cannot lock " + error.Path;
   } else {
-    reason = "cannot write " + error.path;
+    reason = "cannot write " + error.Path;
   }
-  reason += std::string(": ") + std::strerror(error.errorNumber);
-  if (error.oldKept) return "tfile: " + reason + (names.size() > 2 ? kOldOutputsKept : kOldKept);
+  reason += std::string(": ") + std::strerror(error.ErrorNumber);
+  if (error.OldKept) return "tfile: " + reason + (names.size() > 2 ? kOldOutputsKept : kOldKept);
   return "tfile: " + reason +
          "; the outputs could not all be put back, and the next run finishes or undoes the "
          "change.\n";
@@ -85,41 +85,41 @@ int PrintToStandardOutput(const std::string& text) {
 // Creates every output the configuration names, each under a temporary
 // name; false (with the message in failure) when one cannot be.
 bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
-  const ListSettings& settings = run.settings;
-  ListingOutputs& listings = run.listings.outputs;
-  outputs.Listings = &run.listings;
-  bool ok = CreateOutputFile(run.fs, settings.AllFilesName, listings.AllFiles);
+  const ListSettings& settings = run.Settings;
+  ListingOutputs& listings = run.Listings.Outputs;
+  outputs.Listings = &run.Listings;
+  bool ok = CreateOutputFile(run.Fs, settings.AllFilesName, listings.AllFiles);
   if (ok && settings.MakeNewFiles) {
     listings.NewFilesOpen = true;
-    ok = CreateOutputFile(run.fs, settings.NewFilesName, listings.NewFiles);
+    ok = CreateOutputFile(run.Fs, settings.NewFilesName, listings.NewFiles);
   }
   if (ok && !settings.Utf8AllFilesName.empty())
-    ok = CreateUtf8Copy(run.fs, settings.Utf8AllFilesName, listings.AllFiles,
+    ok = CreateUtf8Copy(run.Fs, settings.Utf8AllFilesName, listings.AllFiles,
                         listings.Utf8AllFiles, listings.Utf8AllFilesOpen);
   if (ok && !settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
-    ok = CreateUtf8Copy(run.fs, settings.Utf8NewFilesName, listings.NewFiles,
+    ok = CreateUtf8Copy(run.Fs, settings.Utf8NewFilesName, listings.NewFiles,
                         listings.Utf8NewFiles, listings.Utf8NewFilesOpen);
   if (!ok) {
     failure = "tfile: " + DescribeOutputFailure(*FailedListing(listings)) + kOldKept;
     return false;
   }
   if (!settings.JsonCatalogueName.empty()) {
-    outputs.Json = &run.json;
-    if (!BeginJsonCatalogue(run.json, run.fs, settings.JsonCatalogueName,
-                            WebCutoffOf(settings), run.now)) {
-      failure = "tfile: " + DescribeOutputFailure(run.json.file) + kOldOutputsKept;
+    outputs.Json = &run.Json;
+    if (!BeginJsonCatalogue(run.Json, run.Fs, settings.JsonCatalogueName,
+                            WebCutoffOf(settings), run.Now)) {
+      failure = "tfile: " + DescribeOutputFailure(run.Json.File) + kOldOutputsKept;
       return false;
     }
   }
   if (!settings.HtmlDirName.empty()) {
-    outputs.Site = &run.site;
-    if (!BeginHtmlSite(run.site, run.fs, settings.HtmlDirName, WebCutoffOf(settings), run.now)) {
-      failure = "tfile: " + DescribeHtmlFailure(run.site) + "; nothing was changed.\n";
+    outputs.Site = &run.Site;
+    if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
+      failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
     }
   }
   if (!settings.Utf8NewFilesName.empty() && !settings.MakeNewFiles)
-    run.warnings.push_back("UTF8_NEWFILES " + settings.Utf8NewFilesName +
+    run.Warnings.push_back("UTF8_NEWFILES " + settings.Utf8NewFilesName +
                            " is not written: no new-files listing is made (it needs NEWFILES "
                            "and NEWDAYS)");
   return true;
@@ -131,7 +131,7 @@ std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs&
   if (listings.NewFilesOpen) files.push_back(&listings.NewFiles);
   if (listings.Utf8AllFilesOpen) files.push_back(&listings.Utf8AllFiles);
   if (listings.Utf8NewFilesOpen) files.push_back(&listings.Utf8NewFiles);
-  if (outputs.Json) files.push_back(&outputs.Json->file);
+  if (outputs.Json) files.push_back(&outputs.Json->File);
   return files;
 }
 
@@ -144,9 +144,9 @@ void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
     return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
-  if (outputs.Json && outputs.Json->file.failed)
-    return "tfile: " + DescribeOutputFailure(outputs.Json->file) + kOldOutputsKept;
-  if (outputs.Site && !outputs.Site->failure.empty())
+  if (outputs.Json && outputs.Json->File.Failed)
+    return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
+  if (outputs.Site && !outputs.Site->Failure.empty())
     return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;
   return std::string("tfile: cannot write the outputs") + kOldOutputsKept;
 }
@@ -166,24 +166,24 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
   std::vector<std::string> names;
   for (OutputFile* file : files) {
     commit.push_back(CommitEntryOf(*file));
-    names.push_back(file->name);
+    names.push_back(file->Name);
   }
   if (outputs.Site) {
-    commit.push_back(CommitEntryOf(outputs.Site->directory));
-    names.push_back("HTML_DIR " + outputs.Site->directory.name);
+    commit.push_back(CommitEntryOf(outputs.Site->Directory));
+    names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
   CommitError error;
   ok = CommitOutputs(commit, error);
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
-  bool remove = !ok && error.oldKept;
+  bool remove = !ok && error.OldKept;
   for (OutputFile* file : files) {
-    if (remove) RemoveTemporary(file->temporary);
-    ReleaseTemporary(file->temporary);
+    if (remove) RemoveTemporary(file->Temporary);
+    ReleaseTemporary(file->Temporary);
   }
   if (outputs.Site) {
-    if (remove) RemoveTemporary(outputs.Site->directory.temporary);
-    ReleaseTemporary(outputs.Site->directory.temporary);
+    if (remove) RemoveTemporary(outputs.Site->Directory.Temporary);
+    ReleaseTemporary(outputs.Site->Directory.Temporary);
   }
   return ok;
 }
@@ -192,10 +192,10 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
 // not be. The listing files are compared as the walk meets them, so that
 // no directory is read for them ahead of the walk.
 std::vector<RunFile> RunInputs(Run& run) {
-  const ListSettings& settings = run.settings;
+  const ListSettings& settings = run.Settings;
   std::vector<RunFile> inputs;
   auto add = [&](const std::string& what, const std::string& dosName) {
-    std::string host = HostPathOf(run.fs, dosName);
+    std::string host = HostPathOf(run.Fs, dosName);
     if (!host.empty()) inputs.push_back({what + " " + dosName, host});
   };
   add("the configuration file", settings.ConfigFileName);
@@ -208,12 +208,12 @@ std::vector<RunFile> RunInputs(Run& run) {
 // Before anything is written: no output may be an input or another
 // output, and a commit that a killed run left is finished or undone.
 bool PrepareOutputs(Run& run, std::string& failure) {
-  const ListSettings& settings = run.settings;
+  const ListSettings& settings = run.Settings;
   std::vector<RunFile> outputs;
   auto add = [&](const std::string& what, const std::string& dosName) {
     std::string host;
     int ignored = 0;  // a listing that cannot be resolved fails when created
-    if (ResolveOutputPath(run.fs, dosName, host, ignored))
+    if (ResolveOutputPath(run.Fs, dosName, host, ignored))
       outputs.push_back({what + " " + dosName, host});
   };
   add("the all-files listing", settings.AllFilesName);
@@ -225,23 +225,23 @@ bool PrepareOutputs(Run& run, std::string& failure) {
     add("the JSON catalogue", settings.JsonCatalogueName);
   if (!settings.HtmlDirName.empty()) {
     std::string host, ignored;  // a site that cannot be resolved fails when claimed
-    if (ResolveSitePath(run.fs, settings.HtmlDirName, host, ignored))
+    if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
       outputs.push_back({"the web site " + settings.HtmlDirName, host});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
   if (FindFileClash(outputs, inputs, clash)) {
-    failure = "tfile: cannot write " + outputs[clash.output].what + ": it is the same file as " +
-              clash.other->what + "; nothing was changed.\n";
+    failure = "tfile: cannot write " + outputs[clash.Output].What + ": it is the same file as " +
+              clash.Other->What + "; nothing was changed.\n";
     return false;
   }
   std::vector<std::string> targets;
-  for (const RunFile& output : outputs) targets.push_back(output.hostPath);
-  run.outputGuard = MakeOutputGuard(outputs);
+  for (const RunFile& output : outputs) targets.push_back(output.HostPath);
+  run.Guard = MakeOutputGuard(outputs);
   CommitError error;
   if (!RecoverOutputs(targets, error)) {
-    failure = "tfile: cannot finish the commit that an earlier run left in " + error.path +
-              ": " + std::strerror(error.errorNumber) + "; nothing was changed.\n";
+    failure = "tfile: cannot finish the commit that an earlier run left in " + error.Path +
+              ": " + std::strerror(error.ErrorNumber) + "; nothing was changed.\n";
     return false;
   }
   return true;
@@ -249,48 +249,48 @@ bool PrepareOutputs(Run& run, std::string& failure) {
 
 // The summary lines end the listings and stand on the screen.
 void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
-  ClearProgressRows(run.console);
-  EndCatalogue(outputs, run.settings, run.totals, run.frame);
-  ShowSummaryLine(run.console, 8, AllFilesSummaryLine(run.totals));
-  if (run.settings.MakeNewFiles) ShowSummaryLine(run.console, 9, NewFilesSummaryLine(run.totals));
+  ClearProgressRows(run.Screen);
+  EndCatalogue(outputs, run.Settings, run.Totals, run.Frame);
+  ShowSummaryLine(run.Screen, 8, AllFilesSummaryLine(run.Totals));
+  if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
 
 bool Produce(Run& run, std::string& failure) {
-  std::string problem = RecordFileProblem(run.fs, run.settings.FileCfgPath);
-  if (!problem.empty()) run.warnings.push_back(problem);
-  ShowBanner(run.console);
+  std::string problem = RecordFileProblem(run.Fs, run.Settings.FileCfgPath);
+  if (!problem.empty()) run.Warnings.push_back(problem);
+  ShowBanner(run.Screen);
   if (!PrepareOutputs(run, failure)) return false;
-  if (Failed(run.fs.failure)) return false;  // met while the inputs were found
-  ListingOutputs& listings = run.listings.outputs;
+  if (Failed(run.Fs.Failure)) return false;  // met while the inputs were found
+  ListingOutputs& listings = run.Listings.Outputs;
   CatalogueOutputs outputs;
   if (!CreateOutputs(run, outputs, failure)) {
     AbandonOutputs(listings, outputs);
     return false;
   }
-  run.frame = ReadFrameText(run.fs, run.settings);
-  BeginCatalogue(outputs, run.settings, run.now, run.frame);
-  if (run.settings.Quiet) ShowQuietIndicator(run.console);
+  run.Frame = ReadFrameText(run.Fs, run.Settings);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame);
+  if (run.Settings.Quiet) ShowQuietIndicator(run.Screen);
   SkippedAreas skipped;
-  ListingGuard guard{&run.outputGuard, {}};
-  ProcessAreas(run.areas, run.settings, run.fs, outputs, run.totals,
-               AreaProgress{run.console, run.settings.Quiet, run.spinnerPosition}, skipped, guard);
+  ListingGuard guard{&run.Guard, {}};
+  ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
+               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard);
   // An input that could not be read, or a listing file that is an output,
   // ends the run like a write failure.
-  if (Failed(run.fs.failure) || !guard.clash.empty()) {
+  if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {
     StopCatalogue(outputs);
     AbandonOutputs(listings, outputs);
-    failure = guard.clash;
+    failure = guard.Clash;
     return false;
   }
-  AppendAreaWarnings(skipped, run.warnings);
-  for (const std::string& directory : run.fs.cache.refused)
-    run.warnings.push_back("cannot read the download directory " + directory +
+  AppendAreaWarnings(skipped, run.Warnings);
+  for (const std::string& directory : run.Fs.Cache.Refused)
+    run.Warnings.push_back("cannot read the download directory " + directory +
                            ": its files are shown as offline");
   SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   StopCatalogue(outputs);  // joined already unless a form failed
   if (!CloseOutputs(listings, outputs, failure)) return false;
-  ShowFinishMessage(run.console);
+  ShowFinishMessage(run.Screen);
   return true;
 }
 
@@ -303,53 +303,53 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   }
   if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
     return RunCheck(run, arguments);
-  ConsoleStart(run.console, STDOUT_FILENO);
-  run.settings.Quiet = false;
-  HideCursor(run.console);
-  run.startupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.startupError);
+  ConsoleStart(run.Screen, STDOUT_FILENO);
+  run.Settings.Quiet = false;
+  HideCursor(run.Screen);
+  run.StartupError = 0;
+  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
   bool produced = true;
   std::string failure;
   std::string lookedFor;
-  bool configurationUnread = Failed(run.fs.failure);
+  bool configurationUnread = Failed(run.Fs.Failure);
   if (configurationUnread) {
     produced = false;  // TFILE.CFG is there but cannot be read
-  } else if (run.startupError != 0) {
-    WriteStartupMessage(run.console, kConfigurationNotFound);
-    lookedFor = ConfigurationNotFound(run.fs, run.settings.ConfigFileName, missingName);
+  } else if (run.StartupError != 0) {
+    WriteStartupMessage(run.Screen, kConfigurationNotFound);
+    lookedFor = ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName);
   } else {
     if (!missingName.empty()) {
-      run.warnings.push_back("/C file " + DescribeLookup(run.fs, missingName, LookFor::File) +
-                             "; " + run.settings.ConfigFileName + " was read instead");
+      run.Warnings.push_back("/C file " + DescribeLookup(run.Fs, missingName, LookFor::File) +
+                             "; " + run.Settings.ConfigFileName + " was read instead");
     }
-    run.now = ReadClock();
+    run.Now = ReadClock();
     ConfigurationReport report =
-        ReadConfiguration(run.settings, run.areas, run.fs, run.now, run.startupError);
-    run.warnings.insert(run.warnings.end(), report.warnings.begin(), report.warnings.end());
-    if (Failed(run.fs.failure)) {
+        ReadConfiguration(run.Settings, run.Areas, run.Fs, run.Now, run.StartupError);
+    run.Warnings.insert(run.Warnings.end(), report.Warnings.begin(), report.Warnings.end());
+    if (Failed(run.Fs.Failure)) {
       // An input that is there but cannot be read: nothing is made.
-      configurationUnread = run.fs.failure.dosName == run.settings.ConfigFileName;
+      configurationUnread = run.Fs.Failure.DosName == run.Settings.ConfigFileName;
       produced = false;
-    } else if (run.startupError == 0) {
+    } else if (run.StartupError == 0) {
       produced = Produce(run, failure);
     } else {
-      WriteStartupMessage(run.console, StartupMessage(run.startupError));
-      lookedFor = report.lookedFor;
+      WriteStartupMessage(run.Screen, StartupMessage(run.StartupError));
+      lookedFor = report.LookedFor;
     }
   }
-  RestoreCursor(run.console);
-  ConsoleFinish(run.console);
-  ReleaseAllDirectories(run.fs.cache);
+  RestoreCursor(run.Screen);
+  ConsoleFinish(run.Screen);
+  ReleaseAllDirectories(run.Fs.Cache);
   std::fflush(stdout);
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
-  if (run.startupError != 0 && !configurationUnread) PrintError(lookedFor);
-  PrintWarnings(run.warnings);
-  if (Failed(run.fs.failure)) {
-    PrintError(DescribeReadFailure(run.fs.failure));
+  if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
+  PrintWarnings(run.Warnings);
+  if (Failed(run.Fs.Failure)) {
+    PrintError(DescribeReadFailure(run.Fs.Failure));
     return configurationUnread ? kExitStartup : kExitListingFailed;
   }
-  if (run.startupError != 0) return kExitStartup;
+  if (run.StartupError != 0) return kExitStartup;
   if (produced) return kExitListingsMade;
   std::fputs(failure.c_str(), stderr);
   return kExitListingFailed;

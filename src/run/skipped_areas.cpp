@@ -27,21 +27,21 @@ std::string Detail(FileSystem& fs, AreaSkipReason reason, const FileArea& area) 
 void NoteSkippedArea(SkippedAreas& skipped, FileSystem& fs, int16_t number, AreaSkipReason reason,
                      const FileArea& area, bool expected) {
   if (reason == AreaSkipReason::None || expected) return;
-  ++skipped.count;
-  if (skipped.lines.size() >= kShownSkippedAreas) return;
+  ++skipped.Count;
+  if (skipped.Lines.size() >= kShownSkippedAreas) return;
   std::string line = "area " + std::to_string(number);
   if (!area.Name.empty()) line += " \"" + area.Name + "\"";
   line += " is left out: ";
   line += SkipReasonText(reason);
   line += Detail(fs, reason, area);
-  skipped.lines.push_back(line);
+  skipped.Lines.push_back(line);
 }
 
 void AppendAreaWarnings(const SkippedAreas& skipped, std::vector<std::string>& warnings) {
-  warnings.insert(warnings.end(), skipped.lines.begin(), skipped.lines.end());
-  if (skipped.count > skipped.lines.size()) {
-    warnings.push_back(std::to_string(skipped.count - skipped.lines.size()) +
-                       " more areas are left out (" + std::to_string(skipped.count) + " in all)");
+  warnings.insert(warnings.end(), skipped.Lines.begin(), skipped.Lines.end());
+  if (skipped.Count > skipped.Lines.size()) {
+    warnings.push_back(std::to_string(skipped.Count - skipped.Lines.size()) +
+                       " more areas are left out (" + std::to_string(skipped.Count) + " in all)");
   }
-  if (skipped.listed == 0) warnings.push_back("the listings hold no area");
+  if (skipped.Listed == 0) warnings.push_back("the listings hold no area");
 }

@@ -12,9 +12,9 @@
 #include "platform/file_system.h"
 
 struct SkippedAreas {
-  std::vector<std::string> lines;  // the first kShownSkippedAreas
-  size_t count = 0;                // every area left out with a warning
-  size_t listed = 0;               // areas that the listings hold
+  std::vector<std::string> Lines;  // the first kShownSkippedAreas
+  size_t Count = 0;                // every area left out with a warning
+  size_t Listed = 0;               // areas that the listings hold
 };
 
 constexpr size_t kShownSkippedAreas = 10;

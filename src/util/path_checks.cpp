@@ -12,7 +12,7 @@ PathCheck CheckDirectory(FileSystem& fs, std::string_view path) {
   int code = FindFirst(fs, searched, kAttributeDirectory, found);
   PathCheck check;
   check.Present = code != kDosPathNotFound && code != kDosNoMoreFiles;
-  check.path = UpperText(withSeparator);
+  check.Path = UpperText(withSeparator);
   return check;
 }
 
@@ -21,7 +21,7 @@ PathCheck CheckFile(FileSystem& fs, std::string_view name) {
   int code = FindFile(fs, name);
   PathCheck check;
   check.Present = code != kDosFileNotFound && code != kDosPathNotFound;
-  check.path = UpperText(name);
+  check.Path = UpperText(name);
   return check;
 }
 

@@ -2,7 +2,7 @@
 // Presence checks for directories and files. Every check opens read-only:
 // the program never writes its inputs, so a read-only file is present. A
 // name the host cannot answer for is no absence: the check notes the read
-// failure in fs.failure, for the run to end at it.
+// failure in fs.Failure, for the run to end at it.
 
 #include <string>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "platform/file_system.h"
 
 struct PathCheck {
-  std::string path;  // the name as the caller keeps it from now on
+  std::string Path;  // the name as the caller keeps it from now on
   bool Present = false;
 };
 

@@ -14,9 +14,9 @@
 
 // The cut-off of the web forms; inactive (nothing new) without NEWDAYS.
 struct WebCutoff {
-  bool active = false;
-  uint32_t newerThan = 0;  // DosStamp, compared as the listings compare it
-  uint8_t days = 0;
+  bool Active = false;
+  uint32_t NewerThan = 0;  // DosStamp, compared as the listings compare it
+  uint8_t Days = 0;
 };
 
 WebCutoff WebCutoffOf(const ListSettings& settings);
@@ -26,15 +26,15 @@ WebCutoff WebCutoffOf(const ListSettings& settings);
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
-  bool open = false;  // an entry is gathered and not yet written
-  CatalogueEntry entry;
-  bool isNew = false;
+  bool Open = false;  // an entry is gathered and not yet written
+  CatalogueEntry Entry;
+  bool IsNew = false;
   // The description, then each continuation ("+" and indented lines) as
   // plain text: the marker and the blanks around it dropped.
-  std::vector<std::string> description;
+  std::vector<std::string> Description;
   // The lines shown under it: "!" and ";" lines without their marker, and
   // (on the web pages) the other lines up to the next entry.
-  std::vector<std::string> notes;
+  std::vector<std::string> Notes;
 };
 
 void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);

@@ -111,124 +111,124 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
 }
 
 void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (site.failure.empty() && file.failed) site.failure = DescribeOutputFailure(file);
+  if (site.Failure.empty() && file.Failed) site.Failure = DescribeOutputFailure(file);
 }
 
 void Flush(HtmlSite& site, bool force) {
-  if (!site.writingPage || (!force && site.html.size() < kFlushAt)) return;
-  WriteOutputText(site.page, site.html);
-  site.html.clear();
+  if (!site.WritingPage || (!force && site.Html.size() < kFlushAt)) return;
+  WriteOutputText(site.Page, site.Html);
+  site.Html.clear();
 }
 
 void OpenTable(HtmlSite& site) {
-  if (site.tableOpen) return;
-  site.tableOpen = true;
-  site.html += "<div class=\"scroll\"><table class=\"catalogue\">\n<thead><tr><th>Name</th>"
+  if (site.TableOpen) return;
+  site.TableOpen = true;
+  site.Html += "<div class=\"scroll\"><table class=\"catalogue\">\n<thead><tr><th>Name</th>"
                "<th class=\"num\">Size</th><th>Date</th><th>Description</th></tr></thead>\n";
 }
 
 void CloseLines(HtmlSite& site) {
-  if (!site.linesOpen) return;
-  site.linesOpen = false;
-  site.html += "</tbody>\n";
+  if (!site.LinesOpen) return;
+  site.LinesOpen = false;
+  site.Html += "</tbody>\n";
 }
 
 // The gathered entry as its group of rows, and into the new-files page.
 void WriteGroup(HtmlSite& site) {
-  EntryGroup& group = site.group;
-  if (!group.open) return;
-  group.open = false;
-  if (group.isNew) {
+  EntryGroup& group = site.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  if (group.IsNew) {
     HtmlNewEntry fresh;
-    fresh.stamp = group.entry.Stamp;
-    fresh.areaNumber = site.areas.back().number;
-    fresh.areaIndex = site.areas.size() - 1;
-    fresh.name = group.entry.Name;
-    fresh.size = group.entry.Size;
-    fresh.description = group.description;
-    site.fresh.push_back(std::move(fresh));
+    fresh.Stamp = group.Entry.Stamp;
+    fresh.AreaNumber = site.Areas.back().Number;
+    fresh.AreaIndex = site.Areas.size() - 1;
+    fresh.Name = group.Entry.Name;
+    fresh.Size = group.Entry.Size;
+    fresh.Description = group.Description;
+    site.Fresh.push_back(std::move(fresh));
   }
-  if (!site.writingPage) return;
+  if (!site.WritingPage) return;
   OpenTable(site);
-  std::string& out = site.html;
+  std::string& out = site.Html;
   out += "<tbody class=\"entry\"><tr class=\"entry";
-  if (group.isNew) out += " new";
-  if (group.entry.Lookup == EntryLookup::Offline) out += " offline";
+  if (group.IsNew) out += " new";
+  if (group.Entry.Lookup == EntryLookup::Offline) out += " offline";
   out += "\">";
-  AppendEntryCells(out, group.entry, group.isNew);
-  AppendDescription(out, group.description);
+  AppendEntryCells(out, group.Entry, group.IsNew);
+  AppendDescription(out, group.Description);
   out += "</tr>\n";
-  for (const std::string& note : group.notes) AppendNote(out, note, 4);
+  for (const std::string& note : group.Notes) AppendNote(out, note, 4);
   out += "</tbody>\n";
   Flush(site, false);
 }
 
 void WriteLine(HtmlSite& site, std::string_view text) {
-  if (!site.writingPage || text.empty()) return;
+  if (!site.WritingPage || text.empty()) return;
   OpenTable(site);
-  if (!site.linesOpen) site.html += "<tbody class=\"lines\">\n";
-  site.linesOpen = true;
-  AppendNote(site.html, text, 4);
+  if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
+  site.LinesOpen = true;
+  AppendNote(site.Html, text, 4);
   Flush(site, false);
 }
 
 void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   HtmlAreaSummary summary;
-  summary.number = event.AreaNumber;
-  summary.name = event.Area->Name;
-  site.areas.push_back(summary);
-  site.tableOpen = site.linesOpen = false;
-  site.writingPage = site.failure.empty() && site.pagesWritten.insert(event.AreaNumber).second;
-  if (!site.writingPage) return;
-  if (!CreateFileInDirectory(site.directory.temporary.path, AreaPageName(event.AreaNumber),
-                             site.page)) {
-    NoteFailure(site, site.page);
-    site.writingPage = false;
+  summary.Number = event.AreaNumber;
+  summary.Name = event.Area->Name;
+  site.Areas.push_back(summary);
+  site.TableOpen = site.LinesOpen = false;
+  site.WritingPage = site.Failure.empty() && site.PagesWritten.insert(event.AreaNumber).second;
+  if (!site.WritingPage) return;
+  if (!CreateFileInDirectory(site.Directory.Temporary.Path, AreaPageName(event.AreaNumber),
+                             site.Page)) {
+    NoteFailure(site, site.Page);
+    site.WritingPage = false;
     return;
   }
   std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
   AppendHtmlText(title, event.Area->Name);
-  site.html.clear();
-  AppendHead(site.html, title);
-  AppendNav(site.html);
-  site.html += "<h1>" + title + "</h1>\n";
+  site.Html.clear();
+  AppendHead(site.Html, title);
+  AppendNav(site.Html);
+  site.Html += "<h1>" + title + "</h1>\n";
 }
 
 void EndArea(HtmlSite& site, const CatalogueEvent& event) {
   WriteGroup(site);
-  HtmlAreaSummary& summary = site.areas.back();
-  summary.files = event.Tally->AreaFiles;
-  summary.bytes = event.Tally->AreaBytes;
-  if (!site.writingPage) return;
+  HtmlAreaSummary& summary = site.Areas.back();
+  summary.Files = event.Tally->AreaFiles;
+  summary.Bytes = event.Tally->AreaBytes;
+  if (!site.WritingPage) return;
   CloseLines(site);
-  std::string& out = site.html;
-  if (site.tableOpen) {
+  std::string& out = site.Html;
+  if (site.TableOpen) {
     out += "</table></div>\n";
   } else {
     out += "<p>This area lists no files.</p>\n";
   }
   out += "<p class=\"totals\">";
-  AppendNumber(out, summary.files);
+  AppendNumber(out, summary.Files);
   out += " files, ";
-  AppendReadableSize(out, summary.bytes);
+  AppendReadableSize(out, summary.Bytes);
   out += ", ";
-  AppendNumber(out, summary.newFiles);
+  AppendNumber(out, summary.NewFiles);
   out += " new.</p>\n";
   AppendEnd(out);
   Flush(site, true);
-  FinishOutputFile(site.page);
-  NoteFailure(site, site.page);
-  site.writingPage = false;
+  FinishOutputFile(site.Page);
+  NoteFailure(site, site.Page);
+  site.WritingPage = false;
 }
 
 bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text) {
   OutputFile file;
-  if (CreateFileInDirectory(site.directory.temporary.path, name, file)) {
+  if (CreateFileInDirectory(site.Directory.Temporary.Path, name, file)) {
     WriteOutputText(file, text);
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.failed;
+  return !file.Failed;
 }
 
 // A page made as it is written: `make` appends to the markup and calls
@@ -237,8 +237,8 @@ bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text
 template <typename Make>
 bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
   OutputFile file;
-  if (CreateFileInDirectory(site.directory.temporary.path, name, file)) {
-    std::string& out = site.html;
+  if (CreateFileInDirectory(site.Directory.Temporary.Path, name, file)) {
+    std::string& out = site.Html;
     out.clear();
     auto flush = [&] {
       if (out.size() < kFlushAt) return;
@@ -251,12 +251,12 @@ bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.failed;
+  return !file.Failed;
 }
 
 std::string NewFilesHeading(const WebCutoff& cutoff) {
-  if (!cutoff.active) return "New files";
-  return "New files of the last " + std::to_string(cutoff.days) + " days";
+  if (!cutoff.Active) return "New files";
+  return "New files of the last " + std::to_string(cutoff.Days) + " days";
 }
 
 template <typename Flush>
@@ -265,24 +265,24 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   AppendHead(out, "File catalogue");
   out += "<h1>File catalogue</h1>\n<p class=\"created\">Created by ";
   out += kProgram;
-  std::string created = IsoDateTime(site.now);
+  std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
-  out += "<a href=\"new.html\">" + NewFilesHeading(site.cutoff) + "</a></p>\n";
+  out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
   AppendBoardText(out, header);
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
   int64_t files = 0, bytes = 0, newFiles = 0;
-  for (const HtmlAreaSummary& area : site.areas) {
-    out += "<tr><td class=\"num\">" + std::to_string(area.number) + "</td><td><a href=\"" +
-           AreaPageName(area.number) + "\">";
-    AppendHtmlText(out, area.name);
-    out += "</a></td><td class=\"num\">" + std::to_string(area.files) + "</td>";
-    AppendSizeCell(out, area.bytes);
-    out += "<td class=\"num\">" + std::to_string(area.newFiles) + "</td></tr>\n";
-    files += area.files;
-    bytes += area.bytes;
-    newFiles += area.newFiles;
+  for (const HtmlAreaSummary& area : site.Areas) {
+    out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
+           AreaPageName(area.Number) + "\">";
+    AppendHtmlText(out, area.Name);
+    out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
+    AppendSizeCell(out, area.Bytes);
+    out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
+    files += area.Files;
+    bytes += area.Bytes;
+    newFiles += area.NewFiles;
     flush();
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
@@ -295,35 +295,35 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
 
 template <typename Flush>
 void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
-  std::string heading = NewFilesHeading(site.cutoff);
+  std::string heading = NewFilesHeading(site.Cutoff);
   AppendHead(out, heading);
   AppendNav(out);
   out += "<h1>" + heading + "</h1>\n";
-  if (!site.cutoff.active) {
+  if (!site.Cutoff.Active) {
     out += "<p>No new-files period is configured (NEWDAYS).</p>\n";
-  } else if (site.fresh.empty()) {
+  } else if (site.Fresh.empty()) {
     out += "<p>No new files.</p>\n";
   } else {
     // Newest first; entries of the same moment keep the listing's order.
-    std::stable_sort(site.fresh.begin(), site.fresh.end(),
-                     [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.stamp > b.stamp; });
+    std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
+                     [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
     out += "<div class=\"scroll\"><table class=\"catalogue\">\n<thead><tr><th>Name</th>"
            "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr>"
            "</thead>\n";
-    for (const HtmlNewEntry& fresh : site.fresh) {
+    for (const HtmlNewEntry& fresh : site.Fresh) {
       out += "<tbody class=\"entry\"><tr class=\"entry new\"><td class=\"name\" data-sort=\"";
-      AppendHtmlText(out, fresh.name);
+      AppendHtmlText(out, fresh.Name);
       out += "\"><span class=\"file\">";
-      AppendHtmlText(out, fresh.name);
+      AppendHtmlText(out, fresh.Name);
       out += "</span></td>";
-      AppendSizeCell(out, fresh.size);
-      AppendDateCell(out, fresh.stamp);
+      AppendSizeCell(out, fresh.Size);
+      AppendDateCell(out, fresh.Stamp);
       out += "<td class=\"area\"><a href=\"";
-      AppendAreaPageName(out, fresh.areaNumber);
+      AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
-      AppendHtmlText(out, site.areas[fresh.areaIndex].name);
+      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name);
       out += "</a></td>";
-      AppendDescription(out, fresh.description);
+      AppendDescription(out, fresh.Description);
       out += "</tr></tbody>\n";
       flush();
     }
@@ -336,9 +336,9 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
 
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebCutoff& cutoff, const ClockReading& now) {
-  site.cutoff = cutoff;
-  site.now = now;
-  return PrepareSiteDirectory(fs, dosName, site.directory);
+  site.Cutoff = cutoff;
+  site.Now = now;
+  return PrepareSiteDirectory(fs, dosName, site.Directory);
 }
 
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
@@ -347,14 +347,14 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
     case EventKind::Entry: {
       WriteGroup(site);
       CloseLines(site);
-      bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.cutoff);
-      if (isNew) site.areas.back().newFiles += 1;
-      StartEntryGroup(site.group, *event.Entry, isNew);
+      bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
+      if (isNew) site.Areas.back().NewFiles += 1;
+      StartEntryGroup(site.Group, *event.Entry, isNew);
       break;
     }
     case EventKind::FollowingLine:
-      if (site.group.open && event.Entry) {
-        AddFollowingLine(site.group, event.Following, event.Line);
+      if (site.Group.Open && event.Entry) {
+        AddFollowingLine(site.Group, event.Following, event.Line);
       } else {
         WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1));
       }
@@ -362,8 +362,8 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
-      if (site.group.open) {
-        if (!event.Line.empty()) site.group.notes.emplace_back(event.Line);
+      if (site.Group.Open) {
+        if (!event.Line.empty()) site.Group.Notes.emplace_back(event.Line);
       } else {
         WriteLine(site, event.Line);
       }
@@ -374,7 +374,7 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
-  if (!site.failure.empty()) return false;
+  if (!site.Failure.empty()) return false;
   return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
          WriteWholeFile(site, "tfile.js", SiteScript()) &&
          WriteStreamedFile(site, "new.html",
@@ -385,11 +385,11 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 }
 
 void AbandonHtmlSite(HtmlSite& site) {
-  AbandonOutputFile(site.page);
-  AbandonSiteDirectory(site.directory);
+  AbandonOutputFile(site.Page);
+  AbandonSiteDirectory(site.Directory);
 }
 
 std::string DescribeHtmlFailure(const HtmlSite& site) {
-  if (!site.directory.problem.empty()) return DescribeSiteFailure(site.directory);
-  return "HTML_DIR " + site.directory.name + ": " + site.failure;
+  if (!site.Directory.Problem.empty()) return DescribeSiteFailure(site.Directory);
+  return "HTML_DIR " + site.Directory.Name + ": " + site.Failure;
 }

@@ -19,36 +19,36 @@
 #include "web/site_directory.h"
 
 struct HtmlAreaSummary {
-  int16_t number = 0;
-  std::string name;
-  int64_t files = 0;
-  int64_t bytes = 0;
-  int64_t newFiles = 0;
+  int16_t Number = 0;
+  std::string Name;
+  int64_t Files = 0;
+  int64_t Bytes = 0;
+  int64_t NewFiles = 0;
 };
 
 struct HtmlNewEntry {
-  uint32_t stamp = 0;
-  int16_t areaNumber = 0;
-  size_t areaIndex = 0;  // into HtmlSite::areas, for the area's name
-  std::string name;
-  int64_t size = 0;
-  std::vector<std::string> description;
+  uint32_t Stamp = 0;
+  int16_t AreaNumber = 0;
+  size_t AreaIndex = 0;  // into HtmlSite::areas, for the area's name
+  std::string Name;
+  int64_t Size = 0;
+  std::vector<std::string> Description;
 };
 
 struct HtmlSite {
-  SiteDirectory directory;
-  WebCutoff cutoff;
-  ClockReading now;
-  OutputFile page;  // the area page being written
-  bool writingPage = false;
-  bool tableOpen = false;
-  bool linesOpen = false;  // a group of lines between entries is open
-  std::vector<HtmlAreaSummary> areas;
-  std::vector<HtmlNewEntry> fresh;
-  std::unordered_set<int16_t> pagesWritten;  // an area listed twice has one page
-  EntryGroup group;
-  std::string html;  // markup waiting to be written
-  std::string failure;  // set once something could not be written
+  SiteDirectory Directory;
+  WebCutoff Cutoff;
+  ClockReading Now;
+  OutputFile Page;  // the area page being written
+  bool WritingPage = false;
+  bool TableOpen = false;
+  bool LinesOpen = false;  // a group of lines between entries is open
+  std::vector<HtmlAreaSummary> Areas;
+  std::vector<HtmlNewEntry> Fresh;
+  std::unordered_set<int16_t> PagesWritten;  // an area listed twice has one page
+  EntryGroup Group;
+  std::string Html;  // markup waiting to be written
+  std::string Failure;  // set once something could not be written
 };
 
 // Claims the directory (see site_directory.h). False with the reason in

@@ -35,9 +35,9 @@ void Escape(std::string& out, std::string_view text, AppendRun appendRun) {
 // characters as references, the others as their glyphs. Board text is most
 // of every page, and most of it is copied as it is, a run at a time.
 struct HtmlTable {
-  char bytes[256][8];
-  uint8_t length[256];
-  bool plain[256];  // the byte stands for itself
+  char Bytes[256][8];
+  uint8_t Length[256];
+  bool Plain[256];  // the byte stands for itself
 };
 
 HtmlTable MakeHtmlTable() {
@@ -50,9 +50,9 @@ HtmlTable MakeHtmlTable() {
     } else {
       AppendCp437GlyphsAsUtf8(form, std::string_view(&byte, 1));
     }
-    form.copy(table.bytes[ch], sizeof table.bytes[ch]);
-    table.length[ch] = static_cast<uint8_t>(form.size());
-    table.plain[ch] = form.size() == 1 && form[0] == byte;
+    form.copy(table.Bytes[ch], sizeof table.Bytes[ch]);
+    table.Length[ch] = static_cast<uint8_t>(form.size());
+    table.Plain[ch] = form.size() == 1 && form[0] == byte;
   }
   return table;
 }
@@ -65,9 +65,9 @@ void AppendHtmlText(std::string& out, std::string_view cp437) {
   size_t start = 0;
   for (size_t i = 0; i < cp437.size(); ++i) {
     auto ch = static_cast<uint8_t>(data[i]);
-    if (table.plain[ch]) continue;
+    if (table.Plain[ch]) continue;
     out.append(data + start, i - start);
-    out.append(table.bytes[ch], table.length[ch]);
+    out.append(table.Bytes[ch], table.Length[ch]);
     start = i + 1;
   }
   out.append(data + start, cp437.size() - start);

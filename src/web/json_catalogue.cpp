@@ -15,9 +15,9 @@
 // a time, which that buffer is made for); each entry's text then goes to
 // the file, so the buffer never holds more than an entry or so.
 struct JsonWriterState {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer;
-  JsonWriterState() : writer(buffer) {}
+  rapidjson::StringBuffer Buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> Writer;
+  JsonWriterState() : Writer(Buffer) {}
 };
 
 JsonCatalogue::JsonCatalogue() = default;
@@ -28,8 +28,8 @@ namespace {
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
 void Hand(JsonCatalogue& json) {
-  rapidjson::StringBuffer& buffer = json.state->buffer;
-  WriteOutputText(json.file, std::string_view(buffer.GetString(), buffer.GetSize()));
+  rapidjson::StringBuffer& buffer = json.State->Buffer;
+  WriteOutputText(json.File, std::string_view(buffer.GetString(), buffer.GetSize()));
   buffer.Clear();
 }
 
@@ -37,22 +37,22 @@ void Key(Writer& writer, const char* key) { writer.Key(key); }
 
 // The scratch text as a JSON string.
 void WriteScratch(JsonCatalogue& json) {
-  json.state->writer.String(json.scratch.data(),
-                            static_cast<rapidjson::SizeType>(json.scratch.size()));
+  json.State->Writer.String(json.Scratch.data(),
+                            static_cast<rapidjson::SizeType>(json.Scratch.size()));
 }
 
 void Text(JsonCatalogue& json, std::string_view cp437) {
-  json.scratch.clear();
-  AppendCp437AsUtf8(json.scratch, cp437);
+  json.Scratch.clear();
+  AppendCp437AsUtf8(json.Scratch, cp437);
   WriteScratch(json);
 }
 
 // The description lines joined by LF.
 void Description(JsonCatalogue& json, const std::vector<std::string>& lines) {
-  json.scratch.clear();
+  json.Scratch.clear();
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) json.scratch += '\n';
-    AppendCp437AsUtf8(json.scratch, lines[i]);
+    if (i > 0) json.Scratch += '\n';
+    AppendCp437AsUtf8(json.Scratch, lines[i]);
   }
   WriteScratch(json);
 }
@@ -71,11 +71,11 @@ const char* StatusOf(EntryLookup lookup) {
 }
 
 void WriteEntry(JsonCatalogue& json) {
-  EntryGroup& group = json.group;
-  if (!group.open) return;
-  group.open = false;
-  const CatalogueEntry& entry = group.entry;
-  Writer& writer = json.state->writer;
+  EntryGroup& group = json.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  const CatalogueEntry& entry = group.Entry;
+  Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "name");
   Text(json, entry.Name);
@@ -89,8 +89,8 @@ void WriteEntry(JsonCatalogue& json) {
   }
   Key(writer, "date");
   if (entry.Lookup == EntryLookup::Found) {
-    json.scratch.clear();
-    AppendIsoDate(json.scratch, entry.Stamp);
+    json.Scratch.clear();
+    AppendIsoDate(json.Scratch, entry.Stamp);
     WriteScratch(json);
   } else {
     writer.Null();
@@ -102,16 +102,16 @@ void WriteEntry(JsonCatalogue& json) {
     writer.Null();
   }
   Key(writer, "new");
-  writer.Bool(group.isNew);
+  writer.Bool(group.IsNew);
   Key(writer, "description");
-  Description(json, group.description);
+  Description(json, group.Description);
   writer.EndObject();
   Hand(json);
 }
 
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
-  Writer& writer = json.state->writer;
-  json.newFiles = json.newBytes = 0;
+  Writer& writer = json.State->Writer;
+  json.NewFiles = json.NewBytes = 0;
   writer.StartObject();
   Key(writer, "number");
   writer.Int(event.AreaNumber);
@@ -123,38 +123,38 @@ void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
 
 void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
   WriteEntry(json);
-  Writer& writer = json.state->writer;
+  Writer& writer = json.State->Writer;
   writer.EndArray();
   Key(writer, "files");
   writer.Int64(event.Tally->AreaFiles);
   Key(writer, "bytes");
   writer.Int64(event.Tally->AreaBytes);
   Key(writer, "new_files");
-  writer.Int64(json.newFiles);
+  writer.Int64(json.NewFiles);
   Key(writer, "new_bytes");
-  writer.Int64(json.newBytes);
+  writer.Int64(json.NewBytes);
   writer.EndObject();
   Hand(json);
-  json.totalFiles += event.Tally->AreaFiles;
-  json.totalBytes = AddBytes(json.totalBytes, event.Tally->AreaBytes);
+  json.TotalFiles += event.Tally->AreaFiles;
+  json.TotalBytes = AddBytes(json.TotalBytes, event.Tally->AreaBytes);
 }
 
 }  // namespace
 
 bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
                         const WebCutoff& cutoff, const ClockReading& now) {
-  json.cutoff = cutoff;
-  if (!CreateOutputFile(fs, dosName, json.file)) return false;
-  json.state = std::make_unique<JsonWriterState>();
-  Writer& writer = json.state->writer;
+  json.Cutoff = cutoff;
+  if (!CreateOutputFile(fs, dosName, json.File)) return false;
+  json.State = std::make_unique<JsonWriterState>();
+  Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "generator");
   writer.String("Tivok File 1.13");
   Key(writer, "created");
   Utf8(writer, IsoDateTime(now));
   Key(writer, "newer_than");
-  if (cutoff.active) {
-    Utf8(writer, IsoDateTime(cutoff.newerThan));
+  if (cutoff.Active) {
+    Utf8(writer, IsoDateTime(cutoff.NewerThan));
   } else {
     writer.Null();
   }
@@ -165,21 +165,21 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
 }
 
 void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
-  if (!json.state) return;
+  if (!json.State) return;
   switch (event.Kind) {
     case EventKind::AreaStart: StartArea(json, event); break;
     case EventKind::Entry: {
       WriteEntry(json);
-      bool isNew = IsNewOnWeb(*event.Entry, *event.Area, json.cutoff);
+      bool isNew = IsNewOnWeb(*event.Entry, *event.Area, json.Cutoff);
       if (isNew) {
-        json.newFiles += 1;
-        json.newBytes = AddBytes(json.newBytes, event.Entry->Size);
+        json.NewFiles += 1;
+        json.NewBytes = AddBytes(json.NewBytes, event.Entry->Size);
       }
-      StartEntryGroup(json.group, *event.Entry, isNew);
+      StartEntryGroup(json.Group, *event.Entry, isNew);
       break;
     }
     case EventKind::FollowingLine:
-      if (json.group.open && event.Entry) AddFollowingLine(json.group, event.Following, event.Line);
+      if (json.Group.Open && event.Entry) AddFollowingLine(json.Group, event.Following, event.Line);
       break;
     case EventKind::OtherLine: break;
     case EventKind::AreaEnd: EndArea(json, event); break;
@@ -187,18 +187,18 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
 }
 
 bool FinishJsonCatalogue(JsonCatalogue& json) {
-  if (!json.state) return false;
-  Writer& writer = json.state->writer;
+  if (!json.State) return false;
+  Writer& writer = json.State->Writer;
   writer.EndArray();
   Key(writer, "totals");
   writer.StartObject();
   Key(writer, "files");
-  writer.Int64(json.totalFiles);
+  writer.Int64(json.TotalFiles);
   Key(writer, "bytes");
-  writer.Int64(json.totalBytes);
+  writer.Int64(json.TotalBytes);
   writer.EndObject();
   writer.EndObject();
   Hand(json);
-  WriteOutputText(json.file, "\n");
-  return FinishOutputFile(json.file);
+  WriteOutputText(json.File, "\n");
+  return FinishOutputFile(json.File);
 }

@@ -22,15 +22,15 @@
 struct JsonWriterState;  // the JSON library's writer over the file
 
 struct JsonCatalogue {
-  OutputFile file;
-  WebCutoff cutoff;
-  EntryGroup group;
-  int64_t newFiles = 0;  // of the current area
-  int64_t newBytes = 0;
-  int64_t totalFiles = 0;
-  int64_t totalBytes = 0;
-  std::string scratch;  // UTF-8 of the text being written
-  std::unique_ptr<JsonWriterState> state;
+  OutputFile File;
+  WebCutoff Cutoff;
+  EntryGroup Group;
+  int64_t NewFiles = 0;  // of the current area
+  int64_t NewBytes = 0;
+  int64_t TotalFiles = 0;
+  int64_t TotalBytes = 0;
+  std::string Scratch;  // UTF-8 of the text being written
+  std::unique_ptr<JsonWriterState> State;
 
   JsonCatalogue();
   ~JsonCatalogue();

@@ -20,7 +20,7 @@ constexpr const char* kMarkText =
     "Every run replaces all of it; files put here by hand stop the next run.\n";
 
 bool Fail(SiteDirectory& site, const std::string& problem) {
-  site.problem = problem;
+  site.Problem = problem;
   return false;
 }
 
@@ -35,7 +35,7 @@ struct DirCloser {
 // Empty, or marked and holding only the program's files. False with the
 // problem set when anything else is in it.
 bool CheckOwnDirectory(SiteDirectory& site) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(site.targetPath.c_str()));
+  std::unique_ptr<DIR, DirCloser> dir(opendir(site.TargetPath.c_str()));
   if (!dir) return FailErrno(site, "cannot read it", errno);
   bool marked = false;
   std::string stranger;
@@ -51,7 +51,7 @@ bool CheckOwnDirectory(SiteDirectory& site) {
     return Fail(site, "it holds " + stranger + ", which Tivok File did not write");
   // Only our names, yet no mark: not ours either, unless it is empty.
   if (!marked) {
-    std::unique_ptr<DIR, DirCloser> again(opendir(site.targetPath.c_str()));
+    std::unique_ptr<DIR, DirCloser> again(opendir(site.TargetPath.c_str()));
     if (!again) return FailErrno(site, "cannot read it", errno);
     while (dirent* entry = readdir(again.get())) {
       std::string_view name = entry->d_name;
@@ -65,14 +65,14 @@ bool CheckOwnDirectory(SiteDirectory& site) {
 
 mode_t DirectoryMode(const SiteDirectory& site) {
   struct stat info {};
-  if (site.targetExists && stat(site.targetPath.c_str(), &info) == 0) return info.st_mode & 07777;
+  if (site.TargetExists && stat(site.TargetPath.c_str(), &info) == 0) return info.st_mode & 07777;
   mode_t mask = umask(0);
   umask(mask);
   return static_cast<mode_t>(0777 & ~mask);
 }
 
 bool WriteMark(SiteDirectory& site) {
-  std::string path = JoinHostPath(site.temporary.path, kSiteMarkName);
+  std::string path = JoinHostPath(site.Temporary.Path, kSiteMarkName);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return FailErrno(site, "cannot write", errno);
   size_t length = std::strlen(kMarkText);
@@ -117,7 +117,7 @@ bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& host
     return false;
   }
   const DirEntry* existing = LookupEntry(*parent, last);
-  hostPath = JoinHostPath(parent->hostPath, existing ? existing->name : last);
+  hostPath = JoinHostPath(parent->HostPath, existing ? existing->Name : last);
   struct stat info {};
   if (lstat(hostPath.c_str(), &info) != 0)
     return errno == ENOENT || fail("cannot use it", errno);
@@ -133,46 +133,46 @@ bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& host
 
 bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site) {
   site = SiteDirectory{};
-  site.name = std::string(dosName);
-  if (!ResolveSitePath(fs, dosName, site.targetPath, site.problem)) return false;
+  site.Name = std::string(dosName);
+  if (!ResolveSitePath(fs, dosName, site.TargetPath, site.Problem)) return false;
   struct stat info {};
-  site.targetExists = stat(site.targetPath.c_str(), &info) == 0;
-  if (site.targetExists && !CheckOwnDirectory(site)) return false;
+  site.TargetExists = stat(site.TargetPath.c_str(), &info) == 0;
+  if (site.TargetExists && !CheckOwnDirectory(site)) return false;
   int errorNumber = 0;
-  if (!CreateTemporaryDirectory(site.targetPath, site.temporary, errorNumber))
+  if (!CreateTemporaryDirectory(site.TargetPath, site.Temporary, errorNumber))
     return FailErrno(site, "cannot create its new copy", errorNumber);
-  if (chmod(site.temporary.path.c_str(), DirectoryMode(site)) != 0) {
+  if (chmod(site.Temporary.Path.c_str(), DirectoryMode(site)) != 0) {
     errorNumber = errno;
     AbandonSiteDirectory(site);
     return FailErrno(site, "cannot create its new copy", errorNumber);
   }
   if (!WriteMark(site)) {
-    std::string problem = site.problem;
+    std::string problem = site.Problem;
     AbandonSiteDirectory(site);
-    site.problem = problem;
+    site.Problem = problem;
     return false;
   }
   return true;
 }
 
 CommitOutput CommitEntryOf(const SiteDirectory& site) {
-  return CommitOutput{site.temporary.path, site.targetPath, true};
+  return CommitOutput{site.Temporary.Path, site.TargetPath, true};
 }
 
 bool CommitSiteDirectory(SiteDirectory& site) {
-  if (site.temporary.path.empty()) return false;
+  if (site.Temporary.Path.empty()) return false;
   CommitError error;
   if (!CommitOutputs({CommitEntryOf(site)}, error)) {
-    if (error.oldKept) RemoveTemporary(site.temporary);
-    ReleaseTemporary(site.temporary);
-    return FailErrno(site, "cannot replace it", error.errorNumber);
+    if (error.OldKept) RemoveTemporary(site.Temporary);
+    ReleaseTemporary(site.Temporary);
+    return FailErrno(site, "cannot replace it", error.ErrorNumber);
   }
-  ReleaseTemporary(site.temporary);
+  ReleaseTemporary(site.Temporary);
   return true;
 }
 
-void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.temporary); }
+void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.Temporary); }
 
 std::string DescribeSiteFailure(const SiteDirectory& site) {
-  return "HTML_DIR " + site.name + ": " + site.problem;
+  return "HTML_DIR " + site.Name + ": " + site.Problem;
 }

@@ -15,11 +15,11 @@
 constexpr const char* kSiteMarkName = ".tfile-site";
 
 struct SiteDirectory {
-  std::string name;        // as configured, for messages
-  std::string targetPath;  // host path of the site (a link's target)
-  OutputTemporary temporary;  // the sibling the new site is written into
-  bool targetExists = false;
-  std::string problem;  // why it failed: "holds files ... did not write", strerror
+  std::string Name;        // as configured, for messages
+  std::string TargetPath;  // host path of the site (a link's target)
+  OutputTemporary Temporary;  // the sibling the new site is written into
+  bool TargetExists = false;
+  std::string Problem;  // why it failed: "holds files ... did not write", strerror
 };
 
 // The host path of the site named dosName: an existing directory found

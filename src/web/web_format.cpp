@@ -86,5 +86,5 @@ std::string IsoDateTime(uint32_t stamp) {
 }
 
 std::string IsoDateTime(const ClockReading& now) {
-  return Format(now.year, now.month, now.day, now.hour, now.minute, now.second);
+  return Format(now.Year, now.Month, now.Day, now.Hour, now.Minute, now.Second);
 }

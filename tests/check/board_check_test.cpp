@@ -48,7 +48,7 @@ struct CheckBoard {
   // stored, then the selected ones with their paths checked.
   void NoteRecords() {
     WriteFile(At("pb/filecfg.pro"), FileCfgBytes(records));
-    check.fileCfgPath = "C:\\PB\\FILECFG.PRO";
+    check.FileCfgPath = "C:\\PB\\FILECFG.PRO";
     for (size_t i = 0; i < records.size(); ++i) {
       FileArea stored{records[i].name, records[i].listPath, records[i].filePath, false};
       NoteBoardRecord(check, fs, static_cast<int16_t>(i + 1), stored);
@@ -57,7 +57,7 @@ struct CheckBoard {
   void Select(std::vector<int16_t> numbers) {
     PlanSelection(check, numbers);
     RecordFile file;
-    ASSERT_EQ(OpenRecordFile(fs, check.fileCfgPath, kFileAreaRecordSize, file), kDosOk);
+    ASSERT_EQ(OpenRecordFile(fs, check.FileCfgPath, kFileAreaRecordSize, file), kDosOk);
     for (int16_t number : numbers) {
       FileArea area;
       AreaSkipReason reason = ReadFileArea(fs, file, number, area);
@@ -278,12 +278,12 @@ TEST(BoardCheck, FindingsAreGroupedByAreaInListOrder) {
   board.Read(2, {{"LOST.ZIP", EntryLookup::Offline, 0, ""}});
   CheckReport report = FinishCheck(board.check, board.fs);
   std::vector<std::pair<std::string, int16_t>> seen;
-  for (const Finding& finding : report.findings)
-    seen.emplace_back(FindingKindName(finding.kind), finding.areas.front());
+  for (const Finding& finding : report.Findings)
+    seen.emplace_back(FindingKindName(finding.Kind), finding.Areas.front());
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, int16_t>>{
                       {"offline", 1}, {"unlisted", 1}, {"offline", 2}, {"unlisted", 2}}));
-  EXPECT_EQ(report.counts[static_cast<size_t>(FindingKind::Offline)], 2u);
-  EXPECT_EQ(report.counts[static_cast<size_t>(FindingKind::Unlisted)], 2u);
+  EXPECT_EQ(report.Counts[static_cast<size_t>(FindingKind::Offline)], 2u);
+  EXPECT_EQ(report.Counts[static_cast<size_t>(FindingKind::Unlisted)], 2u);
 }
 
 TEST(BoardCheck, AnUnreadableDirectoryIsAnError) {
@@ -294,10 +294,10 @@ TEST(BoardCheck, AnUnreadableDirectoryIsAnError) {
   board.Select({1});
   // Gone while the area is read: the check cannot be made.
   ASSERT_EQ(rmdir(board.At("files").c_str()), 0);
-  ReleaseAllDirectories(board.fs.cache);
+  ReleaseAllDirectories(board.fs.Cache);
   board.Read(1, {});
   CheckReport report = FinishCheck(board.check, board.fs);
-  EXPECT_EQ(report.errors, std::vector<std::string>{"cannot read the download directory "
+  EXPECT_EQ(report.Errors, std::vector<std::string>{"cannot read the download directory "
                                                     "C:\\FILES\\ (" + board.At("files") +
                                                     "): No such file or directory"});
 }

@@ -10,18 +10,18 @@ namespace {
 TEST(CheckReport, TextLinesNameTheOtherAreasAndEndWithTheCounts) {
   CheckReport report;
   Finding shared;
-  shared.kind = FindingKind::Unlisted;
-  shared.areas = {2, 4, 5, 6, 9};
-  shared.dosName = "STRAY.ZIP";
-  shared.hostPath = "/srv/c/files/stray.zip";
-  shared.detail = "on disk, in no listing of its directory";
+  shared.Kind = FindingKind::Unlisted;
+  shared.Areas = {2, 4, 5, 6, 9};
+  shared.DosName = "STRAY.ZIP";
+  shared.HostPath = "/srv/c/files/stray.zip";
+  shared.Detail = "on disk, in no listing of its directory";
   Finding skipped;
-  skipped.kind = FindingKind::Skipped;
-  skipped.areas = {3};
-  skipped.detail = "its listing file is missing";
-  report.findings = {shared, skipped};
-  report.counts[static_cast<size_t>(FindingKind::Unlisted)] = 1;
-  report.counts[static_cast<size_t>(FindingKind::Skipped)] = 1;
+  skipped.Kind = FindingKind::Skipped;
+  skipped.Areas = {3};
+  skipped.Detail = "its listing file is missing";
+  report.Findings = {shared, skipped};
+  report.Counts[static_cast<size_t>(FindingKind::Unlisted)] = 1;
+  report.Counts[static_cast<size_t>(FindingKind::Skipped)] = 1;
   EXPECT_EQ(ReportText(report),
             "unlisted area 2: STRAY.ZIP (/srv/c/files/stray.zip): on disk, in no listing of its "
             "directory (also areas 4-6, 9)\n"

@@ -65,7 +65,7 @@ class Configuration : public testing::Test {
     reading.settings.ConfigFileName = configName;
     FileSystem fs;
     ReadConfiguration(reading.settings, reading.areas, fs, kToday, reading.code);
-    ReleaseAllDirectories(fs.cache);
+    ReleaseAllDirectories(fs.Cache);
     return reading;
   }
 

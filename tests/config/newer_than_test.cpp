@@ -25,11 +25,11 @@ uint32_t Stamp(int year, int month, int day, int hour = 23, int minute = 59, int
 
 ClockReading Day(int year, int month, int day) {
   ClockReading today;
-  today.year = year;
-  today.month = month;
-  today.day = day;
-  today.hour = 14;
-  today.minute = 5;
+  today.Year = year;
+  today.Month = month;
+  today.Day = day;
+  today.Hour = 14;
+  today.Minute = 5;
   return today;
 }
 
@@ -131,18 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NewerThan, TodayComesFromSourceDateEpoch) {
   ScopedVariable epoch("SOURCE_DATE_EPOCH", EpochOf(2024, 5, 3, 14, 5));
   ClockReading now = ReadClock();
-  EXPECT_EQ(now.year, 2024);
-  EXPECT_EQ(now.month, 5);
-  EXPECT_EQ(now.day, 3);
-  EXPECT_EQ(now.dayOfWeek, 5);  // a Friday
-  EXPECT_EQ(now.hour, 14);
-  EXPECT_EQ(now.minute, 5);
+  EXPECT_EQ(now.Year, 2024);
+  EXPECT_EQ(now.Month, 5);
+  EXPECT_EQ(now.Day, 3);
+  EXPECT_EQ(now.DayOfWeek, 5);  // a Friday
+  EXPECT_EQ(now.Hour, 14);
+  EXPECT_EQ(now.Minute, 5);
   EXPECT_EQ(ComputeNewerThan(true, 7, now), Stamp(2024, 4, 26));
 
   // Anything but a number of seconds leaves the real clock in charge.
   for (const char* notSeconds : {"12abc", "-5", " 12", "soon"}) {
     epoch.Set(notSeconds);
-    EXPECT_GE(ReadClock().year, 2024) << notSeconds;
+    EXPECT_GE(ReadClock().Year, 2024) << notSeconds;
   }
 }
 

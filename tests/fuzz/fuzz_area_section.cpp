@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unlink((root + "/OUT/NEWFILES.TXT").c_str());
 
   Run run;
-  ListSettings& settings = run.settings;
+  ListSettings& settings = run.Settings;
   settings.StripLeadingSpaces = head[0] & kStrip;
   settings.MakeNewFiles = head[0] & kMakeNewFiles;
   settings.CdRomRaCompatible = head[0] & kCdRomRaCompatible;
@@ -172,17 +172,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.ListPath = "C:\\AREA\\FILES.BBS";
   }
 
-  FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\ALLFILES.TXT", run.listings.outputs.AllFiles));
+  FUZZ_CHECK(CreateOutputFile(run.Fs, "C:\\OUT\\ALLFILES.TXT", run.Listings.Outputs.AllFiles));
   if (settings.MakeNewFiles) {
-    run.listings.outputs.NewFilesOpen = true;
-    FUZZ_CHECK(CreateOutputFile(run.fs, "C:\\OUT\\NEWFILES.TXT", run.listings.outputs.NewFiles));
+    run.Listings.Outputs.NewFilesOpen = true;
+    FUZZ_CHECK(CreateOutputFile(run.Fs, "C:\\OUT\\NEWFILES.TXT", run.Listings.Outputs.NewFiles));
   }
   CatalogueOutputs outputs;
-  outputs.Listings = &run.listings;
-  ProcessArea(run.fs, run.settings, kAreaNumber, area, outputs, run.totals);
-  FUZZ_CHECK(CommitOutputFile(run.listings.outputs.AllFiles));
-  if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.listings.outputs.NewFiles));
-  ReleaseAllDirectories(run.fs.cache);
+  outputs.Listings = &run.Listings;
+  ProcessArea(run.Fs, run.Settings, kAreaNumber, area, outputs, run.Totals);
+  FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.AllFiles));
+  if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.NewFiles));
+  ReleaseAllDirectories(run.Fs.Cache);
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
 
   // What the area listing holds, read plainly.
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckWrap(line, settings.DescriptionWidth);
   }
 
-  const RunTotals& totals = run.totals;
+  const RunTotals& totals = run.Totals;
   std::vector<std::string> all = ListingLines(ReadBytes(root + "/OUT/ALLFILES.TXT"));
   CheckSection(all, totals.TotalKBytes, entries, false);
   FUZZ_CHECK(totals.TotalFiles == entries);

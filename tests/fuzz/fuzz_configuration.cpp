@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     FileSystem fs;
     ReadConfiguration(settings, areas, fs, kToday, startupError);
-    ReleaseAllDirectories(fs.cache);
+    ReleaseAllDirectories(fs.Cache);
   }
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
 

@@ -82,12 +82,12 @@ void CheckSplit(std::string_view dosName, const HostName& host) {
                ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'));
   if (drive) {
     bool mapped = rest[0] == 'C' || rest[0] == 'c';
-    FUZZ_CHECK(host.driveMapped == mapped);
-    if (mapped) FUZZ_CHECK(host.start == ScratchDirectory());
+    FUZZ_CHECK(host.DriveMapped == mapped);
+    if (mapped) FUZZ_CHECK(host.Start == ScratchDirectory());
     rest.remove_prefix(2);
   } else {
-    FUZZ_CHECK(host.driveMapped);
-    FUZZ_CHECK(host.start == (!rest.empty() && IsSeparator(rest[0]) ? "/" : "."));
+    FUZZ_CHECK(host.DriveMapped);
+    FUZZ_CHECK(host.Start == (!rest.empty() && IsSeparator(rest[0]) ? "/" : "."));
   }
   // The components are the pieces between separators, empty ones dropped.
   std::vector<std::string> pieces(1);
@@ -96,7 +96,7 @@ void CheckSplit(std::string_view dosName, const HostName& host) {
     else if (!pieces.back().empty()) pieces.emplace_back();
   }
   if (pieces.back().empty()) pieces.pop_back();
-  FUZZ_CHECK(host.components == pieces);
+  FUZZ_CHECK(host.Components == pieces);
 }
 
 // A directory entry that the search may answer with for this mask.
@@ -109,16 +109,16 @@ bool Eligible(const std::string& directory, const std::string& name, uint8_t att
 void CheckSearch(FileSystem& fs, std::string_view dosName, const HostName& host,
                  uint8_t attributes) {
   bool upward = false;
-  for (const std::string& component : host.components) upward = upward || component == "..";
+  for (const std::string& component : host.Components) upward = upward || component == "..";
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   FUZZ_CHECK(code == kDosOk || code == kDosPathNotFound || code == kDosAccessDenied);
   if (code != kDosOk) return;
-  const std::string parentPath = parent->hostPath;
+  const std::string parentPath = parent->HostPath;
   // Only ".." or a leading separator reach above where the name starts.
-  if (!upward && host.start != "/") {
-    FUZZ_CHECK(Within(RealPath(parentPath), host.start == "." ? gWorkingDirectory : gRoot));
+  if (!upward && host.Start != "/") {
+    FUZZ_CHECK(Within(RealPath(parentPath), host.Start == "." ? gWorkingDirectory : gRoot));
   }
 
   FoundEntry found;
@@ -141,10 +141,10 @@ void CheckSearch(FileSystem& fs, std::string_view dosName, const HostName& host,
   }
   if (code == kDosNoMoreFiles) FUZZ_CHECK(matches.empty());
   if (code != kDosOk) return;
-  FUZZ_CHECK(std::find(matches.begin(), matches.end(), found.name) != matches.end());
+  FUZZ_CHECK(std::find(matches.begin(), matches.end(), found.Name) != matches.end());
   if (std::find(matches.begin(), matches.end(), last) != matches.end())
-    FUZZ_CHECK(found.name == last);  // the exact spelling first
-  FUZZ_CHECK(!found.isDirectory || (attributes & kAttributeDirectory));
+    FUZZ_CHECK(found.Name == last);  // the exact spelling first
+  FUZZ_CHECK(!found.IsDirectory || (attributes & kAttributeDirectory));
 
   int fd = -1;
   code = OpenForReading(fs, dosName, fd);
@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     FileSystem fs;
     CheckSearch(fs, dosName, host, attributes);
-    ReleaseAllDirectories(fs.cache);
+    ReleaseAllDirectories(fs.Cache);
   }
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
   return 0;

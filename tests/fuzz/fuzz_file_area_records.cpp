@@ -28,7 +28,7 @@ void CheckArea(FileSystem& fs, RecordFile& records, std::string_view bytes,
   const uint64_t count = bytes.size() / kFileAreaRecordSize;
   FileArea area;
   bool valid = ReadFileArea(fs, records, static_cast<int16_t>(number), area) == AreaSkipReason::None;
-  ReleaseAreaDirectories(fs.cache);
+  ReleaseAreaDirectories(fs.Cache);
   if (number < 1 || static_cast<uint64_t>(number) > count) {
     FUZZ_CHECK(!valid);
     return;
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckArea(fs, records, bytes, static_cast<int32_t>(count + 1));
     }
     CloseRecordFile(records);
-    ReleaseAllDirectories(fs.cache);
+    ReleaseAllDirectories(fs.Cache);
   }
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
   return 0;

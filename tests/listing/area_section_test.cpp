@@ -58,10 +58,10 @@ TEST_F(AreaTest, SectionOfEachKindOfLine) {
                                         "after the second",
                                         "",
                                         "Totals for this area: 6 Kbytes in 2 new files."}));
-  EXPECT_EQ(board.run.totals.TotalFiles, 5);
-  EXPECT_EQ(board.run.totals.TotalKBytes, 8);
-  EXPECT_EQ(board.run.totals.TotalNewFiles, 2);
-  EXPECT_EQ(board.run.totals.TotalNewKBytes, 6);
+  EXPECT_EQ(board.run.Totals.TotalFiles, 5);
+  EXPECT_EQ(board.run.Totals.TotalKBytes, 8);
+  EXPECT_EQ(board.run.Totals.TotalNewFiles, 2);
+  EXPECT_EQ(board.run.Totals.TotalNewKBytes, 6);
 }
 
 TEST_F(AreaTest, EmptyListingFile) {
@@ -81,7 +81,7 @@ TEST_F(AreaTest, VanishedListingFile) {
 }
 
 TEST_F(AreaTest, StripLeadingSpacesOn) {
-  board.run.settings.StripLeadingSpaces = true;
+  board.run.Settings.StripLeadingSpaces = true;
   board.AddFile("GAME.ZIP", 1024, 1994, 1, 1);
   ProcessArea(board.run, 1, Area("Games", "GAMES.LST",
                                  {"   +  two words  ", "  _ETAG_ gone", "    ",
@@ -131,10 +131,10 @@ TEST_F(AreaTest, TotalsOverSeveralAreas) {
             AreaBox(1, "First") +
                 CrLf({"ONE.ZIP         0K 01-02-95 One", kIndent + " more", "", newTotals}) +
                 AreaBox(2, "Second") + CrLf({"TWO.ZIP         0K 01-02-95 Two", "", newTotals}));
-  EXPECT_EQ(board.run.totals.TotalFiles, 3);
-  EXPECT_EQ(board.run.totals.TotalKBytes, 0);
-  EXPECT_EQ(board.run.totals.TotalNewFiles, 2);
-  EXPECT_EQ(board.run.totals.TotalNewKBytes, 0);
+  EXPECT_EQ(board.run.Totals.TotalFiles, 3);
+  EXPECT_EQ(board.run.Totals.TotalKBytes, 0);
+  EXPECT_EQ(board.run.Totals.TotalNewFiles, 2);
+  EXPECT_EQ(board.run.Totals.TotalNewKBytes, 0);
 }
 
 // Sums past 2,147,483,647 bytes are counted in full (sparse files).
@@ -155,9 +155,9 @@ TEST_F(AreaTest, ByteSumsPast32Bits) {
             AreaBox(1, "Images") +
                 CrLf({"HALF1.ISO   1572864K 01-02-95 One", "HALF2.ISO   1572864K 01-02-95 Two",
                       "", "Totals for this area: 3145728 Kbytes in 2 new files."}));
-  EXPECT_EQ(board.run.totals.TotalKBytes, 3145728 + 5242880);
-  EXPECT_EQ(board.run.totals.TotalNewKBytes, 3145728);
-  EXPECT_EQ(board.run.totals.TotalFiles, 3);
+  EXPECT_EQ(board.run.Totals.TotalKBytes, 3145728 + 5242880);
+  EXPECT_EQ(board.run.Totals.TotalNewKBytes, 3145728);
+  EXPECT_EQ(board.run.Totals.TotalFiles, 3);
 }
 
 TEST(AreaSection, WithoutNewFilesListing) {
@@ -173,8 +173,8 @@ TEST(AreaSection, WithoutNewFilesListing) {
             AreaBox(3, "Games") + CrLf({"GAME.ZIP        4K 01-02-95 New", kIndent + " more", "",
                                         "Totals for this area: 4 KBytes in 1 files."}));
   EXPECT_FALSE(PathExists(board.dir.At("NEWFILES.TXT")));
-  EXPECT_EQ(board.run.totals.TotalNewFiles, 1);
-  EXPECT_EQ(board.run.totals.TotalNewKBytes, 4);
+  EXPECT_EQ(board.run.Totals.TotalNewFiles, 1);
+  EXPECT_EQ(board.run.Totals.TotalNewKBytes, 4);
 }
 
 }  // namespace

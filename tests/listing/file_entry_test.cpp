@@ -190,13 +190,13 @@ TEST_F(EntryTest, NewWhenStampedAfterTheCutOff) {
 TEST_F(EntryTest, StampsCompareUnsigned) {
   board.AddFile("OLD.ZIP", 1024, 1995, 2, 1);
   board.AddFile("NEW.ZIP", 1024, 2045, 1, 1);
-  board.run.settings.NewerThan = PackDosStamp(2044, 6, 1, 23, 59, 58);
+  board.run.Settings.NewerThan = PackDosStamp(2044, 6, 1, 23, 59, 58);
   Entry("OLD.ZIP Before the cut-off");
   EXPECT_FALSE(tally.LastEntryNew);
   Entry("NEW.ZIP After the cut-off");
   EXPECT_TRUE(tally.LastEntryNew);
 
-  board.run.settings.NewerThan = PackDosStamp(2000, 1, 1, 23, 59, 58);
+  board.run.Settings.NewerThan = PackDosStamp(2000, 1, 1, 23, 59, 58);
   Entry("NEW.ZIP Far after the cut-off");
   EXPECT_TRUE(tally.LastEntryNew);
   EXPECT_EQ(tally.NewFiles, 2);
@@ -210,9 +210,9 @@ TEST_F(EntryTest, NewFilesBoxStandsBeforeTheFirstNewEntryOnly) {
   board.AddFile("OLD.ZIP", 2048, 1994, 3, 4);
   board.AddFile("NEW2.ZIP", 3072, 1995, 2, 2);
   Entry("OLD.ZIP Old");
-  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
+  EXPECT_FALSE(board.run.Listings.NewHeaderWritten);
   Entry("NEW1.ZIP First new");
-  EXPECT_TRUE(board.run.listings.NewHeaderWritten);
+  EXPECT_TRUE(board.run.Listings.NewHeaderWritten);
   Entry("GONE.ZIP Missing");
   Entry("NEW2.ZIP Second new");
   EXPECT_EQ(board.AllFiles(), CrLf({"OLD.ZIP         2K 04-03-94 Old",
@@ -233,14 +233,14 @@ TEST(FileEntry, WithoutNewFilesListingNewEntriesStillCount) {
   WriteFileEntry(board.run, "NEW.ZIP New", board.filePath, false, kArea, "Games", tally);
   EXPECT_EQ(board.AllFiles(), CrLf({"NEW.ZIP         4K 01-02-95 New"}));
   EXPECT_FALSE(PathExists(board.dir.At("NEWFILES.TXT")));
-  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
+  EXPECT_FALSE(board.run.Listings.NewHeaderWritten);
   EXPECT_TRUE(tally.LastEntryNew);
   EXPECT_EQ(tally.NewFiles, 1);
   EXPECT_EQ(tally.NewBytes, 4096);
 }
 
 TEST_F(EntryTest, CdRomAreaLookedUpIsNeverNew) {
-  board.run.settings.CdRomRaCompatible = true;
+  board.run.Settings.CdRomRaCompatible = true;
   board.AddFile("GAME.ZIP", 5 * 1024, 1995, 2, 1);
   Entry("GAME.ZIP A game", true);
   Entry("GONE.ZIP Missing", true);
@@ -250,7 +250,7 @@ TEST_F(EntryTest, CdRomAreaLookedUpIsNeverNew) {
   EXPECT_EQ(tally.AreaBytes, 5 * 1024);
   EXPECT_EQ(tally.AreaFiles, 2);
   EXPECT_EQ(tally.NewFiles, 0);
-  EXPECT_FALSE(board.run.listings.NewHeaderWritten);
+  EXPECT_FALSE(board.run.Listings.NewHeaderWritten);
 }
 
 // Size and date come from the line; the disk is not asked.

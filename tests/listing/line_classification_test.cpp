@@ -68,7 +68,7 @@ TEST_F(ClassifyTest, FollowingLinesGoWhereTheirEntryWent) {
 }
 
 TEST_F(ClassifyTest, CdRomEntryIsNeverFollowedIntoNewFiles) {
-  board.run.settings.CdRomRaCompatible = true;
+  board.run.Settings.CdRomRaCompatible = true;
   board.AddFile("NEW.ZIP", 2048, 1995, 2, 1);
   ClassifyListingLine(board.run, "NEW.ZIP On the disc", board.filePath, true, kArea, "Demos",
                       tally);

@@ -17,7 +17,7 @@ const std::string kNameSuffix = "-==\xF0\xF0\xF0==- \xBA";
 
 std::string ScreenRow(const Console& console, int row) {
   std::string text;
-  for (const ScreenCell& cell : console.cells[row - 1]) text += static_cast<char>(cell.ch);
+  for (const ScreenCell& cell : console.Cells[row - 1]) text += static_cast<char>(cell.Ch);
   return text;
 }
 
@@ -44,8 +44,8 @@ TEST(DateText, DayMonthDateAndTime) {
 struct DocumentTest : ::testing::Test {
   ListingFixture board;
   DocumentTest() {
-    board.run.now = ClockReading{1997, 3, 7, 5, 14, 5, 0};
-    board.run.settings.NewDays = 1;
+    board.run.Now = ClockReading{1997, 3, 7, 5, 14, 5, 0};
+    board.run.Settings.NewDays = 1;
   }
 };
 
@@ -59,8 +59,8 @@ TEST_F(DocumentTest, PreambleOfBothListings) {
 
 TEST(ListingPreamble, WithoutNewFilesOnlyTheAllFilesListing) {
   ListingFixture board(false);
-  board.run.now = ClockReading{1997, 6, 2, 1, 8, 5, 0};
-  board.run.settings.NewDays = 30;
+  board.run.Now = ClockReading{1997, 6, 2, 1, 8, 5, 0};
+  board.run.Settings.NewDays = 30;
   WriteListingPreamble(board.run);
   EXPECT_EQ(board.AllFiles(),
             CrLf({"Created by Tivok File 1.13 on Monday June 02, 1997 at 08:05", ""}));
@@ -69,8 +69,8 @@ TEST(ListingPreamble, WithoutNewFilesOnlyTheAllFilesListing) {
 
 TEST_F(DocumentTest, HeaderIsCopiedIntoBothListings) {
   board.AddText("HEADER.TXT", "Welcome\r\n\r\n\xB0\xB1\xB2 to the board  \r\n");
-  board.run.settings.UseHeader = true;
-  board.run.settings.HeaderName = board.dir.At("HEADER.TXT");
+  board.run.Settings.UseHeader = true;
+  board.run.Settings.HeaderName = board.dir.At("HEADER.TXT");
   WriteListingPreamble(board.run);
   EXPECT_EQ(board.AllFiles(), CrLf({kCreated, "", "Welcome", "", "\xB0\xB1\xB2 to the board  ", ""}));
   EXPECT_EQ(board.NewFiles(), CrLf({kCreated, "Newfiles listing for the last 1 days.", "",
@@ -79,8 +79,8 @@ TEST_F(DocumentTest, HeaderIsCopiedIntoBothListings) {
 
 TEST_F(DocumentTest, EmptyHeaderAddsOneEmptyLine) {
   board.AddText("HEADER.TXT", "");
-  board.run.settings.UseHeader = true;
-  board.run.settings.HeaderName = board.dir.At("HEADER.TXT");
+  board.run.Settings.UseHeader = true;
+  board.run.Settings.HeaderName = board.dir.At("HEADER.TXT");
   WriteListingPreamble(board.run);
   EXPECT_EQ(board.AllFiles(), CrLf({kCreated, "", ""}));
   EXPECT_EQ(board.NewFiles(), CrLf({kCreated, "Newfiles listing for the last 1 days.", "", ""}));
@@ -88,8 +88,8 @@ TEST_F(DocumentTest, EmptyHeaderAddsOneEmptyLine) {
 
 // The header was found at start-up; gone since, it reads as empty.
 TEST_F(DocumentTest, VanishedHeaderReadsAsEmpty) {
-  board.run.settings.UseHeader = true;
-  board.run.settings.HeaderName = board.dir.At("GONE.TXT");
+  board.run.Settings.UseHeader = true;
+  board.run.Settings.HeaderName = board.dir.At("GONE.TXT");
   WriteListingPreamble(board.run);
   EXPECT_EQ(board.AllFiles(), CrLf({kCreated, "", ""}));
 }
@@ -164,26 +164,26 @@ TEST(AreaTotals, BothWordings) {
 
 TEST_F(DocumentTest, SummaryAndFooter) {
   board.AddText("FOOTER.TXT", "Thanks\r\n\r\n-- SysOp\r\n");
-  board.run.settings.UseFooter = true;
-  board.run.settings.FooterName = board.dir.At("FOOTER.TXT");
-  board.run.totals = RunTotals{3000000000, 4294967296, 2, 5};
+  board.run.Settings.UseFooter = true;
+  board.run.Settings.FooterName = board.dir.At("FOOTER.TXT");
+  board.run.Totals = RunTotals{3000000000, 4294967296, 2, 5};
   WriteListingSummary(board.run);
   std::string all = "This list contains 3000000000 files. They total to 4294967296 Kbytes.";
   std::string fresh = "This list contains 2 new files. They total to 5 Kbytes.";
   EXPECT_EQ(board.AllFiles(), CrLf({"", all, "Thanks", "", "-- SysOp"}));
   EXPECT_EQ(board.NewFiles(), CrLf({"", fresh, "Thanks", "", "-- SysOp"}));
-  EXPECT_EQ(ScreenRow(board.run.console, 8), all + std::string(80 - all.size(), ' '));
-  EXPECT_EQ(ScreenRow(board.run.console, 9), fresh + std::string(80 - fresh.size(), ' '));
+  EXPECT_EQ(ScreenRow(board.run.Screen, 8), all + std::string(80 - all.size(), ' '));
+  EXPECT_EQ(ScreenRow(board.run.Screen, 9), fresh + std::string(80 - fresh.size(), ' '));
 }
 
 TEST(ListingSummary, WithoutNewFilesOnlyTheAllFilesLine) {
   ListingFixture board(false);
-  board.run.totals = RunTotals{3, 0, 1, 0};
+  board.run.Totals = RunTotals{3, 0, 1, 0};
   WriteListingSummary(board.run);
   std::string all = "This list contains 3 files. They total to 0 Kbytes.";
   EXPECT_EQ(board.AllFiles(), CrLf({"", all}));
-  EXPECT_EQ(ScreenRow(board.run.console, 8), all + std::string(80 - all.size(), ' '));
-  EXPECT_EQ(ScreenRow(board.run.console, 9), std::string(80, ' '));
+  EXPECT_EQ(ScreenRow(board.run.Screen, 8), all + std::string(80 - all.size(), ' '));
+  EXPECT_EQ(ScreenRow(board.run.Screen, 9), std::string(80, ' '));
 }
 
 }  // namespace

@@ -30,28 +30,28 @@ struct ListingFixture {
   explicit ListingFixture(bool makeNewFiles = true) {
     MakeDirectories(dir.At("files"));
     filePath = dir.At("files") + "\\";
-    run.settings.MakeNewFiles = makeNewFiles;
-    run.settings.NewDays = 14;
+    run.Settings.MakeNewFiles = makeNewFiles;
+    run.Settings.NewDays = 14;
     // Files of the 15th of January 1995 or earlier are old.
-    run.settings.NewerThan = PackDosStamp(1995, 1, 15, 23, 59, 58);
-    CreateOutputFile(run.fs, dir.At("ALLFILES.TXT"), run.listings.outputs.AllFiles);
+    run.Settings.NewerThan = PackDosStamp(1995, 1, 15, 23, 59, 58);
+    CreateOutputFile(run.Fs, dir.At("ALLFILES.TXT"), run.Listings.Outputs.AllFiles);
     if (makeNewFiles) {
-      CreateOutputFile(run.fs, dir.At("NEWFILES.TXT"), run.listings.outputs.NewFiles);
-      run.listings.outputs.NewFilesOpen = true;
+      CreateOutputFile(run.Fs, dir.At("NEWFILES.TXT"), run.Listings.Outputs.NewFiles);
+      run.Listings.Outputs.NewFilesOpen = true;
     }
   }
   ~ListingFixture() {
     if (committed) return;
-    AbandonOutputFile(run.listings.outputs.AllFiles);
-    if (run.listings.outputs.NewFilesOpen) AbandonOutputFile(run.listings.outputs.NewFiles);
+    AbandonOutputFile(run.Listings.Outputs.AllFiles);
+    if (run.Listings.Outputs.NewFilesOpen) AbandonOutputFile(run.Listings.Outputs.NewFiles);
   }
   ListingFixture(const ListingFixture&) = delete;
   ListingFixture& operator=(const ListingFixture&) = delete;
 
   // COUNTER_LENGTH as the configuration derives it.
   void SetCounterLength(uint8_t length) {
-    run.settings.CounterLength = length;
-    run.settings.DescriptionWidth = static_cast<uint8_t>(52 - length);
+    run.Settings.CounterLength = length;
+    run.Settings.DescriptionWidth = static_cast<uint8_t>(52 - length);
   }
 
   // A file in the download directory, dated at noon.
@@ -66,13 +66,13 @@ struct ListingFixture {
   }
   // The run keeps the directories it has read; after a change on disk they
   // are read anew.
-  void Changed() { ReleaseAllDirectories(run.fs.cache); }
+  void Changed() { ReleaseAllDirectories(run.Fs.Cache); }
 
   void Commit() {
     if (committed) return;
     committed = true;
-    CommitOutputFile(run.listings.outputs.AllFiles);
-    if (run.listings.outputs.NewFilesOpen) CommitOutputFile(run.listings.outputs.NewFiles);
+    CommitOutputFile(run.Listings.Outputs.AllFiles);
+    if (run.Listings.Outputs.NewFilesOpen) CommitOutputFile(run.Listings.Outputs.NewFiles);
   }
   std::string AllFiles() {
     Commit();
@@ -89,13 +89,13 @@ struct ListingFixture {
 
 inline CatalogueOutputs Outputs(Run& run) {
   CatalogueOutputs outputs;
-  outputs.Listings = &run.listings;
+  outputs.Listings = &run.Listings;
   return outputs;
 }
 
 inline void ProcessArea(Run& run, int16_t areaNumber, const FileArea& area) {
   CatalogueOutputs outputs = Outputs(run);
-  ProcessArea(run.fs, run.settings, areaNumber, area, outputs, run.totals);
+  ProcessArea(run.Fs, run.Settings, areaNumber, area, outputs, run.Totals);
 }
 
 inline FileArea AreaOf(std::string_view name, std::string_view filePath, bool isCdRom) {
@@ -112,12 +112,12 @@ inline void ClassifyListingLine(Run& run, std::string_view line, std::string_vie
                                 AreaTally& tally) {
   FileArea area = AreaOf(areaName, filePath, isCdRom);
   AreaReader reader;
-  OpenAreaReader(reader, run.fs, run.settings, areaNumber, area);
-  reader.tally = tally;
+  OpenAreaReader(reader, run.Fs, run.Settings, areaNumber, area);
+  reader.Tally = tally;
   CatalogueEvent event;
   CatalogueOutputs outputs = Outputs(run);
-  if (EventOfListingLine(reader, line, event)) DeliverEvent(outputs, run.settings, event);
-  tally = reader.tally;
+  if (EventOfListingLine(reader, line, event)) DeliverEvent(outputs, run.Settings, event);
+  tally = reader.Tally;
 }
 
 // A line taken as a file entry, whatever its first character.
@@ -126,29 +126,29 @@ inline void WriteFileEntry(Run& run, std::string_view line, std::string_view fil
                            AreaTally& tally) {
   FileArea area = AreaOf(areaName, filePath, isCdRom);
   CatalogueEntry entry;
-  ReadEntryFacts(run.fs, run.settings, area, line, entry, tally);
+  ReadEntryFacts(run.Fs, run.Settings, area, line, entry, tally);
   CatalogueEvent event;
   event.Kind = EventKind::Entry;
   event.AreaNumber = areaNumber;
   event.Area = &area;
   event.Entry = &entry;
   event.Tally = &tally;
-  WriteListingEvent(run.listings, run.settings, event);
+  WriteListingEvent(run.Listings, run.Settings, event);
 }
 
 inline void WriteListingPreamble(Run& run) {
-  run.frame = ReadFrameText(run.fs, run.settings);
+  run.Frame = ReadFrameText(run.Fs, run.Settings);
   CatalogueOutputs outputs = Outputs(run);
-  BeginCatalogue(outputs, run.settings, run.now, run.frame);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame);
 }
 
 inline void WriteListingSummary(Run& run) {
-  run.frame = ReadFrameText(run.fs, run.settings);
-  ClearProgressRows(run.console);
+  run.Frame = ReadFrameText(run.Fs, run.Settings);
+  ClearProgressRows(run.Screen);
   CatalogueOutputs outputs = Outputs(run);
-  EndCatalogue(outputs, run.settings, run.totals, run.frame);
-  ShowSummaryLine(run.console, 8, AllFilesSummaryLine(run.totals));
-  if (run.settings.MakeNewFiles) ShowSummaryLine(run.console, 9, NewFilesSummaryLine(run.totals));
+  EndCatalogue(outputs, run.Settings, run.Totals, run.Frame);
+  ShowSummaryLine(run.Screen, 8, AllFilesSummaryLine(run.Totals));
+  if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
 
 // The six lines of an area header box for a name shorter than 54

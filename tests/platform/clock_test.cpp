@@ -45,12 +45,12 @@ TEST(PackDosStampTest, OutOfRangeDayBorrowsFromTheMonth) {
 TEST(ReadClockTest, SourceDateEpochFixesNow) {
   ScopedVariable epoch("SOURCE_DATE_EPOCH", EpochOf(2024, 2, 29, 13, 45));
   ClockReading now = ReadClock();
-  EXPECT_EQ(now.year, 2024);
-  EXPECT_EQ(now.month, 2);
-  EXPECT_EQ(now.day, 29);
-  EXPECT_EQ(now.dayOfWeek, 4);  // a Thursday
-  EXPECT_EQ(now.hour, 13);
-  EXPECT_EQ(now.minute, 45);
+  EXPECT_EQ(now.Year, 2024);
+  EXPECT_EQ(now.Month, 2);
+  EXPECT_EQ(now.Day, 29);
+  EXPECT_EQ(now.DayOfWeek, 4);  // a Thursday
+  EXPECT_EQ(now.Hour, 13);
+  EXPECT_EQ(now.Minute, 45);
 }
 
 TEST(ReadClockTest, AnythingButSecondsIsTheRealTime) {
@@ -59,9 +59,9 @@ TEST(ReadClockTest, AnythingButSecondsIsTheRealTime) {
     time_t before = std::time(nullptr);
     ClockReading now = ReadClock();
     ClockReading expected = ClockFromTime(before);
-    EXPECT_EQ(now.year, expected.year) << value;
-    EXPECT_EQ(now.month, expected.month) << value;
-    EXPECT_EQ(now.day, expected.day) << value;
+    EXPECT_EQ(now.Year, expected.Year) << value;
+    EXPECT_EQ(now.Month, expected.Month) << value;
+    EXPECT_EQ(now.Day, expected.Day) << value;
   }
 }
 

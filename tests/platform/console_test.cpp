@@ -18,7 +18,7 @@
 namespace {
 
 const ScreenCell& Cell(const Console& console, int column, int row) {
-  return console.cells[row - 1][column - 1];
+  return console.Cells[row - 1][column - 1];
 }
 
 std::unique_ptr<Console> MemoryConsole() {
@@ -84,8 +84,8 @@ TEST(ConsoleModel, CursorMovesWrapsAndScrolls) {
     SCOPED_TRACE(test.name);
     auto console = MemoryConsole();
     test.act(*console);
-    EXPECT_EQ(console->column, test.column);
-    EXPECT_EQ(console->row, test.row);
+    EXPECT_EQ(console->Column, test.column);
+    EXPECT_EQ(console->Row, test.row);
     for (const auto& [row, text] : test.rows) EXPECT_EQ(ScreenRowText(*console, row), text) << row;
   }
 }
@@ -100,9 +100,9 @@ TEST(ConsoleModel, CellsTakeTheCurrentColoursAndBackgroundKeepsThreeBits) {
     ConsoleSetBackground(*console, test.bg);
     ConsoleWrite(*console, "\x01");
     const ScreenCell& cell = Cell(*console, 1, 1);
-    EXPECT_EQ(cell.ch, 1);
-    EXPECT_EQ(cell.fg, test.cellFg);
-    EXPECT_EQ(cell.bg, test.cellBg);
+    EXPECT_EQ(cell.Ch, 1);
+    EXPECT_EQ(cell.Fg, test.cellFg);
+    EXPECT_EQ(cell.Bg, test.cellBg);
   }
 }
 
@@ -114,10 +114,10 @@ TEST(ConsoleModel, ClearFillsWithTheCurrentColoursAndHomesTheCursor) {
   ConsoleSetBackground(*console, 1);
   ConsoleClearScreen(*console);
   EXPECT_EQ(ScreenRowText(*console, 10), "");
-  EXPECT_EQ(Cell(*console, 80, 25).fg, 14);
-  EXPECT_EQ(Cell(*console, 80, 25).bg, 1);
-  EXPECT_EQ(console->column, 1);
-  EXPECT_EQ(console->row, 1);
+  EXPECT_EQ(Cell(*console, 80, 25).Fg, 14);
+  EXPECT_EQ(Cell(*console, 80, 25).Bg, 1);
+  EXPECT_EQ(console->Column, 1);
+  EXPECT_EQ(console->Row, 1);
 }
 
 // A screen holding box and control characters, ended like a run ends.
@@ -134,9 +134,9 @@ std::string PlainOutput(bool utf8) {
   ConsoleWrite(*console, "    ");
   ConsoleFlush(*console);
   // Nothing of the cleared screen goes out before the end.
-  EXPECT_EQ(console->emitted, utf8 ? "pre\u2502\n" : "pre\xB3\n");
+  EXPECT_EQ(console->Emitted, utf8 ? "pre\u2502\n" : "pre\xB3\n");
   ConsoleFinish(*console);
-  return console->emitted;
+  return console->Emitted;
 }
 
 TEST(ConsolePlain, WritesTheFinalScreenAsTrimmedLines) {
@@ -170,10 +170,10 @@ TEST(ConsoleGlyphs, ControlBytesAreCellsAndGoOutAsGlyphsOrQuestionMarks) {
     if (test.cleared) ConsoleClearScreen(*console);
     ConsoleWriteGlyphs(*console, text);
     EXPECT_EQ(ScreenRowText(*console, 1), text);
-    EXPECT_EQ(console->column, 9);
-    EXPECT_EQ(console->row, 1);
+    EXPECT_EQ(console->Column, 9);
+    EXPECT_EQ(console->Row, 1);
     ConsoleFinish(*console);
-    EXPECT_EQ(console->emitted, test.out);
+    EXPECT_EQ(console->Emitted, test.out);
   }
 }
 
@@ -201,12 +201,12 @@ TEST(ConsolePlain, StartupMessageGoesOutAsWrittenWithItsBell) {
   ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
   ConsoleHideCursor(*console);
   ConsoleWrite(*console, "\a");
-  EXPECT_EQ(console->emitted, "\a");
+  EXPECT_EQ(console->Emitted, "\a");
   ConsoleWrite(*console, "Tivok Configuration file not found!");
   ConsoleLineEnd(*console);
   ConsoleShowCursor(*console);
   ConsoleFinish(*console);
-  EXPECT_EQ(console->emitted, "\aTivok Configuration file not found!\n");
+  EXPECT_EQ(console->Emitted, "\aTivok Configuration file not found!\n");
 }
 
 TEST(ConsoleTerminal, StartupMessageShowsTheCursorAgain) {
@@ -219,7 +219,7 @@ TEST(ConsoleTerminal, StartupMessageShowsTheCursorAgain) {
   ConsoleFlush(*console);
   ConsoleShowCursor(*console);
   ConsoleFinish(*console);
-  EXPECT_EQ(console->emitted, "\x1b[?25l\aNo area's INCLUDEd!\r\n\x1b[?25h");
+  EXPECT_EQ(console->Emitted, "\x1b[?25l\aNo area's INCLUDEd!\r\n\x1b[?25h");
 }
 
 TEST(ConsoleTerminal, SendsOnlyChangedCellsWithPositionsAndColours) {
@@ -251,23 +251,23 @@ TEST(ConsoleTerminal, SendsOnlyChangedCellsWithPositionsAndColours) {
     ConsoleSetBackground(*console, 0);
     ConsoleWrite(*console, "b\x1b");
     ConsoleFlush(*console);
-    EXPECT_EQ(console->emitted, test.first);
+    EXPECT_EQ(console->Emitted, test.first);
 
-    console->emitted.clear();
+    console->Emitted.clear();
     ConsoleGotoXY(*console, 5, 1);
     ConsoleWrite(*console, "Z");
     ConsoleGotoXY(*console, 80, 3);
     ConsoleWrite(*console, "xy");
     ConsoleGotoXY(*console, 1, 17);
     ConsoleFlush(*console);
-    EXPECT_EQ(console->emitted, test.second);
+    EXPECT_EQ(console->Emitted, test.second);
 
-    console->emitted.clear();
+    console->Emitted.clear();
     ConsoleFlush(*console);
-    EXPECT_EQ(console->emitted, "");
+    EXPECT_EQ(console->Emitted, "");
     ConsoleShowCursor(*console);
     ConsoleFinish(*console);
-    EXPECT_EQ(console->emitted, test.end);
+    EXPECT_EQ(console->Emitted, test.end);
   }
 }
 
@@ -276,7 +276,7 @@ TEST(ConsoleTerminal, FinishShowsACursorLeftHidden) {
   ConsoleStartWith(*console, ConsoleMode::Terminal, -1, true, true);
   ConsoleHideCursor(*console);
   ConsoleFinish(*console);
-  EXPECT_EQ(console->emitted, "\x1b[?25l\x1b[?25h");
+  EXPECT_EQ(console->Emitted, "\x1b[?25l\x1b[?25h");
 }
 
 TEST(ConsoleTerminal, KilledWhileHiddenShowsTheCursorAndDiesOfTheSignal) {
@@ -405,10 +405,10 @@ TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
     int fd = test.onTerminal ? terminal : pipeFds[1];
     ConsoleStart(*console, fd);
     SCOPED_TRACE(test.term.value_or("(unset)"));
-    EXPECT_EQ(console->mode, test.mode);
-    EXPECT_EQ(console->colour, test.colour);
-    EXPECT_EQ(console->utf8, test.utf8);
-    EXPECT_EQ(console->fd, fd);
+    EXPECT_EQ(console->Mode, test.mode);
+    EXPECT_EQ(console->Colour, test.colour);
+    EXPECT_EQ(console->Utf8, test.utf8);
+    EXPECT_EQ(console->Fd, fd);
   }
   close(terminal);
   close(master);

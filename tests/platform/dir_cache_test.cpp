@@ -38,47 +38,47 @@ TEST_F(CacheTest, SharedDirectoriesAreReadOnceAcrossAreas) {
   for (const char* listing : {"C:\\LISTS\\AREA1.BBS", "C:\\LISTS\\AREA2.BBS"}) {
     EXPECT_EQ(FindFile(fs, listing), kDosOk);
     EXPECT_EQ(Find("C:\\FILES\\SHARED\\GAME.ZIP"), kDosOk);
-    ReleaseAreaDirectories(fs.cache);
+    ReleaseAreaDirectories(fs.Cache);
   }
-  EXPECT_EQ(fs.cache.directoryReads, 4u);  // the drive, LISTS, FILES, SHARED
+  EXPECT_EQ(fs.Cache.DirectoryReads, 4u);  // the drive, LISTS, FILES, SHARED
 }
 
 TEST_F(CacheTest, OverTheBudgetTheLeastRecentlyUsedGoFirstButNotTheAreasOwn) {
   for (const char* area : {"a", "b", "c"}) WriteFile(root.At(std::string("files/") + area + "/x.zip"), "");
-  fs.cache.budget = 0;
+  fs.Cache.Budget = 0;
   // Within one area nothing it used is released, whatever the budget.
   for (const char* name : {"C:\\FILES\\A\\X.ZIP", "C:\\FILES\\B\\X.ZIP", "C:\\FILES\\C\\X.ZIP"})
     EXPECT_EQ(Find(name), kDosOk);
-  EXPECT_EQ(fs.cache.directoryReads, 5u);
+  EXPECT_EQ(fs.Cache.DirectoryReads, 5u);
   EXPECT_EQ(Find("C:\\FILES\\A\\X.ZIP"), kDosOk);
-  EXPECT_EQ(fs.cache.directoryReads, 5u);
+  EXPECT_EQ(fs.Cache.DirectoryReads, 5u);
   // Once the area is done, everything over the budget goes.
-  ReleaseAreaDirectories(fs.cache);
-  EXPECT_EQ(fs.cache.bytes, 0u);
+  ReleaseAreaDirectories(fs.Cache);
+  EXPECT_EQ(fs.Cache.Bytes, 0u);
   EXPECT_EQ(Find("C:\\FILES\\A\\X.ZIP"), kDosOk);
-  EXPECT_EQ(fs.cache.directoryReads, 8u);
+  EXPECT_EQ(fs.Cache.DirectoryReads, 8u);
 
   // With room for the drive, FILES and one of A and B (alike in size), the
   // older of them goes.
-  ReleaseAllDirectories(fs.cache);
-  fs.cache.budget = SIZE_MAX;
+  ReleaseAllDirectories(fs.Cache);
+  fs.Cache.Budget = SIZE_MAX;
   EXPECT_EQ(Find("C:\\FILES\\A\\X.ZIP"), kDosOk);
-  fs.cache.budget = fs.cache.bytes;
-  ReleaseAreaDirectories(fs.cache);
+  fs.Cache.Budget = fs.Cache.Bytes;
+  ReleaseAreaDirectories(fs.Cache);
   EXPECT_EQ(Find("C:\\FILES\\B\\X.ZIP"), kDosOk);
-  ReleaseAreaDirectories(fs.cache);
-  uint64_t reads = fs.cache.directoryReads;
+  ReleaseAreaDirectories(fs.Cache);
+  uint64_t reads = fs.Cache.DirectoryReads;
   EXPECT_EQ(Find("C:\\FILES\\B\\X.ZIP"), kDosOk);  // the most recent stayed
-  EXPECT_EQ(fs.cache.directoryReads, reads);
+  EXPECT_EQ(fs.Cache.DirectoryReads, reads);
   EXPECT_EQ(Find("C:\\FILES\\A\\X.ZIP"), kDosOk);  // the oldest went
-  EXPECT_EQ(fs.cache.directoryReads, reads + 1);
+  EXPECT_EQ(fs.Cache.DirectoryReads, reads + 1);
 }
 
 TEST_F(CacheTest, BudgetFromTheEnvironment) {
   ScopedVariable budget("TFILE_DIRECTORY_CACHE_BUDGET", "1000");
-  EXPECT_EQ(MakeDirectoryCache().budget, 1000u);
+  EXPECT_EQ(MakeDirectoryCache().Budget, 1000u);
   budget.Set("lots");
-  EXPECT_EQ(MakeDirectoryCache().budget, kDefaultCacheBudget);
+  EXPECT_EQ(MakeDirectoryCache().Budget, kDefaultCacheBudget);
 }
 
 TEST_F(CacheTest, FewDescriptorsWhateverTheDepth) {
@@ -94,11 +94,11 @@ TEST_F(CacheTest, FewDescriptorsWhateverTheDepth) {
     walk += "\\D" + std::to_string(depth);
     EXPECT_EQ(Find(walk + "\\X.ZIP"), kDosOk) << walk;
   }
-  EXPECT_EQ(fs.cache.directoryReads, 101u);
+  EXPECT_EQ(fs.Cache.DirectoryReads, 101u);
   EXPECT_LE(OpenDescriptors() - before, static_cast<int>(kOpenDirectoryLimit));
   // Entries of a directory whose descriptor was closed are still examined.
   EXPECT_EQ(Find("C:\\D0\\X.ZIP"), kDosOk);
-  EXPECT_EQ(fs.cache.directoryReads, 101u);
+  EXPECT_EQ(fs.Cache.DirectoryReads, 101u);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ TEST(SplitDosNameTest, StartAndComponents) {
   };
   for (const auto& test : cases) {
     HostName host = SplitDosName(test.dosName);
-    EXPECT_TRUE(host.driveMapped) << test.dosName;
-    EXPECT_EQ(host.start, test.start) << test.dosName;
-    EXPECT_EQ(host.components, test.components) << test.dosName;
+    EXPECT_TRUE(host.DriveMapped) << test.dosName;
+    EXPECT_EQ(host.Start, test.start) << test.dosName;
+    EXPECT_EQ(host.Components, test.components) << test.dosName;
   }
 }
 
@@ -46,9 +46,9 @@ TEST(SplitDosNameTest, DriveWithoutMappingHoldsNothing) {
   unsetenv("TFILE_DRIVE_D");
   unsetenv("TFILE_DRIVE_d");
   HostName host = SplitDosName("D:\\PB\\FILECFG.PRO");
-  EXPECT_FALSE(host.driveMapped);
+  EXPECT_FALSE(host.DriveMapped);
   ScopedVariable empty("TFILE_DRIVE_D", "");
-  EXPECT_FALSE(SplitDosName("d:\\x").driveMapped);
+  EXPECT_FALSE(SplitDosName("d:\\x").DriveMapped);
 }
 
 TEST(DriveMappingTest, EitherCaseOfTheLetterAndOfTheVariable) {
@@ -59,7 +59,7 @@ TEST(DriveMappingTest, EitherCaseOfTheLetterAndOfTheVariable) {
   }
   ScopedVariable lower("TFILE_DRIVE_f", "/f-drive");
   EXPECT_EQ(DriveMapping('F'), "/f-drive");
-  EXPECT_EQ(SplitDosName("F:\\X").start, "/f-drive");
+  EXPECT_EQ(SplitDosName("F:\\X").Start, "/f-drive");
 }
 
 }  // namespace

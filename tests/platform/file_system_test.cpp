@@ -39,10 +39,10 @@ std::string OpenedContent(FileSystem& fs, const std::string& dosName) {
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
   if (code == kDosReadFault)
-    return "<code 30: " + std::string(std::strerror(input.failure.errorNumber)) + ">";
+    return "<code 30: " + std::string(std::strerror(input.Failure.ErrorNumber)) + ">";
   if (code != kDosOk) return "<code " + std::to_string(code) + ">";
-  std::string content = ReadAll(input.fd);
-  close(input.fd);
+  std::string content = ReadAll(input.Fd);
+  close(input.Fd);
   return content;
 }
 
@@ -55,11 +55,11 @@ TEST(FindFirstTest, ResultCodesAndTheEntryFound) {
 
   FoundEntry found;
   ASSERT_EQ(FindFirst(fs, "C:\\PB\\FILES\\NEW.ZIP", kAttributeAll, found), kDosOk);
-  EXPECT_EQ(found.name, "New.zip");
-  EXPECT_EQ(found.size, 1500u);
+  EXPECT_EQ(found.Name, "New.zip");
+  EXPECT_EQ(found.Size, 1500u);
   // 2024-02-29: (44 * 512 + 2 * 32 + 29) = 0x585D; 13:45:31: 13 * 2048 + 45 * 32 + 15 = 0x6DAF.
-  EXPECT_EQ(found.stamp, 0x585D6DAFu);
-  EXPECT_FALSE(found.isDirectory);
+  EXPECT_EQ(found.Stamp, 0x585D6DAFu);
+  EXPECT_FALSE(found.IsDirectory);
 
   const struct {
     std::string dosName;
@@ -95,11 +95,11 @@ TEST(FindFirstTest, DirectoriesNeedTheDirectoryAttribute) {
   FoundEntry found;
   EXPECT_EQ(FindFirst(fs, "C:\\PB\\AAA", 0, found), kDosNoMoreFiles);
   ASSERT_EQ(FindFirst(fs, "C:\\PB\\AAA", kAttributeDirectory, found), kDosOk);
-  EXPECT_TRUE(found.isDirectory);
+  EXPECT_TRUE(found.IsDirectory);
   ASSERT_EQ(FindFirst(fs, "C:\\PB\\*.*", 0, found), kDosOk);
-  EXPECT_EQ(found.name, "bbb");
+  EXPECT_EQ(found.Name, "bbb");
   ASSERT_EQ(FindFirst(fs, "C:\\PB\\*.*", kAttributeAll, found), kDosOk);
-  EXPECT_EQ(found.name, "AAA");
+  EXPECT_EQ(found.Name, "AAA");
 }
 
 TEST(FindFirstTest, DotAndDotDotNameExistingDirectories) {
@@ -108,7 +108,7 @@ TEST(FindFirstTest, DotAndDotDotNameExistingDirectories) {
   FileSystem fs;
   FoundEntry found;
   EXPECT_EQ(FindFirst(fs, "C:\\BBS\\PB\\..", kAttributeDirectory, found), kDosOk);
-  EXPECT_TRUE(found.isDirectory);
+  EXPECT_TRUE(found.IsDirectory);
   EXPECT_EQ(FindFirst(fs, "C:\\BBS\\.", kAttributeDirectory, found), kDosOk);
   EXPECT_EQ(FindFirst(fs, "C:\\BBS\\PB\\..", 0, found), kDosNoMoreFiles);
   EXPECT_EQ(FindFirst(fs, "C:\\NOPE\\..", kAttributeDirectory, found), kDosPathNotFound);
@@ -139,7 +139,7 @@ TEST(FindFirstTest, WildcardTakesTheExactSpellingElseTheFirstUpperCasedName) {
       continue;
     }
     ASSERT_EQ(code, kDosOk) << test.pattern;
-    EXPECT_EQ(found.name, test.found) << test.pattern;
+    EXPECT_EQ(found.Name, test.found) << test.pattern;
     if (!HasWildcard(test.pattern)) {
       EXPECT_EQ(OpenedContent(fs, "C:\\FILES\\" + test.pattern), test.found) << test.pattern;
     }
@@ -187,7 +187,7 @@ TEST(OpenForReadingTest, TooManyOpenFilesIsAFailureNamedAsSuch) {
   for (int fd : spare) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(opened, "<code 30: Too many open files>");
-  EXPECT_EQ(fs.failure.hostPath, c.root.At("lists/games.lst"));
+  EXPECT_EQ(fs.Failure.HostPath, c.root.At("lists/games.lst"));
   EXPECT_EQ(OpenedContent(fs, "C:\\LISTS\\GAMES.LST"), "GAME.ZIP A game\r\n");
 }
 
@@ -212,7 +212,7 @@ TEST(FindFileTest, PresenceFromTheDirectoryWithoutOpening) {
       {"", kDosOk},  // standard input
   };
   for (const auto& test : cases) EXPECT_EQ(FindFile(fs, test.dosName), test.code) << test.dosName;
-  EXPECT_FALSE(Failed(fs.failure));
+  EXPECT_FALSE(Failed(fs.Failure));
 }
 
 TEST(OpenForReadingTest, EmptyNameOpensAndYieldsNothing) {

@@ -37,11 +37,11 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
     ASSERT_TRUE(CreateTemporaryFile(dir.At("ALLFILES.TXT"), 0644, listing, fd, errorNumber));
     ASSERT_EQ(write(fd, "new listing", 11), 11);
     close(fd);
-    WriteFile(site.path + "/index.html", "new site");
+    WriteFile(site.Path + "/index.html", "new site");
 
     CommitError error;
-    bool committed = CommitOutputs({{site.path, dir.At("web"), true},
-                                    {listing.path, dir.At("ALLFILES.TXT"), false}},
+    bool committed = CommitOutputs({{site.Path, dir.At("web"), true},
+                                    {listing.Path, dir.At("ALLFILES.TXT"), false}},
                                    error);
     EXPECT_EQ(committed, c.replaced);
     if (committed) {
@@ -51,9 +51,9 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
       EXPECT_EQ(ReadFile(dir.At("web/index.html")), "new site");
       EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "new listing");
     } else {
-      EXPECT_EQ(error.index, 1);
-      EXPECT_EQ(error.errorNumber, EPERM);
-      EXPECT_TRUE(error.oldKept);
+      EXPECT_EQ(error.Index, 1);
+      EXPECT_EQ(error.ErrorNumber, EPERM);
+      EXPECT_TRUE(error.OldKept);
       RemoveTemporary(site);
       RemoveTemporary(listing);
       EXPECT_EQ(ReadFile(dir.At("web/area/1.html")), "old area");

@@ -126,9 +126,9 @@ TEST(TextReaderTest, ReadFailuresAreKeptNotTakenAsTheEnd) {
     TextReader reader;
     ASSERT_EQ(OpenTextReader(fs, test.name, reader), kDosOk) << test.name;
     EXPECT_EQ(ReadLines(reader), test.lines) << test.seam;
-    EXPECT_EQ(reader.failure.errorNumber, test.error) << test.seam;
-    EXPECT_EQ(reader.failure.dosName, test.name);
-    EXPECT_EQ(reader.failure.hostPath, test.name);
+    EXPECT_EQ(reader.Failure.ErrorNumber, test.error) << test.seam;
+    EXPECT_EQ(reader.Failure.DosName, test.name);
+    EXPECT_EQ(reader.Failure.HostPath, test.name);
   }
 }
 
@@ -139,9 +139,9 @@ TEST(TextReaderTest, FailedOpenNamesTheFileAndTheReason) {
   TextReader reader;
   ASSERT_EQ(OpenTextReader(fs, dir.path + "\\SUB", reader), kDosReadFault);
   EXPECT_TRUE(TextAtEnd(reader));
-  EXPECT_EQ(DescribeReadFailure(reader.failure),
+  EXPECT_EQ(DescribeReadFailure(reader.Failure),
             "cannot read " + dir.path + "\\SUB (" + dir.path + "/Sub): Is a directory");
-  EXPECT_EQ(fs.failure.errorNumber, EISDIR);  // noted for the run too
+  EXPECT_EQ(fs.Failure.ErrorNumber, EISDIR);  // noted for the run too
 }
 
 }  // namespace

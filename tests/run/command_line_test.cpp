@@ -29,11 +29,11 @@ struct Parsed {
 
 Parsed Parse(const Arguments& arguments) {
   auto run = std::make_unique<::Run>();
-  run->settings.Quiet = true;  // the parse starts from false itself
+  run->Settings.Quiet = true;  // the parse starts from false itself
   Parsed parsed;
   ParseCommandLine(*run, arguments, parsed.startupError);
-  parsed.configFileName = run->settings.ConfigFileName;
-  parsed.quiet = run->settings.Quiet;
+  parsed.configFileName = run->Settings.ConfigFileName;
+  parsed.quiet = run->Settings.Quiet;
   return parsed;
 }
 

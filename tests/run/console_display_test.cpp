@@ -8,7 +8,7 @@
 namespace {
 
 const ScreenCell& Cell(const Console& console, int column, int row) {
-  return console.cells[row - 1][column - 1];
+  return console.Cells[row - 1][column - 1];
 }
 
 // A console in memory with the banner drawn, as the run has it.
@@ -85,8 +85,8 @@ TEST(ShowAreaProgressTest, AreaLineCoversRowEightAndLongerOnesRunIntoRowNine) {
     ShowArea(*console, RunTotals{}, test.number, test.name);
     EXPECT_EQ(ScreenRowText(*console, 8), test.row8);
     EXPECT_EQ(ScreenRowText(*console, 9), test.row9);
-    EXPECT_EQ(console->column, test.column);
-    EXPECT_EQ(console->row, test.row);
+    EXPECT_EQ(console->Column, test.column);
+    EXPECT_EQ(console->Row, test.row);
   }
 }
 
@@ -126,13 +126,13 @@ TEST(ShowAreaProgressTest, ControlBytesOfANameAreShownAsGlyphs) {
     ConsoleStartWith(*console, ConsoleMode::Terminal, -1, test.utf8, false);
     ConsoleClearScreen(*console);
     ConsoleFlush(*console);
-    console->emitted.clear();
+    console->Emitted.clear();
     ShowArea(*console, RunTotals{}, 3, name);
     EXPECT_EQ(ScreenRowText(*console, 8), "Processing area: " + name + " (3)");
     EXPECT_EQ(ScreenRowText(*console, 9), "");
-    EXPECT_EQ(console->row, 9);
+    EXPECT_EQ(console->Row, 9);
     // Only cells that change are sent: the blanks are skipped.
-    EXPECT_EQ(console->emitted, "\x1b[6;37H0\x1b[6;69H0\x1b[6;71HKBytes"
+    EXPECT_EQ(console->Emitted, "\x1b[6;37H0\x1b[6;69H0\x1b[6;71HKBytes"
                                 "\x1b[8;1HProcessing\x1b[8;12Harea:\x1b[8;18H" +
                                     test.shown + "\x1b[8;30H(3)\x1b[9;1H");
   }
@@ -148,9 +148,9 @@ TEST(ShowAreaProgressTest, QuietSpinnerTurnsInColumnNine) {
   std::string shown;
   for (int16_t area = 1; area <= 5; ++area) {
     ShowAreaProgress(*console, true, RunTotals{}, spinner, area, Area("Name"));
-    shown += static_cast<char>(Cell(*console, 9, 8).ch);
+    shown += static_cast<char>(Cell(*console, 9, 8).Ch);
     EXPECT_EQ(ScreenRowText(*console, 8).substr(0, 8), "Working ");
-    EXPECT_EQ(console->column, 10);
+    EXPECT_EQ(console->Column, 10);
   }
   EXPECT_EQ(shown, "|/-\\|");
   EXPECT_EQ(spinner, 1);
@@ -178,45 +178,45 @@ TEST(ShowBannerTest, RowsColoursAndWidths) {
   };
   for (const auto& test : cells) {
     const ScreenCell& cell = Cell(*console, test.column, test.row);
-    EXPECT_EQ(cell.fg, test.fg) << test.column << "," << test.row;
-    EXPECT_EQ(cell.bg, test.bg) << test.column << "," << test.row;
+    EXPECT_EQ(cell.Fg, test.fg) << test.column << "," << test.row;
+    EXPECT_EQ(cell.Bg, test.bg) << test.column << "," << test.row;
   }
-  for (int row = 1; row <= 4; ++row) EXPECT_EQ(Cell(*console, 1, row).ch, 179) << row;
-  for (int row = 2; row <= 3; ++row) EXPECT_NE(Cell(*console, 14, row).ch, ' ') << row;
-  EXPECT_EQ(console->fg, 7);
-  EXPECT_EQ(console->bg, 0);
-  EXPECT_EQ(console->column, 1);
-  EXPECT_EQ(console->row, 6);
+  for (int row = 1; row <= 4; ++row) EXPECT_EQ(Cell(*console, 1, row).Ch, 179) << row;
+  for (int row = 2; row <= 3; ++row) EXPECT_NE(Cell(*console, 14, row).Ch, ' ') << row;
+  EXPECT_EQ(console->Fg, 7);
+  EXPECT_EQ(console->Bg, 0);
+  EXPECT_EQ(console->Column, 1);
+  EXPECT_EQ(console->Row, 6);
 }
 
 TEST(ShowFinishMessageTest, LeavesTheCursorInRowSeventeen) {
   auto console = ScreenWithBanner();
   ShowFinishMessage(*console);
   EXPECT_EQ(ScreenRowText(*console, 13), "Tivok File finished!");
-  EXPECT_EQ(console->column, 1);
-  EXPECT_EQ(console->row, 17);
+  EXPECT_EQ(console->Column, 1);
+  EXPECT_EQ(console->Row, 17);
 }
 
 TEST(ConsoleDisplayTerminal, QuietStepsSendOnlyTheSpinner) {
   auto console = std::make_unique<Console>();
   ConsoleStartWith(*console, ConsoleMode::Terminal, -1, true, true);
   HideCursor(*console);
-  EXPECT_EQ(console->emitted, "\x1b[?25l");
+  EXPECT_EQ(console->Emitted, "\x1b[?25l");
   ConsoleClearScreen(*console);
   ConsoleFlush(*console);
-  console->emitted.clear();
+  console->Emitted.clear();
 
   ShowQuietIndicator(*console);
-  EXPECT_EQ(console->emitted, "\x1b[8;1HWorking");
-  console->emitted.clear();
+  EXPECT_EQ(console->Emitted, "\x1b[8;1HWorking");
+  console->Emitted.clear();
   uint8_t spinner = 0;
   ShowAreaProgress(*console, true, RunTotals{}, spinner, 1, Area("One"));
   ShowAreaProgress(*console, true, RunTotals{}, spinner, 2, Area("Two"));
-  EXPECT_EQ(console->emitted, "\x1b[8;9H|\x1b[8;9H/");
-  console->emitted.clear();
+  EXPECT_EQ(console->Emitted, "\x1b[8;9H|\x1b[8;9H/");
+  console->Emitted.clear();
   RestoreCursor(*console);
   ConsoleFinish(*console);
-  EXPECT_EQ(console->emitted, "\x1b[?25h\x1b[0m");
+  EXPECT_EQ(console->Emitted, "\x1b[?25h\x1b[0m");
 }
 
 TEST(ConsoleDisplayPlain, RunWritesTheFinalScreenOnce) {
@@ -234,9 +234,9 @@ TEST(ConsoleDisplayPlain, RunWritesTheFinalScreenOnce) {
   ShowSummaryLine(*console, 9, "This list contains 1 new files. They total to 7 Kbytes.");
   ShowFinishMessage(*console);
   RestoreCursor(*console);
-  EXPECT_EQ(console->emitted, "");
+  EXPECT_EQ(console->Emitted, "");
   ConsoleFinish(*console);
-  EXPECT_EQ(console->emitted,
+  EXPECT_EQ(console->Emitted,
             "\u2502  Product       Tivok File 1.13                 Portable build for POSIX hosts\n"
             "\u2502  Purpose   Writes the file listings of the file areas of a ProBoard board\n"
             "\u2502  Output    ALLFILES.TXT with every file, and a listing of the new files\n"

@@ -54,7 +54,7 @@ TEST(CheckDirectoryTest, PresenceAndNormalisedPath) {
   for (const auto& test : cases) {
     PathCheck check = CheckDirectory(fs, test.path);
     EXPECT_EQ(check.Present, test.present) << test.path;
-    EXPECT_EQ(check.path, test.normalised) << test.path;
+    EXPECT_EQ(check.Path, test.normalised) << test.path;
   }
 }
 
@@ -88,7 +88,7 @@ TEST(CheckFileTest, PresenceAndNormalisedName) {
   for (const auto& test : cases) {
     PathCheck check = CheckFile(fs, test.name);
     EXPECT_EQ(check.Present, test.present) << test.name;
-    EXPECT_EQ(check.path, test.normalised) << test.name;
+    EXPECT_EQ(check.Path, test.normalised) << test.name;
   }
 }
 

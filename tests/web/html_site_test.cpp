@@ -11,7 +11,7 @@ namespace {
 
 ClockReading Today() {
   ClockReading now;
-  now.year = 2024, now.month = 5, now.day = 20, now.hour = 14, now.minute = 5;
+  now.Year = 2024, now.Month = 5, now.Day = 20, now.Hour = 14, now.Minute = 5;
   return now;
 }
 
@@ -29,7 +29,7 @@ struct SiteFixture {
   void Publish(const std::vector<std::string>& header = {},
                const std::vector<std::string>& footer = {}) {
     ASSERT_TRUE(FinishHtmlSite(site, header, footer));
-    ASSERT_TRUE(CommitSiteDirectory(site.directory));
+    ASSERT_TRUE(CommitSiteDirectory(site.Directory));
   }
   std::string Page(const std::string& name) const { return ReadFile(dir.At("web/" + name)); }
 };

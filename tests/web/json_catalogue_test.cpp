@@ -12,8 +12,8 @@ namespace {
 // Monday, the 20th of May 2024, 14:05:09; new: after the 13th at 23:59:58.
 ClockReading Today() {
   ClockReading now;
-  now.year = 2024, now.month = 5, now.day = 20, now.dayOfWeek = 1;
-  now.hour = 14, now.minute = 5, now.second = 9;
+  now.Year = 2024, now.Month = 5, now.Day = 20, now.DayOfWeek = 1;
+  now.Hour = 14, now.Minute = 5, now.Second = 9;
   return now;
 }
 
@@ -31,7 +31,7 @@ struct JsonFixture {
   }
   std::string Finish() {
     EXPECT_TRUE(FinishJsonCatalogue(json));
-    EXPECT_TRUE(CommitOutputFile(json.file));
+    EXPECT_TRUE(CommitOutputFile(json.File));
     return ReadFile(dir.At("files.json"));
   }
 };

@@ -20,10 +20,10 @@ std::string ReadLink(const std::string& path) {
 bool Publish(FileSystem& fs, const std::string& dosName, const std::string& page) {
   SiteDirectory site;
   if (!PrepareSiteDirectory(fs, dosName, site)) {
-    ADD_FAILURE() << site.problem;
+    ADD_FAILURE() << site.Problem;
     return false;
   }
-  WriteFile(site.temporary.path + "/index.html", page);
+  WriteFile(site.Temporary.Path + "/index.html", page);
   return CommitSiteDirectory(site);
 }
 
@@ -72,7 +72,7 @@ TEST(SiteDirectory, ForeignContentIsRefused) {
     FileSystem fs;
     SiteDirectory site;
     EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site)) << c.file;
-    EXPECT_EQ(site.problem.rfind(c.problem, 0), 0u) << site.problem;
+    EXPECT_EQ(site.Problem.rfind(c.problem, 0), 0u) << site.Problem;
     EXPECT_EQ(ListDirectory(dir.path), "web\n");
     EXPECT_EQ(ReadFile(dir.At("web/") + c.file), "mine");
   }
@@ -84,9 +84,9 @@ TEST(SiteDirectory, AFileOrAMissingParentIsRefused) {
   FileSystem fs;
   SiteDirectory site;
   EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
-  EXPECT_EQ(site.problem, "cannot use it: Not a directory");
+  EXPECT_EQ(site.Problem, "cannot use it: Not a directory");
   EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("missing/web"), site));
-  EXPECT_EQ(site.problem, "cannot find its parent directory: No such file or directory");
+  EXPECT_EQ(site.Problem, "cannot find its parent directory: No such file or directory");
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
 }
 
@@ -109,7 +109,7 @@ TEST(SiteDirectory, AbandonedCopyLeavesTheOldSite) {
   ASSERT_TRUE(Publish(fs, dir.At("web"), "old"));
   SiteDirectory site;
   ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
-  WriteFile(site.temporary.path + "/index.html", "new");
+  WriteFile(site.Temporary.Path + "/index.html", "new");
   AbandonSiteDirectory(site);
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
   EXPECT_EQ(ReadFile(dir.At("web/index.html")), "old");

@@ -20,7 +20,7 @@ TEST(WebFormat, DatesAndTimesInIso8601) {
   EXPECT_EQ(IsoDateTime(stamp), "1995-02-01T13:07:58");
   EXPECT_EQ(IsoDate(PackDosStamp(2107, 12, 31, 0, 0, 0)), "2107-12-31");
   ClockReading now;
-  now.year = 2024, now.month = 5, now.day = 20, now.hour = 14, now.minute = 5, now.second = 9;
+  now.Year = 2024, now.Month = 5, now.Day = 20, now.Hour = 14, now.Minute = 5, now.Second = 9;
   EXPECT_EQ(IsoDateTime(now), "2024-05-20T14:05:09");
 }
 
