@@ -156,9 +156,10 @@ bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,
   std::shared_ptr<DirectoryJob> job = found->second;
   pool.Submitted.erase(found);
   auto queued = std::find(pool.Queue.begin(), pool.Queue.end(), job);
-  if (queued != pool.Queue.end()) {  // not started: the cache reads it as it comes
+  if (queued != pool.Queue.end()) {
+    // Not started yet: read here, the idle workers taking chunks of its stats.
     pool.Queue.erase(queued);
-    return false;
+    ReadJob(pool, job, lock);
   }
   while (!job->Ready) {
     if (job->Chunks > 1 && job->NextChunk.load() < job->Chunks) {
