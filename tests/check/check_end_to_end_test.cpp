@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run/board_fixture.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -243,13 +244,8 @@ namespace {
 // Memory running out anywhere in the check is "could not check" (2), never
 // the findings status 1; some limit lets it finish.
 TEST(CheckEndToEnd, MemoryRunningOutIsNoFinding) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
-#endif
+  if (TFILE_UNDER_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
   CheckBoard board;
   Lines listing;
   for (int i = 0; i < 20000; ++i) listing.push_back("F" + std::to_string(i) + ".ZIP A file");

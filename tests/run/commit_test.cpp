@@ -67,6 +67,18 @@ struct RefusedCase {
 // The second replacement refused, with the exchange and with the fallback
 // for file systems without it: the first is turned back, so both old
 // listings stay as they were, and nothing else is left in their directory.
+// The new-files listing could not replace its old one: the all-files
+// listing was put back, and nothing else stands beside them.
+void ExpectSecondRefusedAndBothOldKept(PairBoard& board, const RunResult& result) {
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "tfile: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
+            "listing is left as it was.\n");
+  EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+  EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
+  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+}
+
 TEST(Commit, SecondReplacementRefusedLeavesBothOldListings) {
   const RefusedCase cases[] = {{"exchange", "exchange-2"},
                                {"without the exchange", "no-exchange,exchange-2"}};
@@ -74,13 +86,7 @@ TEST(Commit, SecondReplacementRefusedLeavesBothOldListings) {
     SCOPED_TRACE(c.what);
     PairBoard board;
     RunResult result = board.RunWith(c.fault);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "tfile: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
-              "listing is left as it was.\n");
-    EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
-    EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
-    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+    ExpectSecondRefusedAndBothOldKept(board, result);
   }
 }
 
@@ -106,13 +112,7 @@ TEST(Commit, StickyDirectoryRefusesTheSecondListing) {
   ASSERT_EQ(chmod(board.dir.At("out").c_str(), 01777), 0);
   ASSERT_EQ(chown(board.dir.At("out/ALLFILES.TXT").c_str(), kNobody, kNobody), 0);
   RunResult result = board.RunWith("", {.timeoutSeconds = 60, .userId = kNobody});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err,
-            "tfile: cannot replace OUT\\NEWFILES.TXT: Operation not permitted; the old "
-            "listing is left as it was.\n");
-  EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
-  EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
-  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+  ExpectSecondRefusedAndBothOldKept(board, result);
 }
 
 // A run killed between the two replacements leaves one new listing, one

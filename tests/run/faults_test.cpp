@@ -18,6 +18,7 @@
 
 #include "support/board.h"
 #include "support/temp_dir.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -380,13 +381,8 @@ TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
 // lists the board or ends with a message and exit 1, the old listing kept
 // and no temporary left.
 TEST(Faults, MemoryRunningOutEndsTheRunLikeAFailedWrite) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
-#endif
+  if (TFILE_UNDER_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
   FaultBoard board;
   Lines listing;
   for (int i = 0; i < 20000; ++i) {
