@@ -96,7 +96,7 @@ bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
       return true;
     case AreaReader::Stage::Lines:
       while (!TextAtEnd(reader.Text)) {
-        reader.Line = ReadTextLine(reader.Text);
+        ReadTextLine(reader.Text, reader.Line);
         if (EventOfLine(reader, event)) return true;
       }
       CloseTextReader(reader.Text);

@@ -68,6 +68,12 @@ bool TextAtEnd(TextReader& reader) {
 
 std::string ReadTextLine(TextReader& reader) {
   std::string line;
+  ReadTextLine(reader, line);
+  return line;
+}
+
+void ReadTextLine(TextReader& reader, std::string& line) {
+  line.clear();
   while (Fill(reader)) {
     // Take the run of ordinary characters at once, up to the capacity.
     const char* start = reader.Buffer.data() + reader.Position;
@@ -83,7 +89,6 @@ std::string ReadTextLine(TextReader& reader) {
     if (*stop == '\r' && Fill(reader) && reader.Buffer[reader.Position] == '\n') ++reader.Position;
     break;
   }
-  return line;
 }
 
 void CloseTextReader(TextReader& reader) {

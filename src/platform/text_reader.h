@@ -32,4 +32,6 @@ int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader)
 void AttachTextReader(TextReader& reader, int fd, size_t bufferSize = 64 * 1024);
 bool TextAtEnd(TextReader& reader);
 std::string ReadTextLine(TextReader& reader);
+// The same into a string of the caller's, whose room is used again.
+void ReadTextLine(TextReader& reader, std::string& line);
 void CloseTextReader(TextReader& reader);
