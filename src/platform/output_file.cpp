@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
+#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -24,8 +27,55 @@ void Fail(OutputFile& file, const char* step, int errorNumber) {
   file.ErrorNumber = errorNumber;
 }
 
+// The listing's bytes as its UTF-8 copy has them: each line translated,
+// its CR LF made LF. The bytes end at a line's end.
+void TranslateChunk(std::string_view chunk, std::string& out) {
+  out.clear();
+  while (!chunk.empty()) {
+    size_t end = chunk.find('\n');
+    std::string_view line = chunk.substr(0, end);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    AppendCp437AsUtf8(out, line);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    chunk.remove_prefix(end + 1);
+  }
+}
+
+// Runs on the mirror's thread: only the job and the mirror's buffer and
+// descriptor are touched there until it is joined.
+void WriteChunk(OutputFile& mirror) {
+  TranslateChunk(mirror.Job.Chunk, mirror.Buffer);
+  mirror.Job.ErrorNumber = WriteAll(mirror.Fd, mirror.Buffer.data(), mirror.Buffer.size());
+  mirror.Buffer.clear();
+}
+
+void JoinMirror(OutputFile& mirror) {
+  if (!mirror.Job.Thread.joinable()) return;
+  mirror.Job.Thread.join();
+  if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
+  mirror.Job.ErrorNumber = 0;
+}
+
+void HandToMirror(OutputFile& mirror, std::string_view bytes) {
+  JoinMirror(mirror);
+  if (mirror.Failed || mirror.Fd < 0) return;
+  mirror.Job.Chunk.assign(bytes);
+  try {
+    // The termination handler runs on the listing's thread, not here.
+    TerminationHeld held;
+    mirror.Job.Thread = std::thread(WriteChunk, std::ref(mirror));
+  } catch (const std::system_error&) {
+    WriteChunk(mirror);  // no thread to be had: the listing's thread does it
+    if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
+    mirror.Job.ErrorNumber = 0;
+  }
+}
+
 void Flush(OutputFile& file) {
   if (file.Failed || file.Buffer.empty()) return;
+  if (file.Mirror) HandToMirror(*file.Mirror, file.Buffer);
   int errorNumber = WriteAll(file.Fd, file.Buffer.data(), file.Buffer.size());
   if (errorNumber != 0) Fail(file, "write", errorNumber);
   file.Buffer.clear();
@@ -61,6 +111,23 @@ bool FollowLinks(std::string& path, int& errorNumber) {
 }
 
 }  // namespace
+
+MirrorJob::MirrorJob(MirrorJob&& other) noexcept
+    : Thread(std::move(other.Thread)),
+      Chunk(std::move(other.Chunk)),
+      ErrorNumber(other.ErrorNumber) {}
+
+MirrorJob& MirrorJob::operator=(MirrorJob&& other) noexcept {
+  if (Thread.joinable()) Thread.join();
+  Thread = std::move(other.Thread);
+  Chunk = std::move(other.Chunk);
+  ErrorNumber = other.ErrorNumber;
+  return *this;
+}
+
+MirrorJob::~MirrorJob() {
+  if (Thread.joinable()) Thread.join();
+}
 
 bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
                        int& errorNumber) {
@@ -121,15 +188,9 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
 }
 
 void WriteOutputLine(OutputFile& file, std::string_view line) {
-  if (file.Mirror) WriteOutputLine(*file.Mirror, line);
   if (file.Failed || file.Fd < 0) return;
-  if (file.Utf8Lines) {
-    AppendCp437AsUtf8(file.Buffer, line);
-    file.Buffer += '\n';
-  } else {
-    file.Buffer.append(line);
-    file.Buffer.append("\r\n");
-  }
+  file.Buffer.append(line);
+  file.Buffer.append("\r\n");
   if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
 
@@ -155,6 +216,7 @@ bool CreateFileInDirectory(const std::string& directory, std::string_view name,
 }
 
 bool FinishOutputFile(OutputFile& file) {
+  JoinMirror(file);
   if (file.Fd < 0) return !file.Failed && !file.Temporary.Path.empty();
   Flush(file);
   if (!file.Failed && fsync(file.Fd) != 0) Fail(file, "write", errno);
@@ -165,6 +227,26 @@ bool FinishOutputFile(OutputFile& file) {
     return false;
   }
   return true;
+}
+
+bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
+  // Every listing hands its last bytes to its copy first; then no file
+  // touches another and each can be finished on a thread of its own.
+  for (OutputFile* file : files)
+    if (file->Mirror && file->Fd >= 0) Flush(*file);
+  std::vector<char> finished(files.size(), 0);
+  std::vector<std::thread> threads;
+  auto finish = [&](size_t i) { finished[i] = FinishOutputFile(*files[i]) ? 1 : 0; };
+  size_t started = 1;
+  try {
+    TerminationHeld held;
+    for (; started < files.size(); ++started) threads.emplace_back(finish, started);
+  } catch (const std::system_error&) {
+    for (size_t i = started; i < files.size(); ++i) finish(i);
+  }
+  if (!files.empty()) finish(0);
+  for (std::thread& thread : threads) thread.join();
+  return std::all_of(finished.begin(), finished.end(), [](char ok) { return ok != 0; });
 }
 
 CommitOutput CommitEntryOf(const OutputFile& file) {
@@ -185,6 +267,7 @@ bool CommitOutputFile(OutputFile& file) {
 }
 
 void AbandonOutputFile(OutputFile& file) {
+  JoinMirror(file);
   if (file.Fd >= 0) close(file.Fd);
   file.Fd = -1;
   RemoveTemporary(file.Temporary);

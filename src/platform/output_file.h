@@ -6,9 +6,25 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/output_commit.h"
+
+// The translation of one chunk into a UTF-8 copy, running beside the
+// writer of the listing; joined before the next chunk, at the end, and
+// when the copy is dropped.
+struct MirrorJob {
+  std::thread Thread;
+  std::string Chunk;     // the listing's bytes, handed over whole lines at a time
+  int ErrorNumber = 0;   // of the copy's write, read once the thread is joined
+
+  MirrorJob() = default;
+  MirrorJob(MirrorJob&& other) noexcept;
+  MirrorJob& operator=(MirrorJob&& other) noexcept;
+  ~MirrorJob();
+};
 
 struct OutputFile {
   std::string Name;        // as configured, for messages
@@ -20,11 +36,12 @@ struct OutputFile {
   bool Failed = false;
   int ErrorNumber = 0;
   std::string FailedStep;  // what was being done when it failed
-  // A UTF-8 copy: its lines are translated from CP437 (as iconv does) and
-  // end in LF alone.
-  bool Utf8Lines = false;
-  // Another file that gets every line written to this one (its UTF-8 copy).
+  // Another file that gets everything written to this one as a UTF-8 copy:
+  // translated from CP437 as iconv does, with LF line ends. The listing's
+  // bytes go to it a buffer at a time, translated and written on a thread
+  // of its own while the listing goes on.
   OutputFile* Mirror = nullptr;
+  MirrorJob Job;  // of a mirror: the chunk being translated
 };
 
 // The host path that a listing named dosName replaces or creates: its
@@ -37,8 +54,7 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
 // Starts a listing under dosName at the path above, keeping the name and
 // permissions of a file it replaces. False on failure.
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file);
-// Appends line + CR LF (translated + LF for a UTF-8 copy), and the same
-// line to the mirror. After a failure, writes do nothing.
+// Appends line + CR LF. After a failure, writes do nothing.
 void WriteOutputLine(OutputFile& file, std::string_view line);
 // Appends bytes as they are (pages and documents made in UTF-8 already).
 void WriteOutputText(OutputFile& file, std::string_view text);
@@ -48,8 +64,13 @@ void WriteOutputText(OutputFile& file, std::string_view text);
 bool CreateFileInDirectory(const std::string& directory, std::string_view name,
                            OutputFile& file);
 // Flushes, syncs and closes the temporary file, which then stands complete
-// beside the old listing; on failure it is removed. False on failure.
+// beside the old listing; on failure it is removed. False on failure. A
+// listing with a mirror is finished before its mirror.
 bool FinishOutputFile(OutputFile& file);
+// Finishes all the files, the syncs running side by side (each waits for
+// its file to reach the disk). False when any of them failed; each failed
+// one is removed, the others stay complete.
+bool FinishOutputFiles(const std::vector<OutputFile*>& files);
 // The file as one output of a commit (finished first).
 CommitOutput CommitEntryOf(const OutputFile& file);
 // Finishes the file and commits it alone (tests and tools; a run commits

@@ -35,12 +35,11 @@ void WriteStartupMessage(Console& console, const char* message) {
   ConsoleFlush(console);
 }
 
-// A UTF-8 copy of a listing: every line written to the listing goes to it.
+// A UTF-8 copy of a listing: everything written to the listing goes to it.
 bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing,
                     OutputFile& copy, bool& open) {
   open = true;
   if (!CreateOutputFile(fs, name, copy)) return false;
-  copy.Utf8Lines = true;
   listing.Mirror = &copy;
   return true;
 }
@@ -155,8 +154,7 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
 // completely, then committed together (the web site as one directory).
 bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  bool ok = !CatalogueFailed(outputs);
-  for (OutputFile* file : files) ok = ok && FinishOutputFile(*file);
+  bool ok = !CatalogueFailed(outputs) && FinishOutputFiles(files);
   if (!ok) {
     failure = WriteFailureMessage(listings, outputs);
     AbandonOutputs(listings, outputs);

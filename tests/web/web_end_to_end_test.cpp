@@ -261,6 +261,31 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
   }
 }
 
+// The UTF-8 copy is written beside its listing, by a thread of its own: a
+// disk that fills up under the copy alone (its box lines are longer in
+// UTF-8) still fails the run and changes nothing.
+TEST(WebEndToEnd, ACopyThatCannotBeWrittenChangesNothing) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.config.insert(board.config.end(), {"INCLUDE 1", "UTF8_ALLFILES all.utf8"});
+  MakeDirectories(board.OnC("bbs/Files/games"));
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  ASSERT_EQ(board.Run().exitCode, 0);
+  std::string allFiles = board.Read("ALLFILES.TXT"), utf8 = board.Read("all.utf8");
+  ASSERT_GT(utf8.size(), allFiles.size() + 100);
+  std::string before = ListDirectory(board.dir.path);
+
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP B game"}));
+  RunResult result = board.Run({.fileSizeLimit = allFiles.size() + 50});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: cannot write all.utf8 (" + board.dir.At("all.utf8") +
+                            "): File too large; the old listing is left as it was.\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles);
+  EXPECT_EQ(board.Read("all.utf8"), utf8);
+}
+
 // A listing that cannot be read stops the run: the temporaries of every
 // form go (the site's and the JSON's as well as the listings'), the old
 // outputs stay.
