@@ -2,16 +2,18 @@
 
 #include <signal.h>
 
+#include <cstring>
 #include <system_error>
+#include <type_traits>
 
 namespace {
 
-// A few batches of a few hundred events: the forms keep up with the reader
+// A few batches of a thousand events or so: the forms keep up with the reader
 // on a board of any size, and a listing of very long lines cannot make a
 // batch large.
 constexpr size_t kSlots = 8;
-constexpr size_t kBatchEvents = 256;
-constexpr size_t kBatchBytes = 64 * 1024;
+constexpr size_t kBatchEvents = 1024;
+constexpr size_t kBatchBytes = 256 * 1024;
 
 // Under the lock: the next batch to fill is no longer read by any form.
 bool NextIsFree(const EventRelay& relay) {
@@ -36,20 +38,105 @@ void Publish(EventRelay& relay) {
   relay.Filled.notify_all();
 }
 
-void CopyEvent(const CatalogueEvent& event, RelayedEvent& copy, size_t& bytes) {
-  copy.Kind = event.Kind;
-  copy.AreaNumber = event.AreaNumber;
-  copy.Following = event.Following;
-  copy.FollowsNew = event.FollowsNew;
-  copy.HasEntry = event.Entry != nullptr;
-  copy.Line.assign(event.Line);
-  bytes += event.Line.size() + sizeof(RelayedEvent);
-  if (event.Kind == EventKind::AreaStart && event.Area) copy.Area = *event.Area;
+// The fixed part of a packed event; its texts follow it, in the order of
+// Lengths: the line, then an entry's name, description, size field, date
+// field and host name.
+constexpr size_t kTexts = 6;
+struct PackedEvent {
+  EventKind Kind;
+  int16_t AreaNumber;
+  FollowingKind Following;
+  bool FollowsNew;
+  bool HasEntry;  // Entry: the entry follows. FollowingLine: an entry came before it
+  bool HasArea;   // AreaStart: the area is the batch's next one
+  AreaTally Tally;
+  EntryLookup Lookup;
+  bool IsNew;
+  uint32_t Stamp;
+  int64_t Size;
+  uint64_t Lengths[kTexts];
+};
+static_assert(std::is_trivially_copyable_v<PackedEvent>);
+
+void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
+  PackedEvent packed{};
+  packed.Kind = event.Kind;
+  packed.AreaNumber = event.AreaNumber;
+  packed.Following = event.Following;
+  packed.FollowsNew = event.FollowsNew;
+  packed.HasEntry = event.Entry != nullptr;
+  packed.HasArea = event.Kind == EventKind::AreaStart && event.Area;
+  if (event.Tally) packed.Tally = *event.Tally;
+  std::string_view texts[kTexts] = {event.Line};
   if (event.Kind == EventKind::Entry && event.Entry) {
-    copy.Entry = *event.Entry;
-    bytes += copy.Entry.Name.size() + copy.Entry.Description.size();
+    const CatalogueEntry& entry = *event.Entry;
+    packed.Lookup = entry.Lookup;
+    packed.IsNew = entry.IsNew;
+    packed.Stamp = entry.Stamp;
+    packed.Size = entry.Size;
+    texts[1] = entry.Name;
+    texts[2] = entry.Description;
+    texts[3] = entry.SizeField;
+    texts[4] = entry.DateField;
+    texts[5] = entry.HostName;
+  } else if (event.Kind == EventKind::Entry) {
+    packed.HasEntry = false;
   }
-  copy.Tally = event.Tally ? *event.Tally : AreaTally{};
+  for (size_t i = 0; i < kTexts; ++i) packed.Lengths[i] = texts[i].size();
+  batch.Bytes.append(reinterpret_cast<const char*>(&packed), sizeof packed);
+  for (std::string_view text : texts) batch.Bytes.append(text);
+  if (packed.HasArea) batch.Areas.push_back(*event.Area);
+  ++batch.Count;
+}
+
+// What a form's thread keeps between events: the area and the latest
+// entry, which the events after them point to.
+struct Unpacked {
+  FileArea Area;
+  CatalogueEntry Entry;
+  bool HasEntry = false;
+  AreaTally Tally;
+};
+
+// The event at `at` in the batch; `at` moves past it.
+CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaIndex,
+                           Unpacked& kept) {
+  PackedEvent packed;
+  std::memcpy(&packed, batch.Bytes.data() + at, sizeof packed);
+  at += sizeof packed;
+  std::string_view texts[kTexts];
+  for (size_t i = 0; i < kTexts; ++i) {
+    texts[i] = std::string_view(batch.Bytes.data() + at, packed.Lengths[i]);
+    at += packed.Lengths[i];
+  }
+  if (packed.HasArea) kept.Area = batch.Areas[areaIndex++];
+  if (packed.Kind == EventKind::AreaStart) kept.HasEntry = false;
+  kept.Tally = packed.Tally;
+  CatalogueEvent event;
+  event.Kind = packed.Kind;
+  event.AreaNumber = packed.AreaNumber;
+  event.Area = &kept.Area;
+  event.Following = packed.Following;
+  event.Line = texts[0];
+  event.FollowsNew = packed.FollowsNew;
+  event.Tally = &kept.Tally;
+  if (packed.Kind == EventKind::Entry && packed.HasEntry) {
+    CatalogueEntry& entry = kept.Entry;
+    entry.Lookup = packed.Lookup;
+    entry.IsNew = packed.IsNew;
+    entry.Stamp = packed.Stamp;
+    entry.Size = packed.Size;
+    entry.Name.assign(texts[1]);
+    entry.Description.assign(texts[2]);
+    entry.SizeField.assign(texts[3]);
+    entry.DateField.assign(texts[4]);
+    entry.HostName.assign(texts[5]);
+    kept.HasEntry = true;
+    event.Entry = &entry;
+  } else if (packed.Kind == EventKind::FollowingLine && packed.HasEntry && kept.HasEntry) {
+    event.Entry = &kept.Entry;
+  }
+  return event;
 }
 
 // The termination signals go to the reader's thread, as in a run without
@@ -69,9 +156,7 @@ struct TerminationSignalsBlocked {
 // The thread of form `index`: every batch in order, then the form's end.
 void RunForm(EventRelay& relay, size_t index) {
   RelayForm& form = relay.Forms[index];
-  FileArea area;
-  CatalogueEntry kept;  // the last entry, once its batch is left behind
-  const CatalogueEntry* last = nullptr;
+  Unpacked kept;
   size_t next = 0;
   for (;;) {
     EventBatch* batch = nullptr;
@@ -81,31 +166,8 @@ void RunForm(EventRelay& relay, size_t index) {
       if (relay.Stopped || next >= relay.Published) break;
       batch = &relay.Ring[next % kSlots];
     }
-    bool lastInBatch = false;
-    for (size_t i = 0; i < batch->Used; ++i) {
-      const RelayedEvent& copy = batch->Events[i];
-      if (copy.Kind == EventKind::AreaStart) area = copy.Area;
-      CatalogueEvent event;
-      event.Kind = copy.Kind;
-      event.AreaNumber = copy.AreaNumber;
-      event.Area = &area;
-      event.Following = copy.Following;
-      event.Line = copy.Line;
-      event.FollowsNew = copy.FollowsNew;
-      event.Tally = &copy.Tally;
-      if (copy.Kind == EventKind::Entry) {
-        last = &copy.Entry;
-        lastInBatch = true;
-        event.Entry = last;
-      } else if (copy.Kind == EventKind::FollowingLine && copy.HasEntry) {
-        event.Entry = last;
-      }
-      form.Event(event);
-    }
-    if (lastInBatch) {
-      kept = *last;
-      last = &kept;
-    }
+    size_t at = 0, areaIndex = 0;
+    for (size_t i = 0; i < batch->Count; ++i) form.Event(UnpackEvent(*batch, at, areaIndex, kept));
     relay.Failed[index] = form.Failed();
     {
       std::lock_guard<std::mutex> lock(relay.Mutex);
@@ -156,13 +218,13 @@ void RelayEvent(EventRelay& relay, const CatalogueEvent& event) {
     std::unique_lock<std::mutex> lock(relay.Mutex);
     relay.Emptied.wait(lock, [&] { return NextIsFree(relay); });
     relay.Filling = &relay.Ring[relay.Published % kSlots];
-    relay.Filling->Used = 0;
-    relay.Filling->Bytes = 0;
+    relay.Filling->Bytes.clear();
+    relay.Filling->Areas.clear();
+    relay.Filling->Count = 0;
   }
   EventBatch& batch = *relay.Filling;
-  if (batch.Used == batch.Events.size()) batch.Events.emplace_back();
-  CopyEvent(event, batch.Events[batch.Used++], batch.Bytes);
-  if (batch.Used >= kBatchEvents || batch.Bytes >= kBatchBytes) Publish(relay);
+  PackEvent(event, batch);
+  if (batch.Count >= kBatchEvents || batch.Bytes.size() >= kBatchBytes) Publish(relay);
 }
 
 void SettleRelay(EventRelay& relay) {

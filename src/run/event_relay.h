@@ -27,25 +27,15 @@ struct RelayForm {
   std::function<bool()> Failed;
 };
 
-// An event with its own copies of the texts it points to. The area comes
-// with AreaStart only and the entry with Entry only: the forms' side keeps
-// them for the events that follow.
-struct RelayedEvent {
-  EventKind Kind = EventKind::AreaStart;
-  int16_t AreaNumber = 0;
-  FollowingKind Following = FollowingKind::Continuation;
-  bool FollowsNew = false;
-  bool HasEntry = false;  // FollowingLine: an entry came before it in the area
-  std::string Line;
-  FileArea Area;
-  CatalogueEntry Entry;
-  AreaTally Tally;
-};
-
+// A batch of events packed one after another into bytes of its own: a
+// fixed part, then the texts the event points to. Writing a batch is one
+// stream of bytes, which costs the reader little; the forms' threads
+// unpack it. An area comes with its AreaStart only and an entry with its
+// Entry only: each form's side keeps them for the events that follow.
 struct EventBatch {
-  std::vector<RelayedEvent> Events;  // the first `used` hold this batch; kept for reuse
-  size_t Used = 0;
-  size_t Bytes = 0;
+  std::string Bytes;            // kept, with its room, for reuse
+  std::vector<FileArea> Areas;  // of the AreaStart events, in order
+  size_t Count = 0;
 };
 
 struct EventRelay {
