@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kProgram = "Tivok File 1.13";
 constexpr size_t kFlushAt = 64 * 1024;
+constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
 
 std::string AreaPageName(int16_t number) { return "area-" + std::to_string(number) + ".html"; }
 
@@ -40,10 +41,9 @@ void AppendNav(std::string& out) {
 
 void AppendEnd(std::string& out) { out += "</body>\n</html>\n"; }
 
-void AppendSizeCell(std::string& out, int64_t size) {
-  out += "<td class=\"size\" data-sort=\"";
-  AppendNumber(out, size);
-  out += "\" title=\"";
+// The exact size in the title, which the script sorts by.
+void AppendSizeCell(std::string& out, int64_t size, const char* cellStart = "<td title=\"") {
+  out += cellStart;
   AppendNumber(out, size);
   out += " bytes\">";
   AppendReadableSize(out, size);
@@ -51,18 +51,17 @@ void AppendSizeCell(std::string& out, int64_t size) {
 }
 
 void AppendDateCell(std::string& out, uint32_t stamp) {
-  out += "<td class=\"date\">";
+  out += "<td>";
   AppendIsoDate(out, stamp);
   out += "</td>";
 }
 
-// name, size, date and the start of the description cell of one entry.
+// The name, size and date cells of one entry. The cells go by their place
+// in the row (the stylesheet and the script know them so), since a board
+// has hundreds of thousands of rows.
 void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew) {
-  out += "<td class=\"name\" data-sort=\"";
+  out += "<td>";
   AppendHtmlText(out, entry.Name);
-  out += "\"><span class=\"file\">";
-  AppendHtmlText(out, entry.Name);
-  out += "</span>";
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -71,12 +70,11 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
       AppendDateCell(out, entry.Stamp);
       break;
     case EntryLookup::Offline:
-      out += "<td class=\"size\" data-sort=\"-1\"><span class=\"mark offline\">offline</span></td>"
-             "<td class=\"date\"></td>";
+      out += "<td><span class=\"mark offline\">offline</span></td><td></td>";
       break;
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
-      out += "<td class=\"date\">";
+      out += "<td>";
       AppendHtmlText(out, entry.DateField);
       out += "</td>";
       break;
@@ -84,7 +82,7 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
 }
 
 void AppendDescription(std::string& out, const std::vector<std::string>& lines) {
-  out += "<td class=\"desc\">";
+  out += "<td>";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "<br>";
     AppendHtmlText(out, lines[i]);
@@ -151,10 +149,10 @@ void WriteGroup(HtmlSite& site) {
   if (!site.WritingPage) return;
   OpenTable(site);
   std::string& out = site.Html;
-  out += "<tbody class=\"entry\"><tr class=\"entry";
-  if (group.IsNew) out += " new";
-  if (group.Entry.Lookup == EntryLookup::Offline) out += " offline";
-  out += "\">";
+  out += "<tbody><tr";
+  if (group.IsNew) out += " class=\"new\"";
+  if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
+  out += ">";
   AppendEntryCells(out, group.Entry, group.IsNew);
   AppendDescription(out, group.Description);
   out += "</tr>\n";
@@ -278,7 +276,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
            AreaPageName(area.Number) + "\">";
     AppendHtmlText(out, area.Name);
     out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
-    AppendSizeCell(out, area.Bytes);
+    AppendSizeCell(out, area.Bytes, kNumberCellStart);
     out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
     files += area.Files;
     bytes += area.Bytes;
@@ -287,7 +285,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
          std::to_string(files) + "</td>";
-  AppendSizeCell(out, bytes);
+  AppendSizeCell(out, bytes, kNumberCellStart);
   out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
   AppendBoardText(out, footer);
   AppendEnd(out);
@@ -311,14 +309,12 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
            "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr>"
            "</thead>\n";
     for (const HtmlNewEntry& fresh : site.Fresh) {
-      out += "<tbody class=\"entry\"><tr class=\"entry new\"><td class=\"name\" data-sort=\"";
+      out += "<tbody><tr class=\"new\"><td>";
       AppendHtmlText(out, fresh.Name);
-      out += "\"><span class=\"file\">";
-      AppendHtmlText(out, fresh.Name);
-      out += "</span></td>";
+      out += "</td>";
       AppendSizeCell(out, fresh.Size);
       AppendDateCell(out, fresh.Stamp);
-      out += "<td class=\"area\"><a href=\"";
+      out += "<td><a href=\"";
       AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
       AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name);

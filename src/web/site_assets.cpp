@@ -17,9 +17,12 @@ th { background: #eceee6; position: sticky; top: 0; }
 table.sortable th { cursor: pointer; user-select: none; }
 th[aria-sort="ascending"]::after { content: " \25B2"; }
 th[aria-sort="descending"]::after { content: " \25BC"; }
-td.num, th.num, td.size { text-align: right; white-space: nowrap; }
-td.date, td.name { white-space: nowrap; }
-td.desc { min-width: 14em; overflow-wrap: anywhere; }
+/* The cells of an entry's row go by their place: name, size, date, ...,
+   description last. */
+td.num, th.num, table.catalogue tr:not(.note) > td:nth-child(2) { text-align: right; white-space: nowrap; }
+table.catalogue tr:not(.note) > td:nth-child(1),
+table.catalogue tr:not(.note) > td:nth-child(3) { white-space: nowrap; }
+table.catalogue tr:not(.note) > td:last-child { min-width: 14em; overflow-wrap: anywhere; }
 tr.note td { color: #555; font-family: "DejaVu Sans Mono", monospace; white-space: pre-wrap;
              overflow-wrap: anywhere; border-bottom: none; }
 tbody.lines tr.note td { color: #333; background: #f5f5ef; }
@@ -27,14 +30,14 @@ tbody.lines tr.note td { color: #333; background: #f5f5ef; }
         border-radius: 0.3em; margin-left: 0.4em; vertical-align: 0.1em; }
 .mark.new { background: #1f7a1f; color: #fff; }
 .mark.offline { background: #9c1b1b; color: #fff; margin-left: 0; }
-tr.offline td.name { color: #777; }
+tr.offline > td:first-child { color: #777; }
 tfoot td { font-weight: bold; border-top: 2px solid #999; }
 input.search { font-size: 1em; padding: 0.3em 0.5em; margin: 0.5em 0; width: 100%; max-width: 24em;
                box-sizing: border-box; }
 @media (max-width: 40em) {
   body { padding: 0.3em 0.5em 1em; }
   th, td { padding: 0.2em 0.3em; }
-  td.desc { min-width: 10em; }
+  table.catalogue tr:not(.note) > td:last-child { min-width: 10em; }
 }
 )CSS";
 }
@@ -43,15 +46,22 @@ std::string_view SiteScript() {
   return R"JS(// Tivok File: sorting and searching of the catalogue's tables.
 "use strict";
 (function () {
+  // A size sorts by the exact bytes in its title (an offline file has
+  // none); a text by the cell's text without its marks.
   function key(group, column, numeric) {
     var cell = group.rows[0].cells[column];
-    var value = cell.getAttribute("data-sort");
-    if (value === null) value = cell.textContent;
-    return numeric ? Number(value) : value.toLowerCase();
+    if (numeric) return cell.title ? parseInt(cell.title, 10) : -1;
+    var text = "";
+    Array.prototype.forEach.call(cell.childNodes, function (node) {
+      if (!(node.classList && node.classList.contains("mark"))) text += node.textContent;
+    });
+    return text.toLowerCase();
   }
+  // Each entry is a group of rows of its own; "lines" hold the lines that
+  // stand between the entries.
   function groups(table) {
     return Array.prototype.filter.call(table.tBodies, function (b) {
-      return b.classList.contains("entry");
+      return !b.classList.contains("lines");
     });
   }
   function sortBy(table, header, column) {
@@ -68,13 +78,15 @@ std::string_view SiteScript() {
     } else {
       header.setAttribute("aria-sort", next);
       var sign = next === "ascending" ? 1 : -1;
-      all = groups(table);
-      all.sort(function (a, b) {
-        var x = key(a, column, numeric), y = key(b, column, numeric);
-        if (x < y) return -sign;
-        if (x > y) return sign;
-        return a.dataset.order - b.dataset.order;
+      var keyed = groups(table).map(function (b) {
+        return { body: b, key: key(b, column, numeric), order: Number(b.dataset.order) };
       });
+      keyed.sort(function (a, b) {
+        if (a.key < b.key) return -sign;
+        if (a.key > b.key) return sign;
+        return a.order - b.order;
+      });
+      all = keyed.map(function (k) { return k.body; });
       table.classList.add("sorted");
     }
     all.forEach(function (b) { table.appendChild(b); });

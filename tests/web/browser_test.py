@@ -46,13 +46,30 @@ def start_browser(width, height):
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+# An entry is a tbody of its own, its first row holding name, size, date
+# and description in that order; the lines between entries are in
+# tbody.lines.
 def entry_rows(driver):
-    return driver.find_elements(By.CSS_SELECTOR, "table.catalogue tr.entry")
+    return driver.find_elements(By.CSS_SELECTOR,
+                                "table.catalogue tbody:not(.lines) > tr:first-child")
+
+
+def cell(row, column):
+    return row.find_elements(By.TAG_NAME, "td")[column]
+
+
+def entry_name(driver, row):
+    # The name is the first cell's text before any mark ("new").
+    return driver.execute_script("return arguments[0].cells[0].firstChild.nodeValue;", row)
+
+
+def size_of(row):
+    title = cell(row, 1).get_attribute("title")
+    return int(title.split()[0]) if title else -1
 
 
 def visible_names(driver):
-    return [row.find_element(By.CSS_SELECTOR, ".file").text
-            for row in entry_rows(driver) if row.is_displayed()]
+    return [entry_name(driver, row) for row in entry_rows(driver) if row.is_displayed()]
 
 
 def check_links(driver, site, catalogue):
@@ -87,9 +104,9 @@ def check_area_page(driver, site, area):
     check(len(rows) == len(area["entries"]),
           "area %d: %d rows for %d entries" % (area["number"], len(rows), len(area["entries"])))
     for row, entry in zip(rows, area["entries"]):
-        name = row.find_element(By.CSS_SELECTOR, ".file").text
-        size = row.find_element(By.CSS_SELECTOR, "td.size")
-        date = row.find_element(By.CSS_SELECTOR, "td.date").text
+        name = entry_name(driver, row)
+        size = cell(row, 1)
+        date = cell(row, 2).text
         check(name == entry["name"], "row %s for entry %s" % (name, entry["name"]))
         if entry["size"] is None:
             check(size.get_attribute("title") in (None, ""), "%s: offline with a size" % name)
@@ -98,8 +115,11 @@ def check_area_page(driver, site, area):
             check(size.get_attribute("title") == "%d bytes" % entry["size"],
                   "%s: size title %r" % (name, size.get_attribute("title")))
         check(date == (entry["date"] or entry["date_text"] or ""), "%s: date %r" % (name, date))
-        check(("new" in row.get_attribute("class").split()) == entry["new"],
+        check(("new" in (row.get_attribute("class") or "").split()) == entry["new"],
               "%s: new mark" % name)
+        marks = [m for m in cell(row, 0).find_elements(By.CSS_SELECTOR, ".mark.new")
+                 if m.is_displayed()]
+        check(bool(marks) == entry["new"], "%s: visible new mark" % name)
 
 
 def check_sorting(driver, area):
@@ -114,8 +134,7 @@ def check_sorting(driver, area):
     check(visible_names(driver) == names, "third click does not restore listing order")
     size = driver.find_element(By.XPATH, "//th[normalize-space()='Size']")
     size.click()
-    sizes = [int(row.find_element(By.CSS_SELECTOR, "td.size").get_attribute("data-sort"))
-             for row in entry_rows(driver)]
+    sizes = [size_of(row) for row in entry_rows(driver)]
     check(sizes == sorted(sizes), "no ascending sort by size: %r" % sizes)
     size.click()
     size.click()

@@ -63,24 +63,22 @@ TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
                       "| before the first entry ☺</td></tr>\n</tbody>"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<tbody class=\"entry\"><tr class=\"entry\">"
-                      "<td class=\"name\" data-sort=\"GAME.ZIP\"><span class=\"file\">GAME.ZIP"
-                      "</span></td><td class=\"size\" data-sort=\"5220\" title=\"5220 bytes\">"
-                      "5.1 KB</td><td class=\"date\">1995-02-01</td>"
-                      "<td class=\"desc\">A &quot;game&quot;<br>for two</td></tr>\n"
+  EXPECT_NE(page.find("<tbody><tr><td>GAME.ZIP</td><td title=\"5220 bytes\">5.1 KB</td>"
+                      "<td>1995-02-01</td><td>A &quot;game&quot;<br>for two</td></tr>\n"
                       "<tr class=\"note\"><td colspan=\"4\">a comment</td></tr>\n</tbody>"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<tr class=\"entry offline\"><td class=\"name\" data-sort=\"GONE.ZIP\">"
-                      "<span class=\"file\">GONE.ZIP</span></td><td class=\"size\" "
-                      "data-sort=\"-1\"><span class=\"mark offline\">offline</span></td>"
-                      "<td class=\"date\"></td><td class=\"desc\">café</td>"),
+  EXPECT_NE(page.find("<tbody><tr class=\"offline\"><td>GONE.ZIP</td>"
+                      "<td><span class=\"mark offline\">offline</span></td><td></td>"
+                      "<td>café</td></tr>\n</tbody>"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<span class=\"file\">NEW.ZIP</span><span class=\"mark new\">new</span>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<td class=\"desc\">Fresh<br>indented more</td>"), std::string::npos);
-  EXPECT_EQ(Count(page, "<tr class=\"entry"), 3u);
+  EXPECT_NE(page.find("<tbody><tr class=\"new\"><td>NEW.ZIP<span class=\"mark new\">new</span>"
+                      "</td><td title=\"100 bytes\">100 bytes</td><td>2024-05-14</td>"
+                      "<td>Fresh<br>indented more</td></tr>\n</tbody>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(Count(page, "<tbody>"), 3u);
   EXPECT_LT(page.find("GAME.ZIP"), page.find("GONE.ZIP"));
   EXPECT_LT(page.find("GONE.ZIP"), page.find("NEW.ZIP"));
   EXPECT_NE(page.find("<p class=\"totals\">3 files, 5.2 KB, 1 new.</p>"), std::string::npos);
@@ -109,16 +107,16 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
       << index;
   EXPECT_NE(index.find("<pre class=\"board\">Bye\n</pre>"), std::string::npos);
   EXPECT_NE(index.find("Created by Tivok File 1.13 on 2024-05-20 at 14:05."), std::string::npos);
-  EXPECT_NE(index.find("<td>All areas</td><td class=\"num\">4</td><td class=\"size\" "
-                       "data-sort=\"4116\" title=\"4116 bytes\">4.0 KB</td><td class=\"num\">4"),
+  EXPECT_NE(index.find("<td>All areas</td><td class=\"num\">4</td><td class=\"num\" "
+                       "title=\"4116 bytes\">4.0 KB</td><td class=\"num\">4"),
             std::string::npos)
       << index;
   EXPECT_NE(f.Page("area-7.html").find("<p>This area lists no files.</p>"), std::string::npos);
   std::string fresh = f.Page("new.html");
   EXPECT_NE(fresh.find("<h1>New files of the last 7 days</h1>"), std::string::npos);
-  EXPECT_EQ(Count(fresh, "<tr class=\"entry new\">"), 4u);
+  EXPECT_EQ(Count(fresh, "<tbody><tr class=\"new\">"), 4u);
   EXPECT_LT(fresh.rfind("NEWEST.ZIP"), fresh.find("OLDER.ZIP"));
-  EXPECT_NE(fresh.find("<td class=\"area\"><a href=\"area-1.html\">Uploads</a></td>"),
+  EXPECT_NE(fresh.find("<td><a href=\"area-1.html\">Uploads</a></td>"),
             std::string::npos);
 }
 
