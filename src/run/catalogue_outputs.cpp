@@ -8,6 +8,11 @@ bool Running(const CatalogueOutputs& outputs) {
   return outputs.Relay && !RelayJoined(*outputs.Relay);
 }
 
+// The listings' state is the reader's to read: no thread writes them.
+bool ListingsHere(const CatalogueOutputs& outputs) {
+  return outputs.Listings && !(outputs.ListingsRelayed && Running(outputs));
+}
+
 bool WebFailed(const CatalogueOutputs& outputs) {
   return (outputs.Site && !outputs.Site->Failure.empty()) ||
          (outputs.Json && outputs.Json->File.Failed);
@@ -29,14 +34,28 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                      [json] { FinishJsonCatalogue(*json); },
                      [json] { return json->File.Failed; }});
   if (forms.empty()) return;
+  // With threads for the web forms anyway, the listings get one too: the
+  // reader then only reads and looks up.
+  TextListings* listings = outputs.Listings;
+  if (listings)
+    forms.push_back({[listings, &settings](const CatalogueEvent& event) {
+                       WriteListingEvent(*listings, settings, event);
+                     },
+                     [] {},
+                     [listings] { return ListingsFailed(listings->Outputs); }});
   outputs.Relay = std::make_unique<EventRelay>();
-  if (!StartRelay(*outputs.Relay, std::move(forms))) outputs.Relay.reset();
+  if (StartRelay(*outputs.Relay, std::move(forms))) {
+    outputs.ListingsRelayed = listings != nullptr;
+  } else {
+    outputs.Relay.reset();
+  }
 }
 
 void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
                   const CatalogueEvent& event) {
-  if (outputs.Listings) WriteListingEvent(*outputs.Listings, settings, event);
-  // On the reader's thread, like the listings.
+  if (outputs.Listings && !outputs.ListingsRelayed)
+    WriteListingEvent(*outputs.Listings, settings, event);
+  // On the reader's thread.
   if (outputs.Check) CheckEvent(*outputs.Check, event);
   if (Running(outputs)) {
     RelayEvent(*outputs.Relay, event);
@@ -48,12 +67,11 @@ void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
 
 void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame) {
+  // The listings' last lines once their thread has written the rest.
+  if (Running(outputs)) FinishRelay(*outputs.Relay);
   if (outputs.Listings)
     WriteListingSummary(outputs.Listings->Outputs, settings, totals, frame.Footer);
-  if (Running(outputs)) {
-    FinishRelay(*outputs.Relay);
-    return;
-  }
+  if (outputs.Relay) return;
   if (outputs.Site) FinishHtmlSite(*outputs.Site, frame.Header, frame.Footer);
   if (outputs.Json) FinishJsonCatalogue(*outputs.Json);
 }
@@ -67,7 +85,7 @@ void StopCatalogue(CatalogueOutputs& outputs) {
 }
 
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
-  if (outputs.Listings && ListingsFailed(outputs.Listings->Outputs)) return true;
+  if (ListingsHere(outputs) && ListingsFailed(outputs.Listings->Outputs)) return true;
   // The forms' own state belongs to their threads until they are joined.
   if (Running(outputs)) return RelayFailed(*outputs.Relay);
   return WebFailed(outputs);

@@ -1,9 +1,10 @@
 #pragma once
 // The forms of the catalogue this run makes, filled from the configuration:
 // one member per form, null when it is not made. The area reader's events
-// go to each of them in turn; a new form is one more member here. The text
-// listings (with their UTF-8 copies) take them on the reader's thread, the
-// web site and the JSON document each on a thread of its own (the relay).
+// go to each of them in turn; a new form is one more member here. The web
+// site and the JSON document take them each on a thread of its own (the
+// relay), and so do the text listings (with their UTF-8 copies) when the
+// relay runs; else the listings take them on the reader's thread.
 
 #include <memory>
 
@@ -25,6 +26,7 @@ struct CatalogueOutputs {
   BoardCheck* Check = nullptr;  // tfile --check: the only form then
   // The threads of the web forms while they run; joined when this goes.
   std::unique_ptr<EventRelay> Relay;
+  bool ListingsRelayed = false;  // the listings are one of the relay's forms
 };
 
 // Before the first area: the listings' first lines; the web forms' threads
