@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include "platform/write_all.h"
@@ -23,14 +25,19 @@ constexpr size_t kPathCapacity = 4096;
 constexpr int kTreeDepth = 12;
 
 struct Slot {
-  volatile sig_atomic_t Used = 0;
+  // Set once Path is whole; a lock-free atomic, which the handler may read.
+  std::atomic<int> Used = 0;
   bool IsDirectory = false;
   char Path[kPathCapacity] = {};
 };
 
 // Process-wide by necessity: a signal handler has no other way to learn
-// what to clean up. Changed only while the signals are held back.
+// what to clean up. Changed only while the signals are held back (the
+// handler runs on the main thread; the others keep them blocked), and by
+// one thread at a time.
 Slot gSlots[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+std::mutex gSlotsChanging;
 volatile sig_atomic_t gCursorFd = -1;
 
 void RemoveTreeAt(int parentFd, const char* name, int depth);
@@ -162,6 +169,7 @@ void SetCursorToRestore(int fd) { gCursorFd = fd; }
 bool WatchTemporary(const std::string& path, bool isDirectory) {
   if (path.size() >= kPathCapacity) return false;
   TerminationHeld held;
+  std::lock_guard<std::mutex> lock(gSlotsChanging);
   for (Slot& slot : gSlots) {
     if (slot.Used) continue;
     std::memcpy(slot.Path, path.c_str(), path.size() + 1);
@@ -174,6 +182,7 @@ bool WatchTemporary(const std::string& path, bool isDirectory) {
 
 void ForgetTemporary(const std::string& path) {
   TerminationHeld held;
+  std::lock_guard<std::mutex> lock(gSlotsChanging);
   for (Slot& slot : gSlots)
     if (slot.Used && path == slot.Path) slot.Used = 0;
 }
