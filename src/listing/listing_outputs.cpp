@@ -18,3 +18,11 @@ const OutputFile* FailedListing(const ListingOutputs& outputs) {
   if (outputs.Utf8NewFilesOpen && outputs.Utf8NewFiles.Failed) return &outputs.Utf8NewFiles;
   return nullptr;
 }
+
+std::vector<OutputFile*> ListingFiles(ListingOutputs& outputs) {
+  std::vector<OutputFile*> files = {&outputs.AllFiles};
+  if (outputs.NewFilesOpen) files.push_back(&outputs.NewFiles);
+  if (outputs.Utf8AllFilesOpen) files.push_back(&outputs.Utf8AllFiles);
+  if (outputs.Utf8NewFilesOpen) files.push_back(&outputs.Utf8NewFiles);
+  return files;
+}

@@ -2,6 +2,7 @@
 // The two listings being written.
 
 #include <string_view>
+#include <vector>
 
 #include "platform/output_file.h"
 
@@ -25,3 +26,5 @@ void WriteToNewFiles(ListingOutputs& outputs, std::string_view line);
 bool ListingsFailed(const ListingOutputs& outputs);
 // The first of them that has failed, or nullptr.
 const OutputFile* FailedListing(const ListingOutputs& outputs);
+// The files that are open, each listing before its copy.
+std::vector<OutputFile*> ListingFiles(ListingOutputs& outputs);

@@ -21,7 +21,7 @@ bool WebFailed(const CatalogueOutputs& outputs) {
 }  // namespace
 
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                    const ClockReading& now, const FrameText& frame) {
+                    const ClockReading& now, const FrameText& frame, const RunTotals& totals) {
   if (outputs.Listings)
     WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
   std::vector<RelayForm> forms;
@@ -35,13 +35,17 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                      [json] { return json->File.Failed; }});
   if (forms.empty()) return;
   // With threads for the web forms anyway, the listings get one too: the
-  // reader then only reads and looks up.
+  // reader then only reads and looks up, and the listings' sync at the end
+  // runs beside the other forms' ends.
   TextListings* listings = outputs.Listings;
   if (listings)
     forms.push_back({[listings, &settings](const CatalogueEvent& event) {
                        WriteListingEvent(*listings, settings, event);
                      },
-                     [] {},
+                     [listings, &settings, &totals, &frame] {
+                       WriteListingSummary(listings->Outputs, settings, totals, frame.Footer);
+                       FinishOutputFiles(ListingFiles(listings->Outputs));
+                     },
                      [listings] { return ListingsFailed(listings->Outputs); }});
   outputs.Relay = std::make_unique<EventRelay>();
   if (StartRelay(*outputs.Relay, std::move(forms))) {
@@ -67,11 +71,13 @@ void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
 
 void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame) {
-  // The listings' last lines once their thread has written the rest.
-  if (Running(outputs)) FinishRelay(*outputs.Relay);
+  if (outputs.Relay) {
+    // Every form ends on its thread, the listings among them.
+    FinishRelay(*outputs.Relay);
+    return;
+  }
   if (outputs.Listings)
     WriteListingSummary(outputs.Listings->Outputs, settings, totals, frame.Footer);
-  if (outputs.Relay) return;
   if (outputs.Site) FinishHtmlSite(*outputs.Site, frame.Header, frame.Footer);
   if (outputs.Json) FinishJsonCatalogue(*outputs.Json);
 }

@@ -30,14 +30,15 @@ struct CatalogueOutputs {
 };
 
 // Before the first area: the listings' first lines; the web forms' threads
-// start.
+// start. The totals are the run's, complete once the last area is read.
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                    const ClockReading& now, const FrameText& frame);
+                    const ClockReading& now, const FrameText& frame, const RunTotals& totals);
 void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
                   const CatalogueEvent& event);
 // After the last area: the run totals and the closing lines; the web site's
 // index and new-files page, the end of the JSON document. The threads are
-// joined.
+// joined. On their thread the listings are then also finished (synced)
+// side by side with the other forms' ends.
 void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
                   const RunTotals& totals, const FrameText& frame);
 // Waits until every form has taken every event so far, so that

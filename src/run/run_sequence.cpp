@@ -126,10 +126,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
 
 // The files of the run's outputs, in the order of the commit.
 std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs& outputs) {
-  std::vector<OutputFile*> files = {&listings.AllFiles};
-  if (listings.NewFilesOpen) files.push_back(&listings.NewFiles);
-  if (listings.Utf8AllFilesOpen) files.push_back(&listings.Utf8AllFiles);
-  if (listings.Utf8NewFilesOpen) files.push_back(&listings.Utf8NewFiles);
+  std::vector<OutputFile*> files = ListingFiles(listings);
   if (outputs.Json) files.push_back(&outputs.Json->File);
   return files;
 }
@@ -266,7 +263,7 @@ bool Produce(Run& run, std::string& failure) {
     return false;
   }
   run.Frame = ReadFrameText(run.Fs, run.Settings);
-  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, run.Totals);
   if (run.Settings.Quiet) ShowQuietIndicator(run.Screen);
   SkippedAreas skipped;
   ListingGuard guard{&run.Guard, {}};

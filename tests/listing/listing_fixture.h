@@ -139,7 +139,7 @@ inline void WriteFileEntry(Run& run, std::string_view line, std::string_view fil
 inline void WriteListingPreamble(Run& run) {
   run.Frame = ReadFrameText(run.Fs, run.Settings);
   CatalogueOutputs outputs = Outputs(run);
-  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, run.Totals);
 }
 
 inline void WriteListingSummary(Run& run) {
