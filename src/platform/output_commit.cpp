@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "platform/environment.h"
+#include "platform/remove_paths.h"
 #include "platform/termination.h"
 #include "platform/write_all.h"
 
@@ -373,22 +372,11 @@ int SwitchToFallback(std::vector<Item>& items, size_t from, const std::string& j
   return WriteJournal(journalDirectory, items);
 }
 
-// Freeing a big file's blocks takes the file system time in proportion to
-// its size: the old versions go side by side, one thread each.
 void RemoveOldVersions(const std::vector<Item>& items) {
-  std::vector<const Item*> old;
+  std::vector<PathToRemove> old;
   for (const Item& item : items)
-    if (item.Step != CommitStep::Create) old.push_back(&item);
-  auto remove = [&](size_t i) { RemovePath(old[i]->Backup, old[i]->IsDirectory); };
-  std::vector<std::thread> threads;
-  size_t started = 1;
-  try {
-    for (; started < old.size(); ++started) threads.emplace_back(remove, started);
-  } catch (const std::system_error&) {
-    for (size_t i = started; i < old.size(); ++i) remove(i);
-  }
-  if (!old.empty()) remove(0);
-  for (std::thread& thread : threads) thread.join();
+    if (item.Step != CommitStep::Create) old.push_back({item.Backup, item.IsDirectory});
+  RemovePaths(old);
 }
 
 void RemoveJournal(const std::string& directory) {
