@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/termination.h"
+
 namespace {
 
 constexpr size_t kMostThreads = 8;
@@ -55,6 +57,7 @@ void RemovePaths(const std::vector<PathToRemove>& paths) {
   };
   std::vector<std::thread> threads;
   try {
+    TerminationHeld held;  // the handler runs on the caller's thread
     for (size_t i = 1; i < std::min(kMostThreads, files.size()); ++i) threads.emplace_back(work);
   } catch (const std::system_error&) {
     // Fewer threads: the others take the rest.

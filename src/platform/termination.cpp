@@ -187,9 +187,10 @@ void ForgetTemporary(const std::string& path) {
     if (slot.Used && path == slot.Path) slot.Used = 0;
 }
 
+// The calling thread's mask: threads started meanwhile inherit it.
 TerminationHeld::TerminationHeld() {
   sigset_t set = TerminationSet();
-  sigprocmask(SIG_BLOCK, &set, &Previous);
+  pthread_sigmask(SIG_BLOCK, &set, &Previous);
 }
 
-TerminationHeld::~TerminationHeld() { sigprocmask(SIG_SETMASK, &Previous, nullptr); }
+TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }

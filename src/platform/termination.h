@@ -30,9 +30,11 @@ bool WatchTemporary(const std::string& path, bool isDirectory);
 // The path no longer holds a temporary of this run (committed or removed).
 void ForgetTemporary(const std::string& path);
 
-// Holds the four signals back while it lives: a signal that arrives in
-// between takes effect when it ends. Around a commit, whose steps must not
-// be cut by the handler removing what the journal names.
+// Holds the four signals back on the calling thread while it lives: a
+// signal that arrives in between takes effect when it ends. Around a
+// commit, whose steps must not be cut by the handler removing what the
+// journal names; and around starting a thread, which keeps them held for
+// good, so that the handler runs on the main thread only.
 class TerminationHeld {
  public:
   TerminationHeld();

@@ -1,10 +1,10 @@
 #include "run/event_relay.h"
 
-#include <signal.h>
-
 #include <cstring>
 #include <system_error>
 #include <type_traits>
+
+#include "platform/termination.h"
 
 namespace {
 
@@ -139,20 +139,6 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
   return event;
 }
 
-// The termination signals go to the reader's thread, as in a run without
-// threads (their handler restores the terminal and removes the
-// temporaries): the form threads start with them blocked.
-struct TerminationSignalsBlocked {
-  sigset_t Previous;
-  TerminationSignalsBlocked() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&signals, signal);
-    pthread_sigmask(SIG_BLOCK, &signals, &Previous);
-  }
-  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
-};
-
 // The thread of form `index`: every batch in order, then the form's end.
 void RunForm(EventRelay& relay, size_t index) {
   RelayForm& form = relay.Forms[index];
@@ -200,7 +186,10 @@ bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
   relay.Failed = std::make_unique<std::atomic<bool>[]>(relay.Forms.size());
   for (size_t i = 0; i < relay.Forms.size(); ++i) relay.Failed[i] = false;
   try {
-    TerminationSignalsBlocked blocked;
+    // The termination signals go to the reader's thread, as in a run
+    // without threads (their handler restores the terminal and removes the
+    // temporaries): the form threads start with them blocked.
+    TerminationHeld held;
     for (size_t i = 0; i < relay.Forms.size(); ++i)
       relay.Threads.emplace_back(RunForm, std::ref(relay), i);
   } catch (const std::system_error&) {
