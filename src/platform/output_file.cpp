@@ -13,6 +13,7 @@
 #include "platform/dos_path.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
+#include "platform/side_by_side.h"
 #include "platform/termination.h"
 #include "platform/write_all.h"
 
@@ -51,11 +52,15 @@ void WriteChunk(OutputFile& mirror) {
   mirror.Buffer.clear();
 }
 
+void TakeMirrorError(OutputFile& mirror) {
+  if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
+  mirror.Job.ErrorNumber = 0;
+}
+
 void JoinMirror(OutputFile& mirror) {
   if (!mirror.Job.Thread.joinable()) return;
   mirror.Job.Thread.join();
-  if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
-  mirror.Job.ErrorNumber = 0;
+  TakeMirrorError(mirror);
 }
 
 void HandToMirror(OutputFile& mirror, std::string_view bytes) {
@@ -68,8 +73,7 @@ void HandToMirror(OutputFile& mirror, std::string_view bytes) {
     mirror.Job.Thread = std::thread(WriteChunk, std::ref(mirror));
   } catch (const std::system_error&) {
     WriteChunk(mirror);  // no thread to be had: the listing's thread does it
-    if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
-    mirror.Job.ErrorNumber = 0;
+    TakeMirrorError(mirror);
   }
 }
 
@@ -235,17 +239,8 @@ bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
   for (OutputFile* file : files)
     if (file->Mirror && file->Fd >= 0) Flush(*file);
   std::vector<char> finished(files.size(), 0);
-  std::vector<std::thread> threads;
-  auto finish = [&](size_t i) { finished[i] = FinishOutputFile(*files[i]) ? 1 : 0; };
-  size_t started = 1;
-  try {
-    TerminationHeld held;
-    for (; started < files.size(); ++started) threads.emplace_back(finish, started);
-  } catch (const std::system_error&) {
-    for (size_t i = started; i < files.size(); ++i) finish(i);
-  }
-  if (!files.empty()) finish(0);
-  for (std::thread& thread : threads) thread.join();
+  RunSideBySide(files.size(),
+                [&](size_t i) { finished[i] = FinishOutputFile(*files[i]) ? 1 : 0; });
   return std::all_of(finished.begin(), finished.end(), [](char ok) { return ok != 0; });
 }
 

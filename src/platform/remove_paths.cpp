@@ -8,9 +8,8 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
-#include "platform/termination.h"
+#include "platform/side_by_side.h"
 
 namespace {
 
@@ -52,18 +51,9 @@ void RemovePaths(const std::vector<PathToRemove>& paths) {
   std::stable_sort(files.begin(), files.end(),
                    [](const FileToRemove& a, const FileToRemove& b) { return a.Size > b.Size; });
   std::atomic<size_t> next = 0;
-  auto work = [&] {
+  RunSideBySide(std::min(kMostThreads, files.size()), [&](size_t) {
     for (size_t i = next++; i < files.size(); i = next++) unlink(files[i].Path.c_str());
-  };
-  std::vector<std::thread> threads;
-  try {
-    TerminationHeld held;  // the handler runs on the caller's thread
-    for (size_t i = 1; i < std::min(kMostThreads, files.size()); ++i) threads.emplace_back(work);
-  } catch (const std::system_error&) {
-    // Fewer threads: the others take the rest.
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
+  });
   for (const PathToRemove& path : paths) {
     if (path.Path.empty() || !path.IsDirectory) continue;
     std::error_code ignored;
