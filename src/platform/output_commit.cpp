@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/file_mode.h"
 #include "platform/remove_paths.h"
 #include "platform/termination.h"
 #include "platform/write_all.h"
@@ -644,11 +645,9 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
   }
   temporary.Path = pattern;
   temporary.IsDirectory = true;
-  mode_t mask = umask(0);
-  umask(mask);
   temporary.LockFd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (temporary.LockFd < 0 || flock(temporary.LockFd, LOCK_EX | LOCK_NB) != 0 ||
-      chmod(pattern.c_str(), static_cast<mode_t>(0777 & ~mask)) != 0) {
+      chmod(pattern.c_str(), NewDirectoryMode()) != 0) {
     errorNumber = errno;
     RemoveTemporary(temporary);
     return false;

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/file_mode.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
 #include "platform/side_by_side.h"
@@ -83,12 +84,6 @@ void Flush(OutputFile& file) {
   int errorNumber = WriteAll(file.Fd, file.Buffer.data(), file.Buffer.size());
   if (errorNumber != 0) Fail(file, "write", errorNumber);
   file.Buffer.clear();
-}
-
-mode_t DefaultMode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
 }
 
 // Follows a chain of symlinks to the path it ends at, which may not exist
@@ -174,7 +169,7 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
     return false;
   }
   file.Where = AbsoluteHostPath(file.TargetPath);
-  mode_t mode = DefaultMode();
+  mode_t mode = NewFileMode();
   struct stat existing {};
   bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
@@ -210,7 +205,7 @@ bool CreateFileInDirectory(const std::string& directory, std::string_view name,
   file.Name = std::string(name);
   file.TargetPath = JoinHostPath(directory, file.Name);
   file.Fd = open(file.TargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 DefaultMode());
+                 NewFileMode());
   if (file.Fd < 0) {
     Fail(file, "create", errno);
     return false;

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_mode.h"
 #include "platform/termination.h"
 #include "run/run.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
+  // Read before any thread starts, and never set again.
+  ReadFileModeMask();
   // Over a file-size limit, a write must fail with an error we can report
   // rather than kill the run and leave a half-made file behind.
   std::signal(SIGXFSZ, SIG_IGN);

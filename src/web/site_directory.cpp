@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/dos_path.h"
+#include "platform/file_mode.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -66,9 +67,7 @@ bool CheckOwnDirectory(SiteDirectory& site) {
 mode_t DirectoryMode(const SiteDirectory& site) {
   struct stat info {};
   if (site.TargetExists && stat(site.TargetPath.c_str(), &info) == 0) return info.st_mode & 07777;
-  mode_t mask = umask(0);
-  umask(mask);
-  return static_cast<mode_t>(0777 & ~mask);
+  return NewDirectoryMode();
 }
 
 bool WriteMark(SiteDirectory& site) {
