@@ -1,10 +1,7 @@
 #include "web/json_catalogue.h"
 
-// The writer looks for the characters to escape sixteen bytes at a time
-// (every x86-64 processor has SSE2); what it writes is the same.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// RAPIDJSON_SSE2 stays off: its sixteen-byte scan lets the bytes 0x1A to
+// 0x1F through unescaped (ESC among them, common in board descriptions).
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 

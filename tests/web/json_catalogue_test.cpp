@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -100,6 +101,46 @@ TEST(JsonCatalogue, AwkwardDescriptionsAreEscaped) {
   EXPECT_NE(document.find("\"name\":\"Odd \\\"area\\\" \\\\ é\""), std::string::npos) << document;
   for (const auto& [description, json] : kCases)
     EXPECT_NE(document.find("\"description\":\"" + json + "\""), std::string::npos) << json;
+}
+
+// Every byte below 0x20 comes out escaped, with the JSON library's
+// settings as built: one description holding them all, each after 15
+// letters, so that each lies alone in any block of 16 bytes a vector scan
+// looks at.
+TEST(JsonCatalogue, EveryControlByteIsEscaped) {
+  const std::string kLetters(15, 'x');
+  std::string description;
+  for (int byte = 1; byte < 0x20; ++byte) description += kLetters + static_cast<char>(byte);
+  JsonFixture f;
+  f.feed.Start(1, "Colours");
+  f.feed.Entry(Offline("ANSI.ZIP", description + description));
+  f.feed.End();
+  std::string document = f.Finish();
+  ASSERT_EQ(document.back(), '\n');
+  for (char byte : document.substr(0, document.size() - 1))
+    EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << document;
+  // Python's reader is strict about control characters in strings.
+  std::string check = std::string(TFILE_PYTHON) +
+                      " -c 'import json, sys; json.load(open(sys.argv[1]), strict=True)' " +
+                      f.dir.At("files.json");
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  std::string expected;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    expected += kLetters;
+    switch (byte) {
+      case 8: expected += "\\b"; break;
+      case 9: expected += "\\t"; break;
+      case 10: expected += "\\n"; break;
+      case 12: expected += "\\f"; break;
+      case 13: expected += "\\r"; break;
+      default: {
+        const char* hex = "0123456789ABCDEF";
+        expected += std::string("\\u00") + hex[byte >> 4] + hex[byte & 15];
+      }
+    }
+  }
+  EXPECT_NE(document.find("\"description\":\"" + expected + expected + "\""), std::string::npos)
+      << document;
 }
 
 // Without NEWDAYS there is no cut-off: nothing is new and newer_than is null.
