@@ -19,25 +19,20 @@ void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew)
   group.Open = true;
   group.Entry = entry;
   group.IsNew = isNew;
-  // The first line's string is kept, and with it its room: most entries
-  // have no other line.
-  group.Description.resize(1);
-  group.Description[0] = entry.Description;
-  group.Notes.clear();
 }
 
-void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line) {
-  std::string_view text = line.empty() ? line : line.substr(1);
-  switch (kind) {
-    case FollowingKind::Continuation: group.Description.emplace_back(TrimBlanks(text)); break;
-    case FollowingKind::Indented: {
-      // " | more" and "|more" alike: the bar is the marker, not text.
-      std::string_view trimmed = TrimBlanks(line);
-      if (!trimmed.empty() && trimmed[0] == '|') trimmed = TrimBlanks(trimmed.substr(1));
-      group.Description.emplace_back(trimmed);
-      break;
-    }
-    case FollowingKind::Text:
-    case FollowingKind::Comment: group.Notes.emplace_back(text); break;
-  }
+bool ContinuesDescription(FollowingKind kind) {
+  return kind == FollowingKind::Continuation || kind == FollowingKind::Indented;
 }
+
+std::string_view DescriptionText(FollowingKind kind, std::string_view line) {
+  if (kind == FollowingKind::Indented) {
+    // " | more" and "|more" alike: the bar is the marker, not text.
+    std::string_view trimmed = TrimBlanks(line);
+    if (!trimmed.empty() && trimmed[0] == '|') trimmed = TrimBlanks(trimmed.substr(1));
+    return trimmed;
+  }
+  return TrimBlanks(NoteText(line));
+}
+
+std::string_view NoteText(std::string_view line) { return line.empty() ? line : line.substr(1); }

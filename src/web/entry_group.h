@@ -1,7 +1,8 @@
 #pragma once
 // What the web forms know of a file entry: its facts, whether it is new by
-// their cut-off, and the lines after it that belong to it, gathered until
-// the next entry comes.
+// their cut-off, and how the lines after it belong to it. The forms write
+// an entry's description as its lines come; the other lines under it wait
+// in a spool until the next entry comes.
 
 #include <cstdint>
 #include <string>
@@ -26,16 +27,17 @@ WebCutoff WebCutoffOf(const ListSettings& settings);
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
-  bool Open = false;  // an entry is gathered and not yet written
+  bool Open = false;  // an entry is being written
   CatalogueEntry Entry;
   bool IsNew = false;
-  // The description, then each continuation ("+" and indented lines) as
-  // plain text: the marker and the blanks around it dropped.
-  std::vector<std::string> Description;
-  // The lines shown under it: "!" and ";" lines without their marker, and
-  // (on the web pages) the other lines up to the next entry.
-  std::vector<std::string> Notes;
 };
 
 void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
-void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line);
+
+// "+" and indented lines continue the description; "!" and ";" lines are
+// shown under the entry.
+bool ContinuesDescription(FollowingKind kind);
+// A continuation as plain text: the marker and the blanks around it dropped.
+std::string_view DescriptionText(FollowingKind kind, std::string_view line);
+// A "!" or ";" line without its marker.
+std::string_view NoteText(std::string_view line);

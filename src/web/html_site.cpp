@@ -81,15 +81,6 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
   }
 }
 
-void AppendDescription(std::string& out, const std::vector<std::string>& lines) {
-  out += "<td>";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += "<br>";
-    AppendHtmlText(out, lines[i]);
-  }
-  out += "</td>";
-}
-
 void AppendNote(std::string& out, std::string_view text, int columns) {
   out += "<tr class=\"note\"><td colspan=\"";
   AppendNumber(out, columns);
@@ -131,33 +122,85 @@ void CloseLines(HtmlSite& site) {
   site.Html += "</tbody>\n";
 }
 
-// The gathered entry as its group of rows, and into the new-files page.
-void WriteGroup(HtmlSite& site) {
-  EntryGroup& group = site.Group;
-  if (!group.Open) return;
-  group.Open = false;
-  if (group.IsNew) {
+void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
+  if (site.Failure.empty() && Failed(spool.Failure)) site.Failure = DescribeError(spool.Failure);
+}
+
+// An entry's row is written as its lines come: the cells, then its
+// description line by line; the lines shown under it wait in the notes
+// spool until it ends. A new file's row for the new-files page is made
+// beside it, into its spool.
+void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
+  StartEntryGroup(site.Group, entry, isNew);
+  if (isNew && site.FirstReading) {
     HtmlNewEntry fresh;
-    fresh.Stamp = group.Entry.Stamp;
-    fresh.AreaNumber = site.Areas.back().Number;
-    fresh.AreaIndex = site.Areas.size() - 1;
-    fresh.Name = group.Entry.Name;
-    fresh.Size = group.Entry.Size;
-    fresh.Description = group.Description;
-    site.Fresh.push_back(std::move(fresh));
+    fresh.Stamp = entry.Stamp;
+    fresh.Offset = SpoolSize(site.FreshRows);
+    site.Fresh.push_back(fresh);
+    std::string& out = site.Scratch;
+    out.assign("<tbody><tr class=\"new\"><td>");
+    AppendHtmlText(out, entry.Name);
+    out += "</td>";
+    AppendSizeCell(out, entry.Size);
+    AppendDateCell(out, entry.Stamp);
+    out += "<td><a href=\"";
+    AppendAreaPageName(out, site.Areas[site.CurrentArea].Number);
+    out += "\">";
+    AppendHtmlText(out, site.Areas[site.CurrentArea].Name);
+    out += "</a></td><td>";
+    AppendHtmlText(out, entry.Description);
+    AppendToSpool(site.FreshRows, out);
   }
   if (!site.WritingPage) return;
   OpenTable(site);
   std::string& out = site.Html;
   out += "<tbody><tr";
-  if (group.IsNew) out += " class=\"new\"";
-  if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
+  if (isNew) out += " class=\"new\"";
+  if (entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, group.Entry, group.IsNew);
-  AppendDescription(out, group.Description);
-  out += "</tr>\n";
-  for (const std::string& note : group.Notes) AppendNote(out, note, 4);
-  out += "</tbody>\n";
+  AppendEntryCells(out, entry, isNew);
+  out += "<td>";
+  AppendHtmlText(out, entry.Description);
+  Flush(site, false);
+}
+
+void AddDescriptionLine(HtmlSite& site, std::string_view text) {
+  if (site.Group.IsNew && site.FirstReading) {
+    site.Scratch.assign("<br>");
+    AppendHtmlText(site.Scratch, text);
+    AppendToSpool(site.FreshRows, site.Scratch);
+  }
+  if (!site.WritingPage) return;
+  site.Html += "<br>";
+  AppendHtmlText(site.Html, text);
+  Flush(site, false);
+}
+
+void AddNote(HtmlSite& site, std::string_view text) {
+  if (!site.WritingPage) return;
+  site.Scratch.clear();
+  AppendNote(site.Scratch, text, 4);
+  AppendToSpool(site.Notes, site.Scratch);
+}
+
+void EndGroup(HtmlSite& site) {
+  EntryGroup& group = site.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  if (group.IsNew && site.FirstReading) {
+    AppendToSpool(site.FreshRows, "</td></tr></tbody>\n");
+    site.Fresh.back().Length = SpoolSize(site.FreshRows) - site.Fresh.back().Offset;
+    NoteSpoolFailure(site, site.FreshRows);
+  }
+  if (!site.WritingPage) return;
+  site.Html += "</td></tr>\n";
+  CopyFromSpool(site.Notes, 0, SpoolSize(site.Notes), [&](std::string_view piece) {
+    site.Html += piece;
+    Flush(site, false);
+  });
+  NoteSpoolFailure(site, site.Notes);
+  ClearSpool(site.Notes);
+  site.Html += "</tbody>\n";
   Flush(site, false);
 }
 
@@ -171,12 +214,13 @@ void WriteLine(HtmlSite& site, std::string_view text) {
 }
 
 void StartArea(HtmlSite& site, const CatalogueEvent& event) {
-  HtmlAreaSummary summary;
-  summary.Number = event.AreaNumber;
-  summary.Name = event.Area->Name;
-  site.Areas.push_back(summary);
+  auto [place, first] = site.AreaByNumber.try_emplace(event.AreaNumber, site.Areas.size());
+  if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name});
+  site.CurrentArea = place->second;
+  site.CurrentNewFiles = 0;
+  site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;
-  site.WritingPage = site.Failure.empty() && site.PagesWritten.insert(event.AreaNumber).second;
+  site.WritingPage = site.Failure.empty() && first;
   if (!site.WritingPage) return;
   if (!CreateFileInDirectory(site.Directory.Temporary.Path, AreaPageName(event.AreaNumber),
                              site.Page)) {
@@ -193,10 +237,18 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
 }
 
 void EndArea(HtmlSite& site, const CatalogueEvent& event) {
-  WriteGroup(site);
-  HtmlAreaSummary& summary = site.Areas.back();
-  summary.Files = event.Tally->AreaFiles;
-  summary.Bytes = event.Tally->AreaBytes;
+  EndGroup(site);
+  HtmlIndexRow row{site.CurrentArea, event.Tally->AreaFiles, event.Tally->AreaBytes,
+                   site.CurrentNewFiles, 1};
+  if (!site.IndexRows.empty()) {
+    HtmlIndexRow& last = site.IndexRows.back();
+    if (last.Area == row.Area && last.Files == row.Files && last.Bytes == row.Bytes &&
+        last.NewFiles == row.NewFiles && last.Repeat < UINT32_MAX) {
+      last.Repeat += 1;
+      row.Repeat = 0;
+    }
+  }
+  if (row.Repeat > 0) site.IndexRows.push_back(row);
   if (!site.WritingPage) return;
   CloseLines(site);
   std::string& out = site.Html;
@@ -206,11 +258,11 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
     out += "<p>This area lists no files.</p>\n";
   }
   out += "<p class=\"totals\">";
-  AppendNumber(out, summary.Files);
+  AppendNumber(out, event.Tally->AreaFiles);
   out += " files, ";
-  AppendReadableSize(out, summary.Bytes);
+  AppendReadableSize(out, event.Tally->AreaBytes);
   out += ", ";
-  AppendNumber(out, summary.NewFiles);
+  AppendNumber(out, site.CurrentNewFiles);
   out += " new.</p>\n";
   AppendEnd(out);
   Flush(site, true);
@@ -271,17 +323,20 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
   int64_t files = 0, bytes = 0, newFiles = 0;
-  for (const HtmlAreaSummary& area : site.Areas) {
-    out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
-           AreaPageName(area.Number) + "\">";
-    AppendHtmlText(out, area.Name);
-    out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
-    AppendSizeCell(out, area.Bytes, kNumberCellStart);
-    out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
-    files += area.Files;
-    bytes += area.Bytes;
-    newFiles += area.NewFiles;
-    flush();
+  for (const HtmlIndexRow& row : site.IndexRows) {
+    const HtmlAreaSummary& area = site.Areas[row.Area];
+    for (uint32_t copy = 0; copy < row.Repeat; ++copy) {
+      out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
+             AreaPageName(area.Number) + "\">";
+      AppendHtmlText(out, area.Name);
+      out += "</a></td><td class=\"num\">" + std::to_string(row.Files) + "</td>";
+      AppendSizeCell(out, row.Bytes, kNumberCellStart);
+      out += "<td class=\"num\">" + std::to_string(row.NewFiles) + "</td></tr>\n";
+      files += row.Files;
+      bytes += row.Bytes;
+      newFiles += row.NewFiles;
+      flush();
+    }
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
          std::to_string(files) + "</td>";
@@ -309,19 +364,10 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
            "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr>"
            "</thead>\n";
     for (const HtmlNewEntry& fresh : site.Fresh) {
-      out += "<tbody><tr class=\"new\"><td>";
-      AppendHtmlText(out, fresh.Name);
-      out += "</td>";
-      AppendSizeCell(out, fresh.Size);
-      AppendDateCell(out, fresh.Stamp);
-      out += "<td><a href=\"";
-      AppendAreaPageName(out, fresh.AreaNumber);
-      out += "\">";
-      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name);
-      out += "</a></td>";
-      AppendDescription(out, fresh.Description);
-      out += "</tr></tbody>\n";
-      flush();
+      CopyFromSpool(site.FreshRows, fresh.Offset, fresh.Length, [&](std::string_view piece) {
+        out += piece;
+        flush();
+      });
     }
     out += "</table></div>\n";
   }
@@ -334,32 +380,38 @@ bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebCutoff& cutoff, const ClockReading& now) {
   site.Cutoff = cutoff;
   site.Now = now;
-  return PrepareSiteDirectory(fs, dosName, site.Directory);
+  if (!PrepareSiteDirectory(fs, dosName, site.Directory)) return false;
+  site.FreshRows.Directory = site.Notes.Directory = site.Directory.Temporary.Path;
+  return true;
 }
 
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
   switch (event.Kind) {
     case EventKind::AreaStart: StartArea(site, event); break;
     case EventKind::Entry: {
-      WriteGroup(site);
+      EndGroup(site);
       CloseLines(site);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
-      if (isNew) site.Areas.back().NewFiles += 1;
-      StartEntryGroup(site.Group, *event.Entry, isNew);
+      if (isNew) site.CurrentNewFiles += 1;
+      StartGroup(site, *event.Entry, isNew);
       break;
     }
     case EventKind::FollowingLine:
       if (site.Group.Open && event.Entry) {
-        AddFollowingLine(site.Group, event.Following, event.Line);
+        if (ContinuesDescription(event.Following)) {
+          AddDescriptionLine(site, DescriptionText(event.Following, event.Line));
+        } else {
+          AddNote(site, NoteText(event.Line));
+        }
       } else {
-        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1));
+        WriteLine(site, NoteText(event.Line));
       }
       break;
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
       if (site.Group.Open) {
-        if (!event.Line.empty()) site.Group.Notes.emplace_back(event.Line);
+        if (!event.Line.empty()) AddNote(site, event.Line);
       } else {
         WriteLine(site, event.Line);
       }
@@ -370,11 +422,13 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
+  NoteSpoolFailure(site, site.FreshRows);
   if (!site.Failure.empty()) return false;
   return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
          WriteWholeFile(site, "tfile.js", SiteScript()) &&
          WriteStreamedFile(site, "new.html",
                            [&](std::string& out, auto flush) { NewFilesPage(site, out, flush); }) &&
+         (NoteSpoolFailure(site, site.FreshRows), site.Failure.empty()) &&
          WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
            IndexPage(site, header, footer, out, flush);
          });
@@ -382,6 +436,8 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 
 void AbandonHtmlSite(HtmlSite& site) {
   AbandonOutputFile(site.Page);
+  site.FreshRows.File.Reset();
+  site.Notes.File.Reset();
   AbandonSiteDirectory(site.Directory);
 }
 

@@ -2,13 +2,13 @@
 // The catalogue as a static web site: index.html (the areas at a glance),
 // one page per listed area (area-N.html), new.html (the new files, newest
 // first), a stylesheet and a small script. The area pages are written as
-// their entries come; only what the index and the new-files page need is
-// kept until the end.
+// their lines come; the index keeps a few figures per area, the new-files
+// page its rows in a spool until the end.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/catalogue_event.h"
@@ -17,22 +17,31 @@
 #include "platform/output_file.h"
 #include "web/entry_group.h"
 #include "web/site_directory.h"
+#include "web/web_spool.h"
 
+// An area as the index names it (once, however often it is selected).
 struct HtmlAreaSummary {
   int16_t Number = 0;
   std::string Name;
+};
+
+// Rows of the index: an area read `Repeat` times in a row with the same
+// figures is one of these, so that an area selected 200,000 times costs
+// no more than once.
+struct HtmlIndexRow {
+  size_t Area = 0;  // into HtmlSite::Areas
   int64_t Files = 0;
   int64_t Bytes = 0;
   int64_t NewFiles = 0;
+  uint32_t Repeat = 1;
 };
 
+// A row of the new-files page, made as its entry was read and kept in
+// HtmlSite::FreshRows until the page is written, newest first.
 struct HtmlNewEntry {
   uint32_t Stamp = 0;
-  int16_t AreaNumber = 0;
-  size_t AreaIndex = 0;  // into HtmlSite::areas, for the area's name
-  std::string Name;
-  int64_t Size = 0;
-  std::vector<std::string> Description;
+  int64_t Offset = 0;
+  int64_t Length = 0;
 };
 
 struct HtmlSite {
@@ -41,13 +50,20 @@ struct HtmlSite {
   ClockReading Now;
   OutputFile Page;  // the area page being written
   bool WritingPage = false;
+  bool FirstReading = false;  // the area is read for the first time in this run
   bool TableOpen = false;
   bool LinesOpen = false;  // a group of lines between entries is open
   std::vector<HtmlAreaSummary> Areas;
+  std::unordered_map<int16_t, size_t> AreaByNumber;
+  std::vector<HtmlIndexRow> IndexRows;
+  size_t CurrentArea = 0;  // into Areas
+  int64_t CurrentNewFiles = 0;
   std::vector<HtmlNewEntry> Fresh;
-  std::unordered_set<int16_t> PagesWritten;  // an area listed twice has one page
+  WebSpool FreshRows;
+  WebSpool Notes;  // the lines under the entry being written
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
+  std::string Scratch;
   std::string Failure;  // set once something could not be written
 };
 

@@ -5,6 +5,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "web/web_format.h"
 
@@ -32,26 +34,76 @@ void Hand(JsonCatalogue& json) {
 
 void Key(Writer& writer, const char* key) { writer.Key(key); }
 
-// The scratch text as a JSON string.
-void WriteScratch(JsonCatalogue& json) {
-  json.State->Writer.String(json.Scratch.data(),
-                            static_cast<rapidjson::SizeType>(json.Scratch.size()));
+constexpr size_t kHandAt = 64 * 1024;
+
+void Push(JsonCatalogue& json, std::string_view bytes) {
+  rapidjson::StringBuffer& buffer = json.State->Buffer;
+  std::memcpy(buffer.Push(bytes.size()), bytes.data(), bytes.size());
 }
 
-void Text(JsonCatalogue& json, std::string_view cp437) {
+// UTF-8 as the inside of a JSON string: the escapes the library itself
+// writes, and every other byte below 0x20 as \u00XX.
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t start = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto ch = static_cast<unsigned char>(utf8[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(utf8, start, i - start);
+    start = i + 1;
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[ch >> 4];
+        out += kHex[ch & 15];
+    }
+  }
+  out.append(utf8, start, std::string_view::npos);
+}
+
+// Board text (CP437) as the inside of a JSON string, added to json.Escaped.
+void Escape(JsonCatalogue& json, std::string_view cp437) {
   json.Scratch.clear();
   AppendCp437AsUtf8(json.Scratch, cp437);
-  WriteScratch(json);
+  AppendJsonEscaped(json.Escaped, json.Scratch);
 }
 
-// The description lines joined by LF.
-void Description(JsonCatalogue& json, const std::vector<std::string>& lines) {
-  json.Scratch.clear();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) json.Scratch += '\n';
-    AppendCp437AsUtf8(json.Scratch, lines[i]);
+// Board text as a whole JSON string value.
+void Text(JsonCatalogue& json, std::string_view cp437) {
+  json.Escaped.clear();
+  json.Escaped += '"';
+  Escape(json, cp437);
+  json.Escaped += '"';
+  json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
+}
+
+// The description is one string written as its lines come, joined by LF:
+// opened with the entry's first line, each continuation added to it, closed
+// when the entry ends.
+void Description(JsonCatalogue& json, std::string_view cp437) {
+  json.Escaped.clear();
+  if (json.DescriptionOpen) {
+    json.Escaped += "\\n";
+  } else {
+    json.State->Writer.RawValue("\"", 1, rapidjson::kStringType);
+    json.DescriptionOpen = true;
   }
-  WriteScratch(json);
+  Escape(json, cp437);
+  Push(json, json.Escaped);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+}
+
+void CloseDescription(JsonCatalogue& json) {
+  if (!json.DescriptionOpen) return;
+  json.DescriptionOpen = false;
+  Push(json, "\"");
 }
 
 void Utf8(Writer& writer, const std::string& text) {
@@ -67,11 +119,8 @@ const char* StatusOf(EntryLookup lookup) {
   return "offline";
 }
 
-void WriteEntry(JsonCatalogue& json) {
-  EntryGroup& group = json.Group;
-  if (!group.Open) return;
-  group.Open = false;
-  const CatalogueEntry& entry = group.Entry;
+void StartEntry(JsonCatalogue& json, const CatalogueEntry& entry, bool isNew) {
+  StartEntryGroup(json.Group, entry, isNew);
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "name");
@@ -88,7 +137,7 @@ void WriteEntry(JsonCatalogue& json) {
   if (entry.Lookup == EntryLookup::Found) {
     json.Scratch.clear();
     AppendIsoDate(json.Scratch, entry.Stamp);
-    WriteScratch(json);
+    Utf8(writer, json.Scratch);
   } else {
     writer.Null();
   }
@@ -99,10 +148,17 @@ void WriteEntry(JsonCatalogue& json) {
     writer.Null();
   }
   Key(writer, "new");
-  writer.Bool(group.IsNew);
+  writer.Bool(isNew);
   Key(writer, "description");
-  Description(json, group.Description);
-  writer.EndObject();
+  Description(json, entry.Description);
+}
+
+void EndEntry(JsonCatalogue& json) {
+  EntryGroup& group = json.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  CloseDescription(json);
+  json.State->Writer.EndObject();
   Hand(json);
 }
 
@@ -119,7 +175,7 @@ void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
 }
 
 void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
-  WriteEntry(json);
+  EndEntry(json);
   Writer& writer = json.State->Writer;
   writer.EndArray();
   Key(writer, "files");
@@ -166,17 +222,18 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
   switch (event.Kind) {
     case EventKind::AreaStart: StartArea(json, event); break;
     case EventKind::Entry: {
-      WriteEntry(json);
+      EndEntry(json);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, json.Cutoff);
       if (isNew) {
         json.NewFiles += 1;
         json.NewBytes = AddBytes(json.NewBytes, event.Entry->Size);
       }
-      StartEntryGroup(json.Group, *event.Entry, isNew);
+      StartEntry(json, *event.Entry, isNew);
       break;
     }
     case EventKind::FollowingLine:
-      if (json.Group.Open && event.Entry) AddFollowingLine(json.Group, event.Following, event.Line);
+      if (json.Group.Open && event.Entry && ContinuesDescription(event.Following))
+        Description(json, DescriptionText(event.Following, event.Line));
       break;
     case EventKind::OtherLine: break;
     case EventKind::AreaEnd: EndArea(json, event); break;

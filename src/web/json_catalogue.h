@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue as one JSON document for other programs, in UTF-8, written
-// as the entries come (a board of a million entries is never held):
+// as the lines come (neither a board of a million entries nor a
+// description of a million lines is ever held):
 //   {"generator", "created", "newer_than",
 //    "areas": [{"number", "name", "entries": [{"name", "status", "size",
 //               "date", "date_text", "new", "description"}, ...],
@@ -29,7 +30,9 @@ struct JsonCatalogue {
   int64_t NewBytes = 0;
   int64_t TotalFiles = 0;
   int64_t TotalBytes = 0;
+  bool DescriptionOpen = false;  // the entry's description string is being written
   std::string Scratch;  // UTF-8 of the text being written
+  std::string Escaped;  // the same as JSON
   std::unique_ptr<JsonWriterState> State;
 
   JsonCatalogue();

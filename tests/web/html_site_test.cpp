@@ -85,7 +85,8 @@ TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
 }
 
 // The index lists every area as often as it is selected, all with one page;
-// new.html has the new entries of all areas, newest first.
+// new.html has the new entries of all areas, newest first, each file once
+// however often its area is selected.
 TEST(HtmlSite, IndexAndNewFilesPage) {
   SiteFixture f;
   for (int round = 0; round < 2; ++round) {
@@ -114,7 +115,7 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
   EXPECT_NE(f.Page("area-7.html").find("<p>This area lists no files.</p>"), std::string::npos);
   std::string fresh = f.Page("new.html");
   EXPECT_NE(fresh.find("<h1>New files of the last 7 days</h1>"), std::string::npos);
-  EXPECT_EQ(Count(fresh, "<tbody><tr class=\"new\">"), 4u);
+  EXPECT_EQ(Count(fresh, "<tbody><tr class=\"new\">"), 2u);
   EXPECT_LT(fresh.rfind("NEWEST.ZIP"), fresh.find("OLDER.ZIP"));
   EXPECT_NE(fresh.find("<td><a href=\"area-1.html\">Uploads</a></td>"),
             std::string::npos);
