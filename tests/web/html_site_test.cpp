@@ -84,6 +84,34 @@ TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
   EXPECT_NE(page.find("<p class=\"totals\">3 files, 5.2 KB, 1 new.</p>"), std::string::npos);
 }
 
+// A long entry with its description and the lines under it interleaved:
+// the description stays one cell in line order, the lines follow its row in
+// theirs (far more of them than the spool keeps in memory), on the area
+// page and on the new-files page alike.
+TEST(HtmlSite, LongEntriesKeepTheirOrder) {
+  SiteFixture f;
+  f.feed.Start(1, "Long");
+  f.feed.Entry(Found("LONG.ZIP", 1, PackDosStamp(2024, 5, 19, 8, 0, 0), "first", true));
+  std::string description = "first", notes;
+  for (int n = 0; n < 3000; ++n) {
+    std::string number = std::to_string(n);
+    f.feed.Follow(FollowingKind::Continuation, "+ more " + number);
+    f.feed.Follow(FollowingKind::Text, "!note " + number + std::string(40, '.'));
+    description += "<br>more " + number;
+    notes += "<tr class=\"note\"><td colspan=\"4\">note " + number + std::string(40, '.') +
+             "</td></tr>\n";
+  }
+  f.feed.Entry(Found("NEXT.ZIP", 1, PackDosStamp(2024, 5, 18, 8, 0, 0), "next", true));
+  f.feed.End();
+  f.Publish();
+  std::string page = f.Page("area-1.html");
+  EXPECT_NE(page.find("<td>" + description + "</td></tr>\n" + notes + "</tbody>\n<tbody>"),
+            std::string::npos);
+  std::string fresh = f.Page("new.html");
+  EXPECT_NE(fresh.find("<td>" + description + "</td></tr></tbody>\n<tbody>"), std::string::npos);
+  EXPECT_LT(fresh.find("LONG.ZIP"), fresh.find("NEXT.ZIP"));
+}
+
 // The index lists every area as often as it is selected, all with one page;
 // new.html has the new entries of all areas, newest first, each file once
 // however often its area is selected.
