@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "version.h"
 #include "web/html_text.h"
 #include "web/site_assets.h"
 #include "web/web_format.h"
 
 namespace {
 
-constexpr const char* kProgram = "Tivok File 1.13";
+const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
 

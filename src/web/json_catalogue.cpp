@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "version.h"
 #include "web/web_format.h"
 
 // The writer fills a buffer of the library's own (it writes a character at
@@ -202,7 +203,7 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "generator");
-  writer.String("Tivok File 1.13");
+  Utf8(writer, std::string("Tivok File ") + kTfileVersion);
   Key(writer, "created");
   Utf8(writer, IsoDateTime(now));
   Key(writer, "newer_than");
