@@ -16,7 +16,7 @@ namespace {
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, None,
+  JsonCatalogue, IndentedContinuations, BoardName, DownloadUrl, SiteUrl, CdromDateOrder, AtomFeed, SiteSearch, PageRows, None,
 };
 
 struct KeywordSpelling {
@@ -44,6 +44,13 @@ constexpr KeywordSpelling kKeywords[] = {
     {"HTML_DIR", KeywordKind::HtmlDir},
     {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
+    {"BOARD_NAME", KeywordKind::BoardName},
+    {"DOWNLOAD_URL", KeywordKind::DownloadUrl},
+    {"SITE_URL", KeywordKind::SiteUrl},
+    {"CDROM_DATE_ORDER", KeywordKind::CdromDateOrder},
+    {"ATOM_FEED", KeywordKind::AtomFeed},
+    {"SITE_SEARCH", KeywordKind::SiteSearch},
+    {"PAGE_ROWS", KeywordKind::PageRows},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -95,6 +102,51 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
   if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
 }
 
+std::string WithoutFinal(std::string text, char last) {
+  while (!text.empty() && text.back() == last) text.pop_back();
+  return text;
+}
+
+// "DOWNLOAD_URL C:\PB\FILES https://bbs.example/files": the DOS prefix,
+// then the URL prefix, its last word (a URL holds no blank; a directory may).
+void AddDownloadUrl(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string text = TrimSpaces(value);
+  size_t blank = text.find_last_of(" \t");
+  std::string url = blank == std::string::npos ? "" : TrimSpaces(text.substr(blank));
+  if (url.empty()) {
+    context.Warn("DOWNLOAD_URL \"" + text + "\" names no URL; the line is ignored");
+    return;
+  }
+  settings.DownloadUrls.push_back(
+      DownloadUrl{WithoutFinal(TrimSpaces(UpperText(text.substr(0, blank))), '\\'),
+                  WithoutFinal(url, '/')});
+}
+
+void SetCdRomDateOrder(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string order = TrimSpaces(UpperText(value));
+  if (order == "MDY") {
+    settings.CdRomDates = CdRomDateOrder::MonthDayYear;
+  } else if (order == "DMY") {
+    settings.CdRomDates = CdRomDateOrder::DayMonthYear;
+  } else if (order == "YMD") {
+    settings.CdRomDates = CdRomDateOrder::YearMonthDay;
+  } else {
+    context.Warn("CDROM_DATE_ORDER \"" + order + "\" is not MDY, DMY or YMD; MDY is used");
+    settings.CdRomDates = CdRomDateOrder::MonthDayYear;
+  }
+}
+
+// PAGE_ROWS 1000: a number from 1 to 100000; anything else leaves one page.
+void SetPageRows(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string text = TrimSpaces(value);
+  int32_t rows = IsNumberText(text) ? ParseNumber(text) : 0;
+  if (rows < 1 || rows > 100000) {
+    context.Warn("PAGE_ROWS \"" + text + "\" is not a number from 1 to 100000; pages are not split");
+    rows = 0;
+  }
+  settings.PageRows = rows;
+}
+
 void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included,
                const LineContext& context, int& counterLengthLine) {
   std::string_view value;
@@ -130,6 +182,13 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(value); break;
     case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
+    case KeywordKind::BoardName: settings.BoardName = TrimSpaces(value); break;
+    case KeywordKind::DownloadUrl: AddDownloadUrl(settings, value, context); break;
+    case KeywordKind::SiteUrl: settings.SiteUrl = WithoutFinal(TrimSpaces(value), '/'); break;
+    case KeywordKind::CdromDateOrder: SetCdRomDateOrder(settings, value, context); break;
+    case KeywordKind::AtomFeed: settings.AtomFeed = true; break;
+    case KeywordKind::SiteSearch: settings.SiteSearch = true; break;
+    case KeywordKind::PageRows: SetPageRows(settings, value, context); break;
     case KeywordKind::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
@@ -191,6 +250,13 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.HtmlDirName.clear();
   settings.JsonCatalogueName.clear();
   settings.IndentedContinuations = false;
+  settings.BoardName.clear();
+  settings.DownloadUrls.clear();
+  settings.SiteUrl.clear();
+  settings.CdRomDates = CdRomDateOrder::MonthDayYear;
+  settings.AtomFeed = false;
+  settings.SiteSearch = false;
+  settings.PageRows = 0;
   areas = AreaList{};
   bool included = false;
 

@@ -105,14 +105,14 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   if (!settings.JsonCatalogueName.empty()) {
     outputs.Json = &run.Json;
     if (!BeginJsonCatalogue(run.Json, run.Fs, settings.JsonCatalogueName,
-                            WebCutoffOf(settings), run.Now)) {
+                            WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeOutputFailure(run.Json.File) + kOldOutputsKept;
       return false;
     }
   }
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
-    if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
+    if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
     }

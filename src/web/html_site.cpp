@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "version.h"
+#include "web/download_links.h"
 #include "web/html_text.h"
 #include "web/site_assets.h"
 #include "web/web_format.h"
@@ -28,12 +29,36 @@ void AppendAreaPageName(std::string& out, int16_t number) {
   out += ".html";
 }
 
-void AppendHead(std::string& out, const std::string& title) {
+// The head of a page named `page`: its title (with the board's name after
+// it when there is one), the canonical link under SITE_URL, the feed's link
+// on the pages that list new files.
+void AppendHead(std::string& out, const HtmlSite& site, const std::string& title,
+                std::string_view page, bool feed = false) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   out += title;
-  out += "</title>\n<link rel=\"stylesheet\" href=\"tfile.css\">\n"
+  if (!site.Settings.BoardName.empty() && title != site.BoardHeading) {
+    out += " - ";
+    out += site.BoardHeading;
+  }
+  out += "</title>\n";
+  if (!site.Settings.SiteUrl.empty()) {
+    out += "<link rel=\"canonical\" href=\"";
+    AppendHtmlEscaped(out, site.Settings.SiteUrl);
+    out += '/';
+    out += page;
+    out += "\">\n";
+  }
+  if (feed && site.Settings.Feed)
+    out += "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.atom\">\n";
+  out += "<link rel=\"stylesheet\" href=\"tfile.css\">\n"
          "<script src=\"tfile.js\" defer></script>\n</head>\n<body>\n";
+}
+
+// The board's name heads every page but the index, whose heading it is.
+void AppendBoardHeading(std::string& out, const HtmlSite& site) {
+  if (site.Settings.BoardName.empty()) return;
+  out += "<p class=\"board-name\">" + site.BoardHeading + "</p>\n";
 }
 
 void AppendNav(std::string& out) {
@@ -51,18 +76,48 @@ void AppendSizeCell(std::string& out, int64_t size, const char* cellStart = "<td
   out += "</td>";
 }
 
+// A CD-ROM date as written; its value, where it reads as one, in a key the
+// script sorts by.
+void AppendListedDateCell(std::string& out, std::string_view field, CdRomDateOrder order) {
+  std::string key;
+  if (CdRomDateKey(field, order, key)) {
+    out += "<td data-key=\"" + key + "\">";
+  } else {
+    out += "<td>";
+  }
+  AppendHtmlText(out, field);
+  out += "</td>";
+}
+
 void AppendDateCell(std::string& out, uint32_t stamp) {
   out += "<td>";
   AppendIsoDate(out, stamp);
   out += "</td>";
 }
 
+// The name as listed, linked to its download where DOWNLOAD_URL serves it.
+void AppendEntryName(std::string& out, const CatalogueEntry& entry,
+                     const std::string& downloadBase) {
+  if (entry.Lookup != EntryLookup::Found || downloadBase.empty()) {
+    AppendHtmlText(out, entry.Name);
+    return;
+  }
+  std::string url;
+  AppendDownloadUrl(url, downloadBase, entry.HostName);
+  out += "<a href=\"";
+  AppendHtmlEscaped(out, url);
+  out += "\">";
+  AppendHtmlText(out, entry.Name);
+  out += "</a>";
+}
+
 // The name, size and date cells of one entry. The cells go by their place
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
-void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew) {
+void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
+                      const std::string& downloadBase, CdRomDateOrder order) {
   out += "<td>";
-  AppendHtmlText(out, entry.Name);
+  AppendEntryName(out, entry, downloadBase);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -75,9 +130,7 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
       break;
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
-      out += "<td>";
-      AppendHtmlText(out, entry.DateField);
-      out += "</td>";
+      AppendListedDateCell(out, entry.DateField, order);
       break;
   }
 }
@@ -140,7 +193,7 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
     site.Fresh.push_back(fresh);
     std::string& out = site.Scratch;
     out.assign("<tbody><tr class=\"new\"><td>");
-    AppendHtmlText(out, entry.Name);
+    AppendEntryName(out, entry, site.DownloadBase);
     out += "</td>";
     AppendSizeCell(out, entry.Size);
     AppendDateCell(out, entry.Stamp);
@@ -159,7 +212,7 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
   if (isNew) out += " class=\"new\"";
   if (entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, entry, isNew);
+  AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates);
   out += "<td>";
   AppendHtmlText(out, entry.Description);
   Flush(site, false);
@@ -218,6 +271,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   auto [place, first] = site.AreaByNumber.try_emplace(event.AreaNumber, site.Areas.size());
   if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name});
   site.CurrentArea = place->second;
+  site.DownloadBase = AreaDownloadBase(site.Links, event.AreaNumber, *event.Area);
   site.CurrentNewFiles = 0;
   site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;
@@ -232,8 +286,9 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
   AppendHtmlText(title, event.Area->Name);
   site.Html.clear();
-  AppendHead(site.Html, title);
+  AppendHead(site.Html, site, title, AreaPageName(event.AreaNumber));
   AppendNav(site.Html);
+  AppendBoardHeading(site.Html, site);
   site.Html += "<h1>" + title + "</h1>\n";
 }
 
@@ -313,8 +368,10 @@ std::string NewFilesHeading(const WebCutoff& cutoff) {
 template <typename Flush>
 void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
                const std::vector<std::string>& footer, std::string& out, Flush flush) {
-  AppendHead(out, "File catalogue");
-  out += "<h1>File catalogue</h1>\n<p class=\"created\">Created by ";
+  const std::string& heading = site.Settings.BoardName.empty() ? std::string("File catalogue")
+                                                                : site.BoardHeading;
+  AppendHead(out, site, heading, "index.html", true);
+  out += "<h1>" + heading + "</h1>\n<p class=\"created\">Created by ";
   out += kProgram;
   std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
@@ -323,7 +380,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
-  int64_t files = 0, bytes = 0, newFiles = 0;
+  int64_t files = 0, bytes = 0, kilobytes = 0, newFiles = 0;
   for (const HtmlIndexRow& row : site.IndexRows) {
     const HtmlAreaSummary& area = site.Areas[row.Area];
     for (uint32_t copy = 0; copy < row.Repeat; ++copy) {
@@ -334,15 +391,20 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
       AppendSizeCell(out, row.Bytes, kNumberCellStart);
       out += "<td class=\"num\">" + std::to_string(row.NewFiles) + "</td></tr>\n";
       files += row.Files;
-      bytes += row.Bytes;
+      bytes = AddBytes(bytes, row.Bytes);
+      kilobytes = AddBytes(kilobytes, row.Bytes / 1024);
       newFiles += row.NewFiles;
       flush();
     }
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
          std::to_string(files) + "</td>";
-  AppendSizeCell(out, bytes, kNumberCellStart);
-  out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
+  // The total as the listings give it: the sum of the areas' kilobytes.
+  out += kNumberCellStart;
+  AppendNumber(out, bytes);
+  out += " bytes\">";
+  AppendReadableSize(out, kilobytes * 1024);
+  out += "</td><td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
   AppendBoardText(out, footer);
   AppendEnd(out);
 }
@@ -350,8 +412,9 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
 template <typename Flush>
 void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
   std::string heading = NewFilesHeading(site.Cutoff);
-  AppendHead(out, heading);
+  AppendHead(out, site, heading, "new.html", true);
   AppendNav(out);
+  AppendBoardHeading(out, site);
   out += "<h1>" + heading + "</h1>\n";
   if (!site.Cutoff.Active) {
     out += "<p>No new-files period is configured (NEWDAYS).</p>\n";
@@ -378,8 +441,12 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
 }  // namespace
 
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
-                   const WebCutoff& cutoff, const ClockReading& now) {
-  site.Cutoff = cutoff;
+                   const WebSettings& settings, const ClockReading& now) {
+  site.Settings = settings;
+  site.Cutoff = settings.Cutoff;
+  site.BoardHeading.clear();
+  AppendHtmlText(site.BoardHeading, settings.BoardName);
+  SetDownloadLinks(site.Links, settings.DownloadUrls);
   site.Now = now;
   if (!PrepareSiteDirectory(fs, dosName, site.Directory)) return false;
   site.FreshRows.Directory = site.Notes.Directory = site.Directory.Temporary.Path;

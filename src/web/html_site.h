@@ -15,8 +15,10 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "web/download_links.h"
 #include "web/entry_group.h"
 #include "web/site_directory.h"
+#include "web/web_settings.h"
 #include "web/web_spool.h"
 
 // An area as the index names it (once, however often it is selected).
@@ -46,7 +48,11 @@ struct HtmlNewEntry {
 
 struct HtmlSite {
   SiteDirectory Directory;
+  WebSettings Settings;
   WebCutoff Cutoff;
+  std::string BoardHeading;  // the board's name as HTML
+  DownloadLinks Links;
+  std::string DownloadBase;  // of the current area: "" when it has no links
   ClockReading Now;
   OutputFile Page;  // the area page being written
   bool WritingPage = false;
@@ -70,7 +76,7 @@ struct HtmlSite {
 // Claims the directory (see site_directory.h). False with the reason in
 // DescribeHtmlFailure; nothing is changed then.
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
-                   const WebCutoff& cutoff, const ClockReading& now);
+                   const WebSettings& settings, const ClockReading& now);
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // Writes the index (the sysop's header and footer lines at its top and
 // bottom), the new-files page, the stylesheet and the script, and closes

@@ -120,7 +120,47 @@ const char* StatusOf(EntryLookup lookup) {
   return "offline";
 }
 
-void StartEntry(JsonCatalogue& json, const CatalogueEntry& entry, bool isNew) {
+// Lines before the area's first entry go to its "lines_before", always
+// there, then come its entries.
+void OpenEntries(JsonCatalogue& json) {
+  if (json.EntriesOpen) return;
+  Writer& writer = json.State->Writer;
+  if (!json.LinesBeforeOpen) {
+    Key(writer, "lines_before");
+    writer.StartArray();
+  }
+  writer.EndArray();
+  json.LinesBeforeOpen = false;
+  Key(writer, "entries");
+  writer.StartArray();
+  json.EntriesOpen = true;
+}
+
+void AddLineBefore(JsonCatalogue& json, std::string_view line) {
+  Writer& writer = json.State->Writer;
+  if (!json.LinesBeforeOpen) {
+    Key(writer, "lines_before");
+    writer.StartArray();
+    json.LinesBeforeOpen = true;
+  }
+  Text(json, line);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+}
+
+// A line under the entry ("!", ";" and other lines, as read) waits in the
+// notes spool until the entry's description ends.
+void AddNote(JsonCatalogue& json, std::string_view line) {
+  json.Escaped.clear();
+  if (SpoolSize(json.Notes) > 0) json.Escaped += ',';
+  json.Escaped += '"';
+  Escape(json, line);
+  json.Escaped += '"';
+  AppendToSpool(json.Notes, json.Escaped);
+}
+
+void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
+  const CatalogueEntry& entry = *event.Entry;
+  OpenEntries(json);
   StartEntryGroup(json.Group, entry, isNew);
   Writer& writer = json.State->Writer;
   writer.StartObject();
@@ -150,6 +190,23 @@ void StartEntry(JsonCatalogue& json, const CatalogueEntry& entry, bool isNew) {
   }
   Key(writer, "new");
   writer.Bool(isNew);
+  Key(writer, "host_name");
+  if (entry.Lookup == EntryLookup::Found) {
+    Text(json, entry.HostName);
+  } else {
+    writer.Null();
+  }
+  Key(writer, "url");
+  const std::string& base = entry.Lookup == EntryLookup::Found
+                                ? AreaDownloadBase(json.Links, event.AreaNumber, *event.Area)
+                                : json.Scratch.erase();
+  if (base.empty()) {
+    writer.Null();
+  } else {
+    json.Url.clear();
+    AppendDownloadUrl(json.Url, base, entry.HostName);
+    Utf8(writer, json.Url);
+  }
   Key(writer, "description");
   Description(json, entry.Description);
 }
@@ -159,24 +216,33 @@ void EndEntry(JsonCatalogue& json) {
   if (!group.Open) return;
   group.Open = false;
   CloseDescription(json);
-  json.State->Writer.EndObject();
+  Writer& writer = json.State->Writer;
+  Key(writer, "notes");
+  writer.RawValue("[", 1, rapidjson::kArrayType);
+  CopyFromSpool(json.Notes, 0, SpoolSize(json.Notes), [&](std::string_view piece) {
+    Push(json, piece);
+    if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+  });
+  ClearSpool(json.Notes);
+  Push(json, "]");
+  writer.EndObject();
   Hand(json);
 }
 
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
   Writer& writer = json.State->Writer;
   json.NewFiles = json.NewBytes = 0;
+  json.EntriesOpen = json.LinesBeforeOpen = false;
   writer.StartObject();
   Key(writer, "number");
   writer.Int(event.AreaNumber);
   Key(writer, "name");
   Text(json, event.Area->Name);
-  Key(writer, "entries");
-  writer.StartArray();
 }
 
 void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
   EndEntry(json);
+  OpenEntries(json);
   Writer& writer = json.State->Writer;
   writer.EndArray();
   Key(writer, "files");
@@ -196,16 +262,26 @@ void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
 }  // namespace
 
 bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
-                        const WebCutoff& cutoff, const ClockReading& now) {
+                        const WebSettings& settings, const ClockReading& now) {
+  const WebCutoff& cutoff = settings.Cutoff;
   json.Cutoff = cutoff;
+  SetDownloadLinks(json.Links, settings.DownloadUrls);
   if (!CreateOutputFile(fs, dosName, json.File)) return false;
+  std::string_view temporary = json.File.Temporary.Path;
+  json.Notes.Directory = std::string(temporary.substr(0, temporary.rfind('/') + 1));
   json.State = std::make_unique<JsonWriterState>();
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "generator");
   Utf8(writer, std::string("Tivok File ") + kTfileVersion);
+  Key(writer, "board");
+  if (settings.BoardName.empty()) {
+    writer.Null();
+  } else {
+    Text(json, settings.BoardName);
+  }
   Key(writer, "created");
-  Utf8(writer, IsoDateTime(now));
+  Utf8(writer, IsoDateTimeWithOffset(now));
   Key(writer, "newer_than");
   if (cutoff.Active) {
     Utf8(writer, IsoDateTime(cutoff.NewerThan));
@@ -229,14 +305,25 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
         json.NewFiles += 1;
         json.NewBytes = AddBytes(json.NewBytes, event.Entry->Size);
       }
-      StartEntry(json, *event.Entry, isNew);
+      StartEntry(json, event, isNew);
       break;
     }
     case EventKind::FollowingLine:
-      if (json.Group.Open && event.Entry && ContinuesDescription(event.Following))
+      if (!json.Group.Open || !event.Entry) {
+        AddLineBefore(json, event.Line);
+      } else if (ContinuesDescription(event.Following)) {
         Description(json, DescriptionText(event.Following, event.Line));
+      } else {
+        AddNote(json, event.Line);
+      }
       break;
-    case EventKind::OtherLine: break;
+    case EventKind::OtherLine:
+      if (json.Group.Open) {
+        AddNote(json, event.Line);
+      } else {
+        AddLineBefore(json, event.Line);
+      }
+      break;
     case EventKind::AreaEnd: EndArea(json, event); break;
   }
 }
@@ -255,5 +342,11 @@ bool FinishJsonCatalogue(JsonCatalogue& json) {
   writer.EndObject();
   Hand(json);
   WriteOutputText(json.File, "\n");
+  if (Failed(json.Notes.Failure) && !json.File.Failed) {
+    // The notes could not be read back: the document is not whole.
+    json.File.Failed = true;
+    json.File.ErrorNumber = json.Notes.Failure.Errno;
+    json.File.FailedStep = StepName(json.Notes.Failure.What);
+  }
   return FinishOutputFile(json.File);
 }

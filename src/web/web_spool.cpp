@@ -12,17 +12,15 @@ void Fail(WebSpool& spool, Step step) {
   KeepFirst(spool.Failure, Error{errno, spool.Directory, step});
 }
 
-// The file is opened on the first spill: most spools never need one.
+// The file is opened on the first spill: most spools never need one. Where
+// it cannot be made (a file system without unnamed files, a full disk),
+// the bytes stay in memory: the output is still right, only bigger to make.
 bool OpenFile(WebSpool& spool) {
   if (spool.File.IsOpen()) return true;
   if (spool.NoFile) return false;
   spool.File = OpenPath(spool.Directory.c_str(), O_TMPFILE | O_RDWR, 0600);
   if (spool.File.IsOpen()) return true;
-  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    spool.NoFile = true;
-  } else {
-    Fail(spool, Step::Create);
-  }
+  spool.NoFile = true;
   return false;
 }
 
@@ -33,8 +31,9 @@ void Spill(WebSpool& spool) {
     ssize_t written = pwrite(spool.File.Get(), rest.data(), rest.size(), spool.FileSize);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
-      Fail(spool, Step::Write);
+      // What is written stays; the rest and what comes stay in memory.
+      spool.Memory.erase(0, spool.Memory.size() - rest.size());
+      spool.NoFile = true;
       return;
     }
     spool.FileSize += written;
@@ -51,12 +50,13 @@ int64_t SpoolSize(const WebSpool& spool) {
 
 void AppendToSpool(WebSpool& spool, std::string_view bytes) {
   spool.Memory.append(bytes);
-  if (spool.Memory.size() >= kMemoryBound && !Failed(spool.Failure)) Spill(spool);
+  if (spool.Memory.size() >= kMemoryBound && !spool.NoFile) Spill(spool);
 }
 
 void ClearSpool(WebSpool& spool) {
   spool.Memory.clear();
-  if (spool.FileSize > 0 && ftruncate(spool.File.Get(), 0) != 0) Fail(spool, Step::Write);
+  // Without the room given back, the file keeps growing: memory takes over.
+  if (spool.FileSize > 0 && ftruncate(spool.File.Get(), 0) != 0) spool.NoFile = true;
   spool.FileSize = 0;
 }
 

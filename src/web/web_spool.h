@@ -18,8 +18,8 @@ struct WebSpool {
   std::string Memory;     // the bytes after those in the file
   Fd File;
   int64_t FileSize = 0;
-  bool NoFile = false;  // the file system makes no unnamed files: memory only
-  Error Failure;
+  bool NoFile = false;  // no file can be made or written: memory only
+  Error Failure;        // of reading the file back
 };
 
 int64_t SpoolSize(const WebSpool& spool);

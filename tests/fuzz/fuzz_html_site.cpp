@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HtmlSite site;
     ClockReading now;
     now.Year = 2024, now.Month = 5, now.Day = 20;
-    FUZZ_CHECK(BeginHtmlSite(site, fs, web, WebCutoff{true, kNewerThan, 7}, now));
+    FUZZ_CHECK(BeginHtmlSite(site, fs, web, WebSettings{WebCutoff{true, kNewerThan, 7}}, now));
     areas = SendFuzzedEvents(std::string_view(reinterpret_cast<const char*>(data), size),
                              kNewerThan,
                              [&](const CatalogueEvent& event) { HtmlSiteEvent(site, event); });

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonCatalogue json;
     ClockReading now;
     now.Year = 2024, now.Month = 5, now.Day = 20;
-    FUZZ_CHECK(BeginJsonCatalogue(json, fs, path, WebCutoff{true, kNewerThan, 7}, now));
+    FUZZ_CHECK(BeginJsonCatalogue(json, fs, path, WebSettings{WebCutoff{true, kNewerThan, 7}}, now));
     areas = SendFuzzedEvents(std::string_view(reinterpret_cast<const char*>(data), size),
                              kNewerThan,
                              [&](const CatalogueEvent& event) { JsonCatalogueEvent(json, event); });

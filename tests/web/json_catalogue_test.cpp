@@ -18,7 +18,11 @@ ClockReading Today() {
   return now;
 }
 
-WebCutoff SevenDays() { return WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7}; }
+WebSettings SevenDays() {
+  WebSettings settings;
+  settings.Cutoff = WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
+  return settings;
+}
 
 struct JsonFixture {
   TempDir dir;
@@ -26,8 +30,8 @@ struct JsonFixture {
   JsonCatalogue json;
   EventFeed feed;
 
-  explicit JsonFixture(const WebCutoff& cutoff = SevenDays()) {
-    EXPECT_TRUE(BeginJsonCatalogue(json, fs, dir.At("files.json"), cutoff, Today()));
+  explicit JsonFixture(const WebSettings& settings = SevenDays()) {
+    EXPECT_TRUE(BeginJsonCatalogue(json, fs, dir.At("files.json"), settings, Today()));
     feed.sink = [this](const CatalogueEvent& event) { JsonCatalogueEvent(json, event); };
   }
   std::string Finish() {
@@ -37,46 +41,65 @@ struct JsonFixture {
   }
 };
 
+CatalogueEntry WithHostName(CatalogueEntry entry, const std::string& hostName) {
+  entry.HostName = hostName;
+  return entry;
+}
+
 // The whole document of a small board, written from the rules: found, new,
-// offline and listed entries, continuations joined by LF, counts after the
-// entries, and an empty area.
+// offline and listed entries, continuations joined by LF, the other lines
+// where they stand (before the first entry, under an entry), counts after
+// the entries, and an empty area.
 TEST(JsonCatalogue, DocumentHoldsTheFactsOfEveryEntry) {
   JsonFixture f;
   f.feed.Start(1, "Games");
-  f.feed.Other("| other lines are not in the document");
-  f.feed.Entry(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A game"));
+  f.feed.Other("| a line before the first entry");
+  f.feed.Other("");
+  f.feed.Entry(WithHostName(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A game"),
+                            "Game.zip"));
   f.feed.Follow(FollowingKind::Continuation, "+  for two players ");
   f.feed.Follow(FollowingKind::Text, "!a text line is no description");
   f.feed.Follow(FollowingKind::Continuation, "+and a board");
-  f.feed.Entry(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 0, 0, 0), "Fresh", true));
+  f.feed.Other("");
+  f.feed.Other("-- between the entries --");
+  f.feed.Entry(WithHostName(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 0, 0, 0), "Fresh", true),
+                            "NEW.ZIP"));
   f.feed.Entry(Offline("GONE.ZIP", "Not on disk"));
+  f.feed.Follow(FollowingKind::Comment, "; a comment");
   f.feed.End();
   f.feed.Start(3, "CD-ROM", true);
   f.feed.Entry(Listed("DISK.ZIP", "999", 999, "01-02-95", "On the disc"));
   // On a CD-ROM nothing is new, whatever its date.
-  f.feed.Entry(Found("CD.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""));
+  f.feed.Entry(WithHostName(Found("CD.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""), "cd.zip"));
   f.feed.End();
   f.feed.Start(4, "Empty");
+  f.feed.Other("! only a line");
   f.feed.End();
   EXPECT_EQ(f.Finish(),
-            "{\"generator\":\"Tivok File 1.13\",\"created\":\"2024-05-20T14:05:09\","
+            "{\"generator\":\"Tivok File 1.13\",\"board\":null,\"created\":\"2024-05-20T14:05:09Z\","
             "\"newer_than\":\"2024-05-13T23:59:58\",\"areas\":["
-            "{\"number\":1,\"name\":\"Games\",\"entries\":["
+            "{\"number\":1,\"name\":\"Games\","
+            "\"lines_before\":[\"| a line before the first entry\",\"\"],\"entries\":["
             "{\"name\":\"GAME.ZIP\",\"status\":\"found\",\"size\":5220,\"date\":\"1995-02-01\","
-            "\"date_text\":null,\"new\":false,"
-            "\"description\":\"A game\\nfor two players\\nand a board\"},"
+            "\"date_text\":null,\"new\":false,\"host_name\":\"Game.zip\",\"url\":null,"
+            "\"description\":\"A game\\nfor two players\\nand a board\","
+            "\"notes\":[\"!a text line is no description\",\"\",\"-- between the entries --\"]},"
             "{\"name\":\"NEW.ZIP\",\"status\":\"found\",\"size\":100,\"date\":\"2024-05-14\","
-            "\"date_text\":null,\"new\":true,\"description\":\"Fresh\"},"
+            "\"date_text\":null,\"new\":true,\"host_name\":\"NEW.ZIP\",\"url\":null,"
+            "\"description\":\"Fresh\",\"notes\":[]},"
             "{\"name\":\"GONE.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
-            "\"date_text\":null,\"new\":false,\"description\":\"Not on disk\"}],"
+            "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null,"
+            "\"description\":\"Not on disk\",\"notes\":[\"; a comment\"]}],"
             "\"files\":3,\"bytes\":5320,\"new_files\":1,\"new_bytes\":100},"
-            "{\"number\":3,\"name\":\"CD-ROM\",\"entries\":["
+            "{\"number\":3,\"name\":\"CD-ROM\",\"lines_before\":[],\"entries\":["
             "{\"name\":\"DISK.ZIP\",\"status\":\"listed\",\"size\":999,\"date\":null,"
-            "\"date_text\":\"01-02-95\",\"new\":false,\"description\":\"On the disc\"},"
+            "\"date_text\":\"01-02-95\",\"new\":false,\"host_name\":null,\"url\":null,"
+            "\"description\":\"On the disc\",\"notes\":[]},"
             "{\"name\":\"CD.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
-            "\"date_text\":null,\"new\":false,\"description\":\"\"}],"
+            "\"date_text\":null,\"new\":false,\"host_name\":\"cd.zip\",\"url\":null,"
+            "\"description\":\"\",\"notes\":[]}],"
             "\"files\":2,\"bytes\":1009,\"new_files\":0,\"new_bytes\":0},"
-            "{\"number\":4,\"name\":\"Empty\",\"entries\":[],"
+            "{\"number\":4,\"name\":\"Empty\",\"lines_before\":[\"! only a line\"],\"entries\":[],"
             "\"files\":0,\"bytes\":0,\"new_files\":0,\"new_bytes\":0}],"
             "\"totals\":{\"files\":5,\"bytes\":6329}}\n");
 }
@@ -145,7 +168,7 @@ TEST(JsonCatalogue, EveryControlByteIsEscaped) {
 
 // Without NEWDAYS there is no cut-off: nothing is new and newer_than is null.
 TEST(JsonCatalogue, WithoutACutOffNothingIsNew) {
-  JsonFixture f(WebCutoff{});
+  JsonFixture f(WebSettings{});
   f.feed.Start(2, "A");
   f.feed.Entry(Found("TODAY.ZIP", 1, PackDosStamp(2024, 5, 20, 9, 0, 0), "", true));
   f.feed.End();

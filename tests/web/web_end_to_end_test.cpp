@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,7 +120,8 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
       << document;
   EXPECT_NE(document.find("{\"name\":\"HUGE.ISO\",\"status\":\"listed\",\"size\":3000000000,"
                           "\"date\":null,\"date_text\":\"12-31-99\",\"new\":false,"
-                          "\"description\":\"Very big\"}"),
+                          "\"host_name\":null,\"url\":null,\"description\":\"Very big\","
+                          "\"notes\":[]}"),
             std::string::npos);
   EXPECT_NE(document.find("\"newer_than\":\"2024-05-13T23:59:58\""), std::string::npos);
 
@@ -141,10 +144,117 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
             std::string::npos);
   EXPECT_NE(games.find("Fresh ☺ café upload<br>continued by indent"), std::string::npos);
   EXPECT_NE(games.find("| The games ╔═╗ of this board"), std::string::npos);
+  // CD-ROM dates as written, with their value to sort by.
+  EXPECT_NE(board.Read("Web/area-2.html").find("<td data-key=\"1995-01-02\">01-02-95</td>"),
+            std::string::npos);
   std::string fresh = board.Read("Web/new.html");
   // Newest first: today's upload, then the one of the 18th.
   EXPECT_LT(fresh.find("TODAY.TXT"), fresh.find("NEW.ZIP"));
   EXPECT_EQ(fresh.find("GAME.ZIP"), std::string::npos);
+}
+
+// DOWNLOAD_URL, BOARD_NAME and SITE_URL: a found file's name links to its
+// URL (the longest DOS prefix wins; each segment percent-encoded, the name
+// as found on disk), offline files and areas under no prefix get none, the
+// board's name is in every page's title, canonical links are absolute, and
+// the JSON gives the same URL, the name on disk and the board. No host path
+// appears anywhere.
+TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
+  Board board;
+  board.Area("Utilities", "UTIL.LST", "MY UTIL");
+  board.Area("Private", "PRIV.LST", "PRIV");
+  board.Area("Deeper", "DEEP.LST", "MY UTIL\\DEEP");
+  board.config.insert(board.config.end(),
+                      {"HTML_DIR Web", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-3",
+                       "BOARD_NAME The <Board> & Co \x82", "SITE_URL https://bbs.example/cat/",
+                       "DOWNLOAD_URL C:\\BBS https://bbs.example/all",
+                       "download_url c:\\bbs\\files\\my util\\ https://bbs.example/util/",
+                       "DOWNLOAD_URL C:\\BBS\\FILES\\PRIV"});
+  board.Listing("bbs/lists/util.lst", CrLf({"A#B.ZIP Tools", "GONE.ZIP Not here"}));
+  board.Listing("bbs/lists/priv.lst", CrLf({"SECRET.ZIP Private"}));
+  board.Listing("bbs/lists/deep.lst", CrLf({"DEEP.ZIP Deeper down"}));
+  board.Download("bbs/Files/My Util/a#b.zip", 100, Feb1995());
+  board.Download("bbs/Files/My Util/Deep/Deep.Zip", 100, Feb1995());
+  board.Download("bbs/Files/priv/secret.zip", 100, Feb1995());
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The line with no URL is warned about and ignored.
+  EXPECT_NE(result.err.find("DOWNLOAD_URL \"C:\\BBS\\FILES\\PRIV\" names no URL"),
+            std::string::npos)
+      << result.err;
+  std::string util = board.Read("Web/area-1.html");
+  EXPECT_NE(util.find("<td><a href=\"https://bbs.example/util/a%23b.zip\">A#B.ZIP</a></td>"),
+            std::string::npos)
+      << util;
+  EXPECT_NE(util.find("<td>GONE.ZIP</td>"), std::string::npos);
+  EXPECT_NE(util.find("<title>Area 1: Utilities - The &lt;Board&gt; &amp; Co é</title>"),
+            std::string::npos);
+  EXPECT_NE(util.find("<link rel=\"canonical\" href=\"https://bbs.example/cat/area-1.html\">"),
+            std::string::npos);
+  EXPECT_NE(util.find("<p class=\"board-name\">The &lt;Board&gt; &amp; Co é</p>"),
+            std::string::npos);
+  EXPECT_NE(board.Read("Web/area-2.html")
+                .find("<a href=\"https://bbs.example/all/Files/priv/secret.zip\">SECRET.ZIP</a>"),
+            std::string::npos);
+  EXPECT_NE(board.Read("Web/area-3.html")
+                .find("<a href=\"https://bbs.example/util/Deep/Deep.Zip\">DEEP.ZIP</a>"),
+            std::string::npos);
+  std::string index = board.Read("Web/index.html");
+  EXPECT_NE(index.find("<title>The &lt;Board&gt; &amp; Co é</title>"), std::string::npos);
+  EXPECT_NE(index.find("<h1>The &lt;Board&gt; &amp; Co é</h1>"), std::string::npos);
+  std::string json = board.Read("catalogue.json");
+  EXPECT_NE(json.find("\"board\":\"The <Board> & Co é\""), std::string::npos);
+  EXPECT_NE(json.find("\"host_name\":\"a#b.zip\",\"url\":\"https://bbs.example/util/a%23b.zip\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"name\":\"GONE.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
+                      "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null"),
+            std::string::npos);
+  for (const std::string& page : Pages(board.dir.At("Web")))
+    EXPECT_EQ(ReadFile(page).find(board.dir.path), std::string::npos) << page;
+  EXPECT_EQ(json.find(board.dir.path), std::string::npos);
+}
+
+// The site's sizes are the text listing's: kilobytes cut, and above 1024 KB
+// megabytes with one decimal, cut.
+TEST(WebEndToEnd, SizesAsTheTextListingCountsThem) {
+  struct Size {
+    const char* name;
+    uint64_t bytes;
+    const char* listing;  // the listing's size column
+    const char* site;
+  };
+  const Size kSizes[] = {
+      {"EMPTY.ZIP", 0, "    0K", "0 KB"},
+      {"ALMOST.ZIP", 1023, "    0K", "0 KB"},
+      {"ONE.ZIP", 1024, "    1K", "1 KB"},
+      {"MIDDLE.ZIP", 269160, "  262K", "262 KB"},
+      {"NEARLY.ZIP", 1048575, " 1023K", "1023 KB"},
+      {"HUGE.ISO", uint64_t{5} << 30, "5242880K", "5120.0 MB"},
+  };
+  Board board;
+  board.Area("Sizes", "SIZES.LST", "SIZES");
+  board.config.insert(board.config.end(), {"HTML_DIR Web", "INCLUDE 1"});
+  Lines listing;
+  for (const Size& size : kSizes) {
+    listing.push_back(std::string(size.name) + " A file");
+    std::string host = size.name;
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    board.Download("bbs/Files/sizes/" + host, size.bytes, Feb1995());
+  }
+  board.Listing("bbs/lists/sizes.lst", CrLf(listing));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string all = board.Read("ALLFILES.TXT");
+  std::string page = board.Read("Web/area-1.html");
+  for (const Size& size : kSizes) {
+    std::string name = std::string(size.name) + std::string(12 - std::strlen(size.name), ' ');
+    EXPECT_NE(all.find(name + size.listing + " 01-02-95"), std::string::npos) << size.name;
+    EXPECT_NE(page.find(std::string("<td>") + size.name + "</td><td title=\"" +
+                        std::to_string(size.bytes) + " bytes\">" + size.site + "</td>"),
+              std::string::npos)
+        << size.name;
+  }
 }
 
 // INDENTED_CONTINUATIONS: an indented or "|" line after an entry goes where

@@ -45,14 +45,17 @@ TEST(WebSpool, RangesReadBackAcrossFileAndMemory) {
   EXPECT_EQ(Copied(spool, 0, 5), "again");
 }
 
-// A directory that cannot hold the file: the failure is kept.
-TEST(WebSpool, AMissingDirectoryIsAFailure) {
+// Where no file can be made, the bytes stay in memory and read back whole.
+TEST(WebSpool, WithoutAFileTheBytesStayInMemory) {
   TempDir dir;
   WebSpool spool;
   spool.Directory = dir.At("gone");
-  AppendToSpool(spool, std::string(70000, 'x'));
-  EXPECT_TRUE(Failed(spool.Failure));
-  EXPECT_EQ(spool.Failure.What, Step::Create);
+  std::string bytes(70000, 'x');
+  bytes += "end";
+  AppendToSpool(spool, bytes);
+  EXPECT_FALSE(spool.File.IsOpen());
+  EXPECT_FALSE(Failed(spool.Failure));
+  EXPECT_EQ(Copied(spool, 0, SpoolSize(spool)), bytes);
 }
 
 }  // namespace
