@@ -6,6 +6,7 @@
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
+#include "web/name_uuid.h"
 #include "web/site_assets.h"
 #include "web/web_format.h"
 
@@ -14,6 +15,9 @@ namespace {
 const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
+constexpr int kSearchRows = 2000;
+constexpr size_t kSearchTextLimit = 1000;
+constexpr size_t kFeedEntries = 500;
 
 std::string AreaPageName(int16_t number) { return "area-" + std::to_string(number) + ".html"; }
 
@@ -21,12 +25,6 @@ void AppendNumber(std::string& out, int64_t value) {
   char digits[24];
   std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, end.ptr);
-}
-
-void AppendAreaPageName(std::string& out, int16_t number) {
-  out += "area-";
-  AppendNumber(out, number);
-  out += ".html";
 }
 
 // The head of a page named `page`: its title (with the board's name after
@@ -180,16 +178,203 @@ void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
   if (site.Failure.empty() && Failed(spool.Failure)) site.Failure = DescribeError(spool.Failure);
 }
 
+std::string AreaPageName(int16_t number, int page) {
+  if (page <= 1) return AreaPageName(number);
+  return "area-" + std::to_string(number) + "-" + std::to_string(page) + ".html";
+}
+
+std::string NewPageName(int page) {
+  return page <= 1 ? std::string("new.html") : "new-" + std::to_string(page) + ".html";
+}
+
+// The links between the pages of an area, which is written as it is read:
+// only the previous page and whether a next one follows are known.
+void AppendAreaPager(std::string& out, int16_t number, int page, bool next) {
+  if (page <= 1 && !next) return;
+  out += "<nav class=\"pages\">";
+  if (page > 1) out += "<a href=\"" + AreaPageName(number, page - 1) + "\">Previous page</a>";
+  if (page > 1 && next) out += " | ";
+  if (next) out += "<a href=\"" + AreaPageName(number, page + 1) + "\">Next page</a>";
+  out += "</nav>\n";
+}
+
+// The head of an area's page, down to its table.
+void StartAreaPage(HtmlSite& site) {
+  const HtmlAreaSummary& area = site.Areas[site.CurrentArea];
+  site.PageName = AreaPageName(area.Number, site.PageNumber);
+  site.TableOpen = site.LinesOpen = false;
+  site.RowsOnPage = 0;
+  if (!CreateFileInDirectory(site.Directory.Temporary.Path, site.PageName, site.Page)) {
+    NoteFailure(site, site.Page);
+    site.WritingPage = false;
+    return;
+  }
+  std::string title = "Area " + std::to_string(area.Number) + ": ";
+  AppendHtmlText(title, area.Name);
+  if (site.PageNumber > 1) title += ", page " + std::to_string(site.PageNumber);
+  site.Html.clear();
+  AppendHead(site.Html, site, title, site.PageName);
+  AppendNav(site.Html);
+  AppendBoardHeading(site.Html, site);
+  site.Html += "<h1>" + title + "</h1>\n";
+  AppendAreaPager(site.Html, area.Number, site.PageNumber, false);
+}
+
+void CloseAreaTable(HtmlSite& site) {
+  CloseLines(site);
+  if (site.TableOpen) {
+    site.Html += "</table></div>\n";
+  } else {
+    site.Html += "<p>This area lists no files.</p>\n";
+  }
+}
+
+void FinishAreaPage(HtmlSite& site) {
+  AppendEnd(site.Html);
+  Flush(site, true);
+  FinishOutputFile(site.Page);
+  NoteFailure(site, site.Page);
+}
+
+// PAGE_ROWS entries on this page: it ends with a link to the next.
+void NextAreaPage(HtmlSite& site) {
+  CloseAreaTable(site);
+  AppendAreaPager(site.Html, site.Areas[site.CurrentArea].Number, site.PageNumber, true);
+  FinishAreaPage(site);
+  site.PageNumber += 1;
+  if (site.WritingPage && site.Failure.empty()) StartAreaPage(site);
+}
+
+// The link of a new file in the feed: its download, else its area's page.
+void AppendFeedLink(std::string& out, const HtmlSite& site, const CatalogueEntry& entry) {
+  std::string url;
+  if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
+    AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
+  } else {
+    if (!site.Settings.SiteUrl.empty()) url = site.Settings.SiteUrl + "/";
+    url += site.PageName;
+  }
+  AppendHtmlEscaped(out, url);
+}
+
+// The id names the file by the board, the area, its name, size and date
+// (the bytes as written), so the same file gives the same id every night.
+std::string FeedEntryId(const HtmlSite& site, const CatalogueEntry& entry) {
+  std::string name = "tivok-file:" + site.Settings.BoardName + "/" +
+                     std::to_string(site.Areas[site.CurrentArea].Number) + "/" + entry.Name +
+                     "/" + std::to_string(entry.Size) + "/" + IsoDateTime(entry.Stamp);
+  return UrlNameUuid(name);
+}
+
+void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry) {
+  std::string& out = site.Scratch;
+  out.assign("<entry>\n<title>");
+  AppendHtmlText(out, entry.Name);
+  out += "</title>\n<id>" + FeedEntryId(site, entry) + "</id>\n<updated>" +
+         Rfc3339(entry.Stamp) + "</updated>\n<link href=\"";
+  AppendFeedLink(out, site, entry);
+  out += "\"/>\n<summary>";
+  AppendHtmlText(out, entry.Description);
+  AppendToSpool(site.FeedRows, out);
+}
+
+// Text made for a page, as a JavaScript string: it holds no quote or line
+// break (those are references or glyphs by then), only backslashes to escape.
+void AppendScriptString(std::string& out, std::string_view html) {
+  out += '"';
+  for (char c : html) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+// The search data: each entry as [name, url, area, page, size, date,
+// description], the texts as HTML, the description cut at 1,000 characters,
+// in files of kSearchRows entries that the index loads when a search starts.
+void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry) {
+  std::string& out = site.SearchRow;
+  out.clear();
+  out += site.SearchRows % kSearchRows == 0 ? "[" : ",\n[";
+  std::string html;
+  AppendHtmlText(html, entry.Name);
+  AppendScriptString(out, html);
+  out += ',';
+  html.clear();
+  if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
+    std::string url;
+    AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
+    AppendHtmlEscaped(html, url);
+  }
+  AppendScriptString(out, html);
+  out += "," + std::to_string(site.Areas[site.CurrentArea].Number) + ",\"" + site.PageName + "\",";
+  html.clear();
+  if (entry.Lookup != EntryLookup::Offline) AppendReadableSize(html, entry.Size);
+  AppendScriptString(out, html);
+  out += ',';
+  html.clear();
+  if (entry.Lookup == EntryLookup::Found) {
+    AppendIsoDate(html, entry.Stamp);
+  } else if (entry.Lookup == EntryLookup::Listed) {
+    AppendHtmlText(html, entry.DateField);
+  }
+  AppendScriptString(out, html);
+  site.SearchText.assign(entry.Description, 0, kSearchTextLimit);
+}
+
+void AddSearchText(HtmlSite& site, std::string_view text) {
+  if (site.SearchText.size() >= kSearchTextLimit) return;
+  site.SearchText += ' ';
+  site.SearchText.append(text.substr(0, kSearchTextLimit - site.SearchText.size()));
+}
+
+void FinishSearchFile(HtmlSite& site) {
+  if (site.SearchFile.Fd < 0 && !site.SearchFile.Failed) return;
+  WriteOutputText(site.SearchFile, "]);\n");
+  FinishOutputFile(site.SearchFile);
+  NoteFailure(site, site.SearchFile);
+  site.SearchFile = OutputFile{};
+}
+
+void EndSearchRow(HtmlSite& site) {
+  if (site.SearchRows % kSearchRows == 0) {
+    site.SearchChunks += 1;
+    if (!CreateFileInDirectory(site.Directory.Temporary.Path,
+                               "search-" + std::to_string(site.SearchChunks) + ".js",
+                               site.SearchFile)) {
+      NoteFailure(site, site.SearchFile);
+      return;
+    }
+    WriteOutputText(site.SearchFile, "tfileSearchChunk(" + std::to_string(site.SearchChunks) + ", [");
+  }
+  std::string html;
+  AppendHtmlText(html, site.SearchText);
+  site.SearchRow += ',';
+  AppendScriptString(site.SearchRow, html);
+  site.SearchRow += ']';
+  WriteOutputText(site.SearchFile, site.SearchRow);
+  site.SearchRows += 1;
+  if (site.SearchRows % kSearchRows == 0) FinishSearchFile(site);
+}
+
 // An entry's row is written as its lines come: the cells, then its
 // description line by line; the lines shown under it wait in the notes
 // spool until it ends. A new file's row for the new-files page is made
 // beside it, into its spool.
 void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
   StartEntryGroup(site.Group, entry, isNew);
+  if (site.WritingPage && site.Settings.PageRows > 0 && site.RowsOnPage == site.Settings.PageRows)
+    NextAreaPage(site);
+  site.RowsOnPage += 1;
+  if (site.FirstReading && site.Settings.Search) StartSearchRow(site, entry);
   if (isNew && site.FirstReading) {
     HtmlNewEntry fresh;
     fresh.Stamp = entry.Stamp;
     fresh.Offset = SpoolSize(site.FreshRows);
+    if (site.Settings.Feed) {
+      fresh.FeedOffset = SpoolSize(site.FeedRows);
+      StartFeedEntry(site, entry);
+    }
     site.Fresh.push_back(fresh);
     std::string& out = site.Scratch;
     out.assign("<tbody><tr class=\"new\"><td>");
@@ -197,9 +382,7 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
     out += "</td>";
     AppendSizeCell(out, entry.Size);
     AppendDateCell(out, entry.Stamp);
-    out += "<td><a href=\"";
-    AppendAreaPageName(out, site.Areas[site.CurrentArea].Number);
-    out += "\">";
+    out += "<td><a href=\"" + site.PageName + "\">";
     AppendHtmlText(out, site.Areas[site.CurrentArea].Name);
     out += "</a></td><td>";
     AppendHtmlText(out, entry.Description);
@@ -219,10 +402,16 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
 }
 
 void AddDescriptionLine(HtmlSite& site, std::string_view text) {
+  if (site.FirstReading && site.Settings.Search) AddSearchText(site, text);
   if (site.Group.IsNew && site.FirstReading) {
     site.Scratch.assign("<br>");
     AppendHtmlText(site.Scratch, text);
     AppendToSpool(site.FreshRows, site.Scratch);
+    if (site.Settings.Feed) {
+      site.Scratch.assign("\n");
+      AppendHtmlText(site.Scratch, text);
+      AppendToSpool(site.FeedRows, site.Scratch);
+    }
   }
   if (!site.WritingPage) return;
   site.Html += "<br>";
@@ -241,10 +430,17 @@ void EndGroup(HtmlSite& site) {
   EntryGroup& group = site.Group;
   if (!group.Open) return;
   group.Open = false;
+  if (site.FirstReading && site.Settings.Search) EndSearchRow(site);
   if (group.IsNew && site.FirstReading) {
+    HtmlNewEntry& fresh = site.Fresh.back();
     AppendToSpool(site.FreshRows, "</td></tr></tbody>\n");
-    site.Fresh.back().Length = SpoolSize(site.FreshRows) - site.Fresh.back().Offset;
+    fresh.Length = SpoolSize(site.FreshRows) - fresh.Offset;
     NoteSpoolFailure(site, site.FreshRows);
+    if (site.Settings.Feed) {
+      AppendToSpool(site.FeedRows, "</summary>\n</entry>\n");
+      fresh.FeedLength = SpoolSize(site.FeedRows) - fresh.FeedOffset;
+      NoteSpoolFailure(site, site.FeedRows);
+    }
   }
   if (!site.WritingPage) return;
   site.Html += "</td></tr>\n";
@@ -276,20 +472,10 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;
   site.WritingPage = site.Failure.empty() && first;
-  if (!site.WritingPage) return;
-  if (!CreateFileInDirectory(site.Directory.Temporary.Path, AreaPageName(event.AreaNumber),
-                             site.Page)) {
-    NoteFailure(site, site.Page);
-    site.WritingPage = false;
-    return;
-  }
-  std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
-  AppendHtmlText(title, event.Area->Name);
-  site.Html.clear();
-  AppendHead(site.Html, site, title, AreaPageName(event.AreaNumber));
-  AppendNav(site.Html);
-  AppendBoardHeading(site.Html, site);
-  site.Html += "<h1>" + title + "</h1>\n";
+  site.PageNumber = 1;
+  site.PageName = AreaPageName(event.AreaNumber);
+  site.RowsOnPage = 0;
+  if (site.WritingPage) StartAreaPage(site);
 }
 
 void EndArea(HtmlSite& site, const CatalogueEvent& event) {
@@ -306,13 +492,9 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
   }
   if (row.Repeat > 0) site.IndexRows.push_back(row);
   if (!site.WritingPage) return;
-  CloseLines(site);
+  CloseAreaTable(site);
   std::string& out = site.Html;
-  if (site.TableOpen) {
-    out += "</table></div>\n";
-  } else {
-    out += "<p>This area lists no files.</p>\n";
-  }
+  AppendAreaPager(out, site.Areas[site.CurrentArea].Number, site.PageNumber, false);
   out += "<p class=\"totals\">";
   AppendNumber(out, event.Tally->AreaFiles);
   out += " files, ";
@@ -320,10 +502,7 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
   out += ", ";
   AppendNumber(out, site.CurrentNewFiles);
   out += " new.</p>\n";
-  AppendEnd(out);
-  Flush(site, true);
-  FinishOutputFile(site.Page);
-  NoteFailure(site, site.Page);
+  FinishAreaPage(site);
   site.WritingPage = false;
 }
 
@@ -377,6 +556,10 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
   AppendBoardText(out, header);
+  // The script makes the box and loads the data files when a search starts.
+  if (site.Settings.Search)
+    out += "<div class=\"site-search\" data-chunks=\"" + std::to_string(site.SearchChunks) +
+           "\"></div>\n";
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
@@ -409,33 +592,90 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   AppendEnd(out);
 }
 
+// Links to every page of the new files, the current one plain.
+void AppendNewPager(std::string& out, int page, int pages) {
+  if (pages <= 1) return;
+  out += "<nav class=\"pages\">Pages:";
+  for (int p = 1; p <= pages; ++p) {
+    if (p == page) {
+      out += " <strong>" + std::to_string(p) + "</strong>";
+    } else {
+      out += " <a href=\"" + NewPageName(p) + "\">" + std::to_string(p) + "</a>";
+    }
+  }
+  out += "</nav>\n";
+}
+
+int NewPages(const HtmlSite& site) {
+  size_t rows = static_cast<size_t>(site.Settings.PageRows);
+  if (rows == 0 || site.Fresh.size() <= rows) return 1;
+  return static_cast<int>((site.Fresh.size() + rows - 1) / rows);
+}
+
+// Page `page` (from 1) of the new files; they are sorted newest first.
 template <typename Flush>
-void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
+void NewFilesPage(HtmlSite& site, int page, std::string& out, Flush flush) {
   std::string heading = NewFilesHeading(site.Cutoff);
-  AppendHead(out, site, heading, "new.html", true);
+  int pages = NewPages(site);
+  std::string title = heading;
+  if (page > 1) title += ", page " + std::to_string(page);
+  AppendHead(out, site, title, NewPageName(page), true);
   AppendNav(out);
   AppendBoardHeading(out, site);
-  out += "<h1>" + heading + "</h1>\n";
+  out += "<h1>" + title + "</h1>\n";
   if (!site.Cutoff.Active) {
     out += "<p>No new-files period is configured (NEWDAYS).</p>\n";
   } else if (site.Fresh.empty()) {
     out += "<p>No new files.</p>\n";
   } else {
-    // Newest first; entries of the same moment keep the listing's order.
-    std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
-                     [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
+    AppendNewPager(out, page, pages);
     out += "<div class=\"scroll\"><table class=\"catalogue\">\n<thead><tr><th>Name</th>"
            "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr>"
            "</thead>\n";
-    for (const HtmlNewEntry& fresh : site.Fresh) {
+    size_t rows = pages == 1 ? site.Fresh.size() : static_cast<size_t>(site.Settings.PageRows);
+    size_t first = static_cast<size_t>(page - 1) * rows;
+    size_t last = std::min(site.Fresh.size(), first + rows);
+    for (size_t i = first; i < last; ++i) {
+      const HtmlNewEntry& fresh = site.Fresh[i];
       CopyFromSpool(site.FreshRows, fresh.Offset, fresh.Length, [&](std::string_view piece) {
         out += piece;
         flush();
       });
     }
     out += "</table></div>\n";
+    AppendNewPager(out, page, pages);
   }
   AppendEnd(out);
+}
+
+// new.atom: the newest kFeedEntries new files, newest first.
+template <typename Flush>
+void FeedDocument(HtmlSite& site, std::string& out, Flush flush) {
+  std::string base = site.Settings.SiteUrl.empty() ? "" : site.Settings.SiteUrl + "/";
+  std::string baseHtml;
+  AppendHtmlEscaped(baseHtml, base);
+  out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>";
+  if (!site.Settings.BoardName.empty()) out += site.BoardHeading + ": ";
+  out += NewFilesHeading(site.Cutoff) + "</title>\n<id>" +
+         UrlNameUuid("tivok-file:" + site.Settings.BoardName + "/new.atom") + "</id>\n<updated>" +
+         IsoDateTimeWithOffset(site.Now) + "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" +
+         baseHtml + "new.html\"/>\n";
+  if (!base.empty()) out += "<link rel=\"self\" href=\"" + baseHtml + "new.atom\"/>\n";
+  out += "<author><name>";
+  out += site.Settings.BoardName.empty() ? std::string("Tivok File") : site.BoardHeading;
+  out += "</name></author>\n<generator version=\"";
+  out += kTfileVersion;
+  out += "\">Tivok File</generator>\n";
+  size_t count = std::min(site.Fresh.size(), kFeedEntries);
+  for (size_t i = 0; i < count; ++i) {
+    const HtmlNewEntry& fresh = site.Fresh[i];
+    CopyFromSpool(site.FeedRows, fresh.FeedOffset, fresh.FeedLength, [&](std::string_view piece) {
+      out += piece;
+      flush();
+    });
+  }
+  out += "</feed>\n";
 }
 
 }  // namespace
@@ -449,7 +689,8 @@ bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
   SetDownloadLinks(site.Links, settings.DownloadUrls);
   site.Now = now;
   if (!PrepareSiteDirectory(fs, dosName, site.Directory)) return false;
-  site.FreshRows.Directory = site.Notes.Directory = site.Directory.Temporary.Path;
+  site.FreshRows.Directory = site.FeedRows.Directory = site.Notes.Directory =
+      site.Directory.Temporary.Path;
   return true;
 }
 
@@ -490,13 +731,29 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
+  FinishSearchFile(site);
   NoteSpoolFailure(site, site.FreshRows);
+  NoteSpoolFailure(site, site.FeedRows);
   if (!site.Failure.empty()) return false;
-  return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
-         WriteWholeFile(site, "tfile.js", SiteScript()) &&
-         WriteStreamedFile(site, "new.html",
-                           [&](std::string& out, auto flush) { NewFilesPage(site, out, flush); }) &&
-         (NoteSpoolFailure(site, site.FreshRows), site.Failure.empty()) &&
+  // Newest first; entries of the same moment keep the listing's order.
+  std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
+                   [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
+  if (!WriteWholeFile(site, "tfile.css", SiteStylesheet()) ||
+      !WriteWholeFile(site, "tfile.js", SiteScript()))
+    return false;
+  for (int page = 1, pages = NewPages(site); page <= pages; ++page) {
+    if (!WriteStreamedFile(site, NewPageName(page), [&](std::string& out, auto flush) {
+          NewFilesPage(site, page, out, flush);
+        }))
+      return false;
+  }
+  if (site.Settings.Feed &&
+      !WriteStreamedFile(site, "new.atom",
+                         [&](std::string& out, auto flush) { FeedDocument(site, out, flush); }))
+    return false;
+  NoteSpoolFailure(site, site.FreshRows);
+  NoteSpoolFailure(site, site.FeedRows);
+  return site.Failure.empty() &&
          WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
            IndexPage(site, header, footer, out, flush);
          });
@@ -504,7 +761,9 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 
 void AbandonHtmlSite(HtmlSite& site) {
   AbandonOutputFile(site.Page);
+  AbandonOutputFile(site.SearchFile);
   site.FreshRows.File.Reset();
+  site.FeedRows.File.Reset();
   site.Notes.File.Reset();
   AbandonSiteDirectory(site.Directory);
 }

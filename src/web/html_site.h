@@ -44,6 +44,8 @@ struct HtmlNewEntry {
   uint32_t Stamp = 0;
   int64_t Offset = 0;
   int64_t Length = 0;
+  int64_t FeedOffset = 0;  // its entry of the feed, in HtmlSite::FeedRows
+  int64_t FeedLength = 0;
 };
 
 struct HtmlSite {
@@ -66,7 +68,18 @@ struct HtmlSite {
   int64_t CurrentNewFiles = 0;
   std::vector<HtmlNewEntry> Fresh;
   WebSpool FreshRows;
+  WebSpool FeedRows;
   WebSpool Notes;  // the lines under the entry being written
+  // PAGE_ROWS: the page of the current area being written.
+  int PageNumber = 1;
+  int RowsOnPage = 0;
+  std::string PageName;
+  // SITE_SEARCH: the search data file being written and the current row.
+  OutputFile SearchFile;
+  int SearchChunks = 0;
+  int64_t SearchRows = 0;
+  std::string SearchRow;
+  std::string SearchText;  // the description's first 1,000 characters
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
   std::string Scratch;
