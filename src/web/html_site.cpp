@@ -251,9 +251,12 @@ void AppendFeedLink(std::string& out, const HtmlSite& site, const CatalogueEntry
   if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
     AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
   } else {
-    if (!site.Settings.SiteUrl.empty()) url = site.Settings.SiteUrl + "/";
-    url += site.PageName;
+    url = site.PageName;
   }
+  // Under SITE_URL every link of the feed is absolute, a relative download
+  // URL too (it is relative to the site, as on its pages).
+  bool relative = url.find("://") == std::string::npos && !url.starts_with('/');
+  if (relative && !site.Settings.SiteUrl.empty()) url = site.Settings.SiteUrl + "/" + url;
   AppendHtmlEscaped(out, url);
 }
 

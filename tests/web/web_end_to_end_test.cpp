@@ -215,6 +215,115 @@ TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
   EXPECT_EQ(json.find(board.dir.path), std::string::npos);
 }
 
+// ATOM_FEED: new.atom holds every new file once, newest first, with ids
+// that stay the same on the next run, checked by a real feed parser and an
+// XML parser against the JSON of the same run; the index and new.html
+// point to it.
+TEST(WebEndToEnd, TheFeedOfNewFiles) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.insert(board.config.end(),
+                      {"ATOM_FEED", "BOARD_NAME Sample & <Co>", "SITE_URL https://bbs.example/c",
+                       "DOWNLOAD_URL C:\\BBS\\FILES\\GAMES https://bbs.example/games"});
+  RunResult first = board.Run();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  std::filesystem::copy_file(board.dir.At("Web/new.atom"), board.dir.At("first.atom"));
+  RunResult second = board.Run();
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  Command feed = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_feed.py " +
+                       Quoted(board.dir.At("Web/new.atom")) + " " +
+                       Quoted(board.dir.At("catalogue.json")) + " " +
+                       Quoted(board.dir.At("first.atom")) + " 'Sample & <Co>' " +
+                       "https://bbs.example/c");
+  EXPECT_EQ(feed.status, 0) << feed.out;
+  std::string atom = board.Read("Web/new.atom");
+  EXPECT_NE(atom.find("<title>Sample &amp; &lt;Co&gt;: New files of the last 7 days</title>"),
+            std::string::npos);
+  EXPECT_NE(atom.find("<link href=\"https://bbs.example/games/NEW.ZIP\"/>"), std::string::npos);
+  const char* kAlternate = "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.atom\">";
+  EXPECT_NE(board.Read("Web/index.html").find(kAlternate), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find(kAlternate), std::string::npos);
+  EXPECT_EQ(board.Read("Web/area-1.html").find(kAlternate), std::string::npos);
+}
+
+// PAGE_ROWS: new.html and an area with more rows are split into pages that
+// link to each other; each new file is on one page once; the first page
+// keeps the name the index links to.
+TEST(WebEndToEnd, BigPagesAreSplit) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.push_back("PAGE_ROWS 2");
+  for (int n = 0; n < 3; ++n) {
+    std::string name = "NEW" + std::to_string(n) + ".TXT";
+    board.Download("bbs/Files/Empty/" + name, 10, LocalMoment(2024, 5, 19, 10 + n));
+  }
+  board.Listing("bbs/lists/empty.lst", CrLf({"NEW0.TXT zero", "NEW1.TXT one", "NEW2.TXT two"}));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // New: NEW.ZIP, TODAY.TXT and the three of area 3: three pages.
+  EXPECT_EQ(ListDirectory(board.dir.At("Web")),
+            ".tfile-site\narea-1-2.html\narea-1-3.html\narea-1.html\narea-2-2.html\n"
+            "area-2.html\narea-3-2.html\narea-3.html\nindex.html\nnew-2.html\nnew-3.html\n"
+            "new.html\ntfile.css\ntfile.js\n");
+  std::string all;
+  for (const char* page : {"new.html", "new-2.html", "new-3.html"}) {
+    std::string text = board.Read(std::string("Web/") + page);
+    all += text;
+    for (const char* other : {"new.html", "new-2.html", "new-3.html"}) {
+      if (std::string(other) == page) continue;
+      EXPECT_NE(text.find(std::string("<a href=\"") + other + "\">"), std::string::npos)
+          << page << " to " << other;
+    }
+  }
+  for (const char* name : {"NEW.ZIP", "TODAY.TXT", "NEW0.TXT", "NEW1.TXT", "NEW2.TXT"}) {
+    size_t at = all.find(std::string("<td>") + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(all.find(std::string("<td>") + name, at + 1), std::string::npos) << name;
+  }
+  // Newest first across the pages: today's upload leads, NEW0 (10:00 on
+  // the 19th) comes after NEW2 and NEW1.
+  EXPECT_LT(all.find("TODAY.TXT"), all.find("NEW2.TXT"));
+  EXPECT_LT(all.find("NEW1.TXT"), all.find("NEW0.TXT"));
+  std::string first = board.Read("Web/area-3.html");
+  std::string second = board.Read("Web/area-3-2.html");
+  EXPECT_NE(first.find("<a href=\"area-3-2.html\">Next page</a>"), std::string::npos);
+  EXPECT_EQ(first.find("class=\"totals\""), std::string::npos);
+  EXPECT_NE(second.find("<a href=\"area-3.html\">Previous page</a>"), std::string::npos);
+  EXPECT_NE(second.find("<p class=\"totals\">3 files,"), std::string::npos);
+  EXPECT_NE(second.find("NEW2.TXT"), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find("<a href=\"area-3-2.html\">Empty</a>"),
+            std::string::npos);
+}
+
+// SITE_SEARCH: the index holds the box's place and the number of data
+// files; the data files hold every entry of every area once (an area
+// listed twice too), each with the page it is on.
+TEST(WebEndToEnd, SearchDataCoversEveryArea) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.push_back("SITE_SEARCH");
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(board.Read("Web/index.html").find("<div class=\"site-search\" data-chunks=\"1\"></div>"),
+            std::string::npos);
+  Command node = Shell("node -e 'var rows = []; global.tfileSearchChunk = function (n, r) { "
+                       "rows = rows.concat(r); }; require(process.argv[1]); "
+                       "console.log(rows.map(function (r) { return r[0] + \"|\" + r[2] + \"|\" + "
+                       "r[3] + \"|\" + r[6]; }).join(\"\\n\"));' " +
+                       Quoted(board.dir.At("Web/search-1.js")));
+  ASSERT_EQ(node.status, 0) << node.out;
+  EXPECT_EQ(node.out,
+            "GAME.ZIP|1|area-1.html|A &quot;game&quot; for C:\\DOS &amp; &lt;you&gt; for two players\n"
+            "NEW.ZIP|1|area-1.html|Fresh ☺ café upload continued by indent\n"
+            "GONE.ZIP|1|area-1.html|Not on disk any more\n"
+            "BIG.ARJ|1|area-1.html|This description is long enough that it has to be wrapped "
+            "onto a second line by the listing.\n"
+            "TODAY.TXT|1|area-1.html|Uploaded today\n"
+            "DISK.ZIP|2|area-2.html|On the disc\n"
+            "HUGE.ISO|2|area-2.html|Very big\n"
+            "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
+}
+
 // The site's sizes are the text listing's: kilobytes cut, and above 1024 KB
 // megabytes with one decimal, cut.
 TEST(WebEndToEnd, SizesAsTheTextListingCountsThem) {
