@@ -112,7 +112,7 @@ std::string WithoutFinal(std::string text, char last) {
 void AddDownloadUrl(ListSettings& settings, std::string_view value, const LineContext& context) {
   std::string text = TrimSpaces(value);
   size_t blank = text.find_last_of(" \t");
-  std::string url = blank == std::string::npos ? "" : TrimSpaces(text.substr(blank));
+  std::string url = blank == std::string::npos ? "" : text.substr(blank + 1);
   if (url.empty()) {
     context.Warn("DOWNLOAD_URL \"" + text + "\" names no URL; the line is ignored");
     return;

@@ -198,6 +198,45 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
 }
 
+// The site's keywords: the board's name as written, the download prefixes
+// (several lines; the URL is the last word, a directory may hold blanks),
+// the site's URL without its final "/", the CD-ROM date order, the switches
+// and the rows of a page. Each is off without its line.
+TEST_F(Configuration, SiteKeywords) {
+  ListSettings none = Read({}).settings;
+  EXPECT_EQ(none.BoardName, "");
+  EXPECT_TRUE(none.DownloadUrls.empty());
+  EXPECT_EQ(none.SiteUrl, "");
+  EXPECT_EQ(none.CdRomDates, CdRomDateOrder::MonthDayYear);
+  EXPECT_FALSE(none.AtomFeed);
+  EXPECT_FALSE(none.SiteSearch);
+  EXPECT_EQ(none.PageRows, 0);
+  ListSettings all =
+      Read({"BOARD_NAME  The Caf\x82 BBS ", "DOWNLOAD_URL C:\\PB\\FILES\\ https://bbs.example/f/",
+            "download_url c:\\pb\\my files\thttps://bbs.example/m", "DOWNLOAD_URL C:\\NOURL",
+            "SITE_URL https://bbs.example/site//", "CDROM_DATE_ORDER dmy", "ATOM_FEED",
+            "SITE_SEARCH", "PAGE_ROWS 1000"})
+          .settings;
+  EXPECT_EQ(all.BoardName, "The Caf\x82 BBS");
+  ASSERT_EQ(all.DownloadUrls.size(), 2u);
+  EXPECT_EQ(all.DownloadUrls[0].DosPrefix, "C:\\PB\\FILES");
+  EXPECT_EQ(all.DownloadUrls[0].UrlPrefix, "https://bbs.example/f");
+  EXPECT_EQ(all.DownloadUrls[1].DosPrefix, "C:\\PB\\MY FILES");
+  EXPECT_EQ(all.DownloadUrls[1].UrlPrefix, "https://bbs.example/m");
+  EXPECT_EQ(all.SiteUrl, "https://bbs.example/site");
+  EXPECT_EQ(all.CdRomDates, CdRomDateOrder::DayMonthYear);
+  EXPECT_TRUE(all.AtomFeed);
+  EXPECT_TRUE(all.SiteSearch);
+  EXPECT_EQ(all.PageRows, 1000);
+  EXPECT_EQ(Read({"CDROM_DATE_ORDER YMD"}).settings.CdRomDates, CdRomDateOrder::YearMonthDay);
+  EXPECT_EQ(Read({"CDROM_DATE_ORDER YMD", "CDROM_DATE_ORDER later"}).settings.CdRomDates,
+            CdRomDateOrder::MonthDayYear);
+  for (const char* rows : {"PAGE_ROWS 0", "PAGE_ROWS many", "PAGE_ROWS 100001", "PAGE_ROWS -5"})
+    EXPECT_EQ(Read({rows}).settings.PageRows, 0) << rows;
+  // CDROM_DATE_ORDER is not read as CDROM_RA_COMPATIBLE.
+  EXPECT_FALSE(Read({"CDROM_DATE_ORDER MDY"}).settings.CdRomRaCompatible);
+}
+
 // The web forms' cut-off: the new-files listing's, or the one it would have
 // when NEWDAYS is set without NEWFILES; none without NEWDAYS.
 TEST_F(Configuration, WebFormsKeepTheCutOffOfNewDays) {
