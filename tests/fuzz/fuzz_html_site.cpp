@@ -55,7 +55,7 @@ void CheckMarkup(const std::string& page) {
     FUZZ_CHECK(end != std::string::npos);
     std::string tag = page.substr(i + 1, end - i - 1);
     i = end + 1;
-    if (tag.rfind("!DOCTYPE", 0) == 0) continue;
+    if (tag.rfind("!DOCTYPE", 0) == 0 || tag.rfind("?xml ", 0) == 0) continue;
     bool closing = !tag.empty() && tag[0] == '/';
     if (closing) tag.erase(0, 1);
     size_t nameEnd = tag.find(' ');
@@ -98,7 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HtmlSite site;
     ClockReading now;
     now.Year = 2024, now.Month = 5, now.Day = 20;
-    FUZZ_CHECK(BeginHtmlSite(site, fs, web, WebSettings{WebCutoff{true, kNewerThan, 7}}, now));
+    // The first byte switches the site's further parts on: the feed, the
+    // search, pages of a few rows, a board's name and download links.
+    uint8_t parts = size > 0 ? data[0] : 0;
+    WebSettings settings{WebCutoff{true, kNewerThan, 7}};
+    settings.Feed = parts & 1;
+    settings.Search = parts & 2;
+    settings.PageRows = parts & 4 ? 1 + (parts >> 4) % 4 : 0;
+    if (parts & 8) {
+      settings.BoardName = "B\x01<&>\"";
+      settings.DownloadUrls.push_back(DownloadUrl{"C:", "https://x.example/a\"b"});
+    }
+    FUZZ_CHECK(BeginHtmlSite(site, fs, web, settings, now));
     areas = SendFuzzedEvents(std::string_view(reinterpret_cast<const char*>(data), size),
                              kNewerThan,
                              [&](const CatalogueEvent& event) { HtmlSiteEvent(site, event); });
@@ -113,17 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!first.emplace(area.Number, &area).second) continue;
     for (bool isNew : area.IsNew) fresh += isNew;
   }
+  // Rows by the page they belong to: area-N.html and area-N-P.html count
+  // for area N, new.html and new-P.html for the new files.
+  std::map<std::string, size_t> rows;
+  size_t newRows = 0;
   for (const std::string& name : DirectoryNames(web)) {
-    if (name.size() < 5 || name.substr(name.size() - 5) != ".html") continue;
+    bool atom = name == "new.atom";
+    if (!atom && (name.size() < 5 || name.substr(name.size() - 5) != ".html")) continue;
     std::string page = ReadBytes(web + "/" + name);
     CheckUtf8(page);
     CheckMarkup(page);
+    if (name.rfind("area-", 0) == 0) {
+      std::string number = name.substr(5, name.find_first_of("-.", 5) - 5);
+      rows[number] += Count(page, "<tbody><tr");
+    } else if (name == "new.html" || name.rfind("new-", 0) == 0) {
+      newRows += Count(page, "<tr class=\"new\">");
+    }
   }
-  for (const auto& [number, area] : first) {
-    std::string page = ReadBytes(web + "/area-" + std::to_string(number) + ".html");
-    FUZZ_CHECK(Count(page, "<tbody><tr") == area->Names.size());
-  }
-  std::string newFiles = ReadBytes(web + "/new.html");
-  FUZZ_CHECK(Count(newFiles, "<tr class=\"new\">") == fresh);
+  for (const auto& [number, area] : first)
+    FUZZ_CHECK(rows[std::to_string(number)] == area->Names.size());
+  FUZZ_CHECK(newRows == fresh);
   return 0;
 }
