@@ -3,8 +3,9 @@
 #
 # 1. One entry with a description of a million continuation lines (203 MB),
 #    first with the text listings alone, then with every form on
-#    (UTF8_ALLFILES, UTF8_NEWFILES, HTML_DIR, JSON_CATALOGUE). Target: under
-#    64 MB with every form.
+#    (UTF8_ALLFILES, UTF8_NEWFILES, HTML_DIR, JSON_CATALOGUE, and the site's
+#    DOWNLOAD_URL, ATOM_FEED, SITE_SEARCH, PAGE_ROWS). Target: under 64 MB
+#    with every form.
 # 2. 200,000 lines "INCLUDE 0-65535" on a board of 3 areas, with the text
 #    listings alone and with the web site: the site must stay near the
 #    listings' peak.
@@ -53,6 +54,10 @@ every_form() {
   echo 'UTF8_NEWFILES C:\BOARD\NEWFILES.UTF8'
   echo 'HTML_DIR C:\BOARD\WEB'
   echo 'JSON_CATALOGUE C:\BOARD\FILES.JSON'
+  echo 'DOWNLOAD_URL C:\BOARD https://bbs.example/files'
+  echo 'ATOM_FEED'
+  echo 'SITE_SEARCH'
+  echo 'PAGE_ROWS 1000'
 }
 
 # 1. The long description, after the first entry of the only area.

@@ -28,7 +28,9 @@
 #                   listing opens, per board
 #     --every-form  also time, per board, the text listings alone against a run
 #                   with every form on (UTF8_ALLFILES, UTF8_NEWFILES, HTML_DIR,
-#                   JSON_CATALOGUE added to a copy of TFILE.CFG), alternately:
+#                   JSON_CATALOGUE, and the site's BOARD_NAME, DOWNLOAD_URL,
+#                   ATOM_FEED, SITE_SEARCH, PAGE_ROWS 1000 added to a copy of
+#                   TFILE.CFG), alternately:
 #                   medians of wall, user and system time, their ratio, peak RSS
 #     -t PATH       the tfile binary (default: build/tfile)
 #     -g PATH       the board generator (default: build/bench/tfile_make_board)
@@ -211,7 +213,9 @@ write_every_form_config() {  # board directory
   place=$(awk '/^ALLFILES / { sub(/\r$/, ""); sub(/\\[^\\]*$/, ""); print $2 }' "$1/TFILE.CFG")
   { cat "$1/TFILE.CFG"
     printf '%s\r\n' "UTF8_ALLFILES $place\\ALLFILES.UTF" "UTF8_NEWFILES $place\\NEWFILES.UTF" \
-      "HTML_DIR $place\\WEB" "JSON_CATALOGUE $place\\CATALOG.JSON"
+      "HTML_DIR $place\\WEB" "JSON_CATALOGUE $place\\CATALOG.JSON" \
+      "BOARD_NAME The benchmark board" "DOWNLOAD_URL C:\\BOARD https://bbs.example/files" \
+      "ATOM_FEED" "SITE_SEARCH" "PAGE_ROWS 1000"
   } > "$1/EVERY.CFG"
 }
 

@@ -269,12 +269,23 @@ std::string FeedEntryId(const HtmlSite& site, const CatalogueEntry& entry) {
   return UrlNameUuid(name);
 }
 
+// The offset of the local time, found once an hour of the files' dates
+// (the calendar's look-up is slow, and most new files share a few days).
+long FeedOffset(HtmlSite& site, uint32_t stamp) {
+  uint32_t hour = stamp & 0xFFFFF800;
+  if (hour != site.OffsetHour) {
+    site.OffsetHour = hour;
+    site.Offset = LocalUtcOffset(stamp);
+  }
+  return site.Offset;
+}
+
 void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry) {
   std::string& out = site.Scratch;
   out.assign("<entry>\n<title>");
   AppendHtmlText(out, entry.Name);
   out += "</title>\n<id>" + FeedEntryId(site, entry) + "</id>\n<updated>" +
-         Rfc3339(entry.Stamp) + "</updated>\n<link href=\"";
+         Rfc3339(entry.Stamp, FeedOffset(site, entry.Stamp)) + "</updated>\n<link href=\"";
   AppendFeedLink(out, site, entry);
   out += "\"/>\n<summary>";
   AppendHtmlText(out, entry.Description);

@@ -69,6 +69,8 @@ struct HtmlSite {
   std::vector<HtmlNewEntry> Fresh;
   WebSpool FreshRows;
   WebSpool FeedRows;
+  uint32_t OffsetHour = UINT32_MAX;  // the hour of the stamp Offset is of
+  long Offset = 0;
   WebSpool Notes;  // the lines under the entry being written
   // PAGE_ROWS: the page of the current area being written.
   int PageNumber = 1;

@@ -92,7 +92,7 @@ void AppendUtcOffset(std::string& out, long seconds) {
   AppendTwoDigits(out, static_cast<unsigned>(minutes % 60));
 }
 
-std::string Rfc3339(uint32_t stamp) {
+long LocalUtcOffset(uint32_t stamp) {
   unsigned date = stamp >> 16, time = stamp & 0xFFFF;
   struct tm local {};
   local.tm_year = static_cast<int>(80 + (date >> 9));
@@ -102,12 +102,13 @@ std::string Rfc3339(uint32_t stamp) {
   local.tm_min = static_cast<int>((time >> 5) & 63);
   local.tm_sec = static_cast<int>((time & 31) * 2);
   local.tm_isdst = -1;
-  // The offset of that local moment (summer or winter time) where the
-  // calendar knows it; the stamp as written all the same.
-  long offset = 0;
   time_t moment = mktime(&local);
   struct tm back {};
-  if (moment != static_cast<time_t>(-1) && localtime_r(&moment, &back)) offset = back.tm_gmtoff;
+  if (moment == static_cast<time_t>(-1) || !localtime_r(&moment, &back)) return 0;
+  return back.tm_gmtoff;
+}
+
+std::string Rfc3339(uint32_t stamp, long offset) {
   std::string text = IsoDateTime(stamp);
   AppendUtcOffset(text, offset);
   return text;

@@ -24,9 +24,12 @@ std::string IsoDateTime(const ClockReading& now);
 // The same with its offset from UTC: "+02:00", "-05:00", or "Z".
 std::string IsoDateTimeWithOffset(const ClockReading& now);
 void AppendUtcOffset(std::string& out, long seconds);
-// A DosStamp (local time) as RFC 3339, with the offset the local time had
-// then: "1995-02-01T13:07:58+01:00".
-std::string Rfc3339(uint32_t stamp);
+// The offset from UTC that the local time had at a DosStamp (summer or
+// winter time); 0 where the calendar does not know it.
+long LocalUtcOffset(uint32_t stamp);
+// A DosStamp (local time) as RFC 3339 with that offset:
+// "1995-02-01T13:07:58+01:00".
+std::string Rfc3339(uint32_t stamp, long offset);
 // A CD-ROM listing's date field ("01-30-91", "30.01.1991", "91/01/30") in
 // the given order as "YYYY-MM-DD" (two-digit years 80 to 99 are 19xx, the
 // others 20xx). False when it is not three numbers that make a date.
