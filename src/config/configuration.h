@@ -2,7 +2,9 @@
 // Reading TFILE.CFG into the settings and the area list.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/area_list.h"
@@ -12,6 +14,21 @@
 
 // The widest COUNTER_LENGTH that leaves a description column to wrap into.
 constexpr uint8_t kWidestCounter = 51;
+
+enum class KeywordKind {
+  AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
+  CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
+  JsonCatalogue, IndentedContinuations, None,
+};
+
+struct ConfigurationKeyword {
+  std::string_view Word;
+  KeywordKind Keyword;
+};
+
+// Every keyword TFILE.CFG knows, the one list: --help and the manual name
+// each of them.
+std::span<const ConfigurationKeyword> ConfigurationKeywords();
 
 struct ConfigurationReport {
   // Lines the file holds that are read otherwise than they seem to say

@@ -58,7 +58,9 @@ namespace {
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   run.StartupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
+  const std::string& missingName = commandLine.MissingName;
+  PrintWarnings(commandLine.Warnings);
   if (Failed(run.Fs.Failure)) {
     PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;

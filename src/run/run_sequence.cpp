@@ -63,13 +63,6 @@ std::string CommitFailureMessage(const std::vector<std::string>& names, const Co
          "change.\n";
 }
 
-bool IsHelpArgument(const std::string& argument) {
-  std::string upper = UpperText(argument);
-  return upper == "-H" || upper == "-?" || upper == "/?" || upper == "/H" || upper == "--HELP";
-}
-
-bool IsVersionArgument(const std::string& argument) { return UpperText(argument) == "--VERSION"; }
-
 // 0, or 1 when standard output cannot take the text (a full disk, a closed pipe).
 int PrintToStandardOutput(const std::string& text) {
   errno = 0;
@@ -291,18 +284,24 @@ bool Produce(Run& run, std::string& failure) {
 
 }  // namespace
 
-int RunProgram(Run& run, const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
-    if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
+int RunProgram(Run& run, const std::vector<std::string>& given) {
+  // A mistyped option must stop before anything is read or written.
+  ProgramOptions options = ReadProgramOptions(given);
+  if (!options.Error.empty()) {
+    PrintError(options.Error);
+    return kExitStartup;
   }
-  if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
-    return RunCheck(run, arguments);
+  if (options.Help) return PrintToStandardOutput(UsageText());
+  if (options.Version) return PrintToStandardOutput(VersionText());
+  const std::vector<std::string> arguments = NormalizedArguments(given);
+  if (options.Check) return RunCheck(run, arguments);
   ConsoleStart(run.Screen, STDOUT_FILENO);
   run.Settings.Quiet = false;
   HideCursor(run.Screen);
   run.StartupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
+  const std::string& missingName = commandLine.MissingName;
+  run.Warnings = commandLine.Warnings;
   bool produced = true;
   std::string failure;
   std::string lookedFor;

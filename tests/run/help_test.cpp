@@ -42,10 +42,19 @@ TEST(HelpHabits, HelpSpellingsPrintTheHelpAndMakeNoRun) {
   }
 }
 
-// Near-misses are no help request: they run (here into the missing
-// configuration file), as the option letter rules say.
+// Near-misses are no help request: the DOS-style ones run (here into the
+// missing configuration file), as the option letter rules say; a long
+// option that the program does not have is refused.
 TEST(HelpHabits, NearMissesRunAsOptions) {
-  for (const std::string argument : {"-help", "/HELP", "--helpme", "-?x", "--ver"}) {
+  for (const std::string argument : {"--helpme", "--ver"}) {
+    SCOPED_TRACE(argument);
+    TempDir dir;
+    RunResult result = RunTfile(dir.path, {argument});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tfile: unknown option " + argument + " (see tfile --help)\n");
+  }
+  for (const std::string argument : {"-help", "/HELP", "-?x"}) {
     SCOPED_TRACE(argument);
     TempDir dir;
     RunResult result = RunTfile(dir.path, {argument});
