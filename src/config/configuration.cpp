@@ -246,7 +246,8 @@ bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedF
 void CheckFrameFile(FileSystem& fs, const std::string& fileName, int lineNumber,
                     const std::string& line, const std::string& name, const char* what,
                     std::vector<std::string>& warnings) {
-  if (name.empty()) return;
+  // A file that is there but cannot be read stops the run by itself.
+  if (name.empty() || Failed(fs.Failure)) return;
   LineContext{fileName, lineNumber, line, warnings}.WarnAboutLine(
       DescribeLookup(fs, name, LookFor::File) + "; no " + what + " is copied");
 }

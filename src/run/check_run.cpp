@@ -108,6 +108,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     if (Failed(run.Fs.Failure)) break;  // the check cannot be made: nothing more is read
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(run.Fs, records, number, area);
+    if (reason == AreaSkipReason::None && ListingIsADirectory(run.Fs, area))
+      reason = AreaSkipReason::ListingIsDirectory;
     bool expected = reason == AreaSkipReason::NoRecord && SelectedByAll(run.Areas, number);
     NoteSelectedArea(check, run.Fs, number, area, reason, expected);
     if (reason == AreaSkipReason::None) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "config/area_list.h"
 #include "platform/file_system.h"
+#include "platform/read_failure.h"
 
 constexpr char kConfigurationNotFound[] = "Tivok Configuration file not found!";
 
@@ -18,6 +20,11 @@ const char* StartupMessage(int16_t code);
 // recolour it.
 void PrintError(const std::string& text);
 void PrintWarnings(const std::vector<std::string>& warnings);
+
+// The read failure that stops a run; a listing file that is a directory is
+// told with the selected area whose record names it.
+std::string DescribeRunReadFailure(FileSystem& fs, const std::string& fileCfgPath,
+                                   const AreaList& areas, const ReadFailure& failure);
 
 // What was looked for when the configuration file is missing: the /C file
 // that was not found, then the file read instead.

@@ -340,7 +340,7 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
   PrintWarnings(run.Warnings);
   if (Failed(run.Fs.Failure)) {
-    PrintError(DescribeReadFailure(run.Fs.Failure));
+    PrintError(DescribeRunReadFailure(run.Fs, run.Settings.FileCfgPath, run.Areas, run.Fs.Failure));
     return configurationUnread ? kExitStartup : kExitListingFailed;
   }
   if (run.StartupError != 0) return kExitStartup;

@@ -229,7 +229,8 @@ TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
        }},
       {"listing is a directory", replaceListing(false),
        [&](const FaultBoard& b) {
-         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Is a directory");
+         return "tfile: cannot read area 1 \"Games\": its listing file " + std::string(kGamesDos) +
+                " (" + b.OnC("bbs/lists/games.lst") + ") is a directory\n";
        }},
       {"listing is a FIFO", replaceListing(true),
        [&](const FaultBoard& b) {
