@@ -106,6 +106,7 @@ TEST(Commit, WithoutTheExchangeTheListingsAreStillReplaced) {
 // the other, so the first is put back.
 TEST(Commit, StickyDirectoryRefusesTheSecondListing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+  if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   constexpr int kNobody = 65534;
   PairBoard board;
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
