@@ -230,7 +230,8 @@ std::string ProboardNotFound(FileSystem& fs, const std::string& proboardPath,
 }
 
 // The ProBoard directory from PROBOARD_PATH, else from PROBOARD.
-bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor) {
+bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor,
+                    bool& relative) {
   std::string proboardPath = settings.FileCfgPath;
   PathCheck check = CheckDirectory(fs, proboardPath);
   settings.FileCfgPath = check.Path;
@@ -238,7 +239,10 @@ bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedF
   std::string variable = GetEnvironment("PROBOARD");
   check = CheckDirectory(fs, variable);
   settings.FileCfgPath = check.Path;
-  if (!check.Present) lookedFor = ProboardNotFound(fs, proboardPath, variable);
+  if (!check.Present) {
+    lookedFor = ProboardNotFound(fs, proboardPath, variable);
+    relative = IsRelativeDosName(proboardPath) || IsRelativeDosName(variable);
+  }
   return check.Present;
 }
 
@@ -257,6 +261,10 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 std::span<const ConfigurationKeyword> ConfigurationKeywords() { return kKeywords; }
+
+bool IsRelativeDosName(std::string_view name) {
+  return !name.empty() && name[0] != '\\' && name[0] != '/' && !(name.size() >= 2 && name[1] == ':');
+}
 
 ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
                                       const ClockReading& today, int16_t& startupError) {
@@ -302,13 +310,14 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
                        ") has no INCLUDE line";
   }
 
-  if (LocateProboard(settings, fs, report.LookedFor)) {
+  if (LocateProboard(settings, fs, report.LookedFor, report.RelativeName)) {
     // Kept whole: a path cut to 80 characters would name another file.
     PathCheck check = CheckFile(fs, settings.FileCfgPath + "FILECFG.PRO");
     settings.FileCfgPath = check.Path;
     if (!check.Present) {
       startupError = 2;
       report.LookedFor = DescribeLookup(fs, settings.FileCfgPath, LookFor::File);
+      report.RelativeName = IsRelativeDosName(settings.FileCfgPath);
     }
   } else {
     startupError = 1;

@@ -36,7 +36,14 @@ struct ConfigurationReport {
   std::vector<std::string> Warnings;
   // With a start-up code: what was looked for and why it was not found.
   std::string LookedFor;
+  // Whether a name looked for there is relative, so taken from the current
+  // directory (not from the configuration file's).
+  bool RelativeName = false;
 };
+
+// A DOS name without a drive or a leading "\\" (or "/"): the current
+// directory's.
+bool IsRelativeDosName(std::string_view name);
 
 // Start-up codes: 0 none; 1 ProBoard directory not found; 2 FILECFG.PRO not
 // found; 3 no area included. 1 and 2 are reported in preference to 3.

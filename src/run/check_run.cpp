@@ -78,7 +78,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     return kCheckImpossible;
   }
   if (run.StartupError != 0)
-    return CannotStart(StartupMessage(run.StartupError), configuration.LookedFor);
+    return CannotStart(StartupMessage(run.StartupError),
+                       WithCurrentDirectory(configuration.LookedFor, configuration.RelativeName));
 
   RecordFile records;
   if (OpenRecordFile(run.Fs, run.Settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk) {

@@ -2,11 +2,62 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "areas/file_area_record.h"
 #include "platform/lookup_trace.h"
 #include "platform/record_file.h"
 #include "util/text.h"
+#include "version.h"
+
+namespace {
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+std::string DateAndTime(const ClockReading& now) {
+  return std::to_string(now.Year) + "-" + TwoDigits(now.Month) + "-" + TwoDigits(now.Day) + " " +
+         TwoDigits(now.Hour) + ":" + TwoDigits(now.Minute) + ":" + TwoDigits(now.Second);
+}
+
+std::string Written(const std::string& name, const std::string& hostPath, const std::string& counts) {
+  std::string text = name + " (" + AbsoluteHostPath(hostPath) + ")";
+  return counts.empty() ? text : text + " " + counts;
+}
+
+std::string ListingCounts(int64_t files, int64_t kilobytes) {
+  return std::to_string(files) + " files " + std::to_string(kilobytes) + " KB";
+}
+
+}  // namespace
+
+std::string RunSummaryLine(const Run& run, double seconds) {
+  const ListSettings& settings = run.Settings;
+  const ListingOutputs& listings = run.Listings.Outputs;
+  const RunTotals& totals = run.Totals;
+  std::string all = ListingCounts(totals.TotalFiles, totals.TotalKBytes);
+  std::string fresh = ListingCounts(totals.TotalNewFiles, totals.TotalNewKBytes);
+  std::vector<std::string> parts;
+  parts.push_back(Written(listings.AllFiles.Name, listings.AllFiles.TargetPath, all));
+  if (listings.NewFilesOpen)
+    parts.push_back(Written(listings.NewFiles.Name, listings.NewFiles.TargetPath, fresh));
+  if (listings.Utf8AllFilesOpen)
+    parts.push_back(Written(listings.Utf8AllFiles.Name, listings.Utf8AllFiles.TargetPath, all));
+  if (listings.Utf8NewFilesOpen)
+    parts.push_back(Written(listings.Utf8NewFiles.Name, listings.Utf8NewFiles.TargetPath, fresh));
+  if (!settings.HtmlDirName.empty()) {
+    // The index and the new files' page besides one page an area.
+    size_t pages = run.Site.PagesWritten.size() + 2;
+    parts.push_back(Written("web site", run.Site.Directory.TargetPath,
+                            std::to_string(pages) + " pages"));
+  }
+  if (!settings.JsonCatalogueName.empty())
+    parts.push_back(Written(run.Json.File.Name, run.Json.File.TargetPath, ""));
+  char duration[32];
+  std::snprintf(duration, sizeof duration, "%.1f s", seconds);
+  std::string line = DateAndTime(run.Now) + " Tivok File " + kTfileVersion + ": ";
+  for (const std::string& part : parts) line += part + "; ";
+  return line + duration;
+}
 
 const char* StartupMessage(int16_t code) {
   switch (code) {
@@ -48,6 +99,12 @@ std::string DescribeRunReadFailure(FileSystem& fs, const std::string& fileCfgPat
   if (found == 0) return text;
   return "cannot read area " + std::to_string(found) + " \"" + name + "\": its listing file " +
          failure.DosName + " (" + failure.HostPath + ") is a directory";
+}
+
+std::string WithCurrentDirectory(const std::string& lookedFor, bool relative) {
+  if (!relative || lookedFor.empty()) return lookedFor;
+  return lookedFor + "; relative names are looked for in the current directory, " +
+         AbsoluteHostPath(".");
 }
 
 std::string ConfigurationNotFound(FileSystem& fs, const std::string& name,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/area_list.h"
+#include "run/run.h"
 #include "platform/file_system.h"
 #include "platform/read_failure.h"
 
@@ -25,6 +26,17 @@ void PrintWarnings(const std::vector<std::string>& warnings);
 // told with the selected area whose record names it.
 std::string DescribeRunReadFailure(FileSystem& fs, const std::string& fileCfgPath,
                                    const AreaList& areas, const ReadFailure& failure);
+
+// The last line of a run's log: when, which program, each output written
+// with where it lies and its counts, and how long the run took:
+// "2026-12-24 03:00:01 Tivok File 1.13: ALLFILES.TXT (/srv/bbs/ALLFILES.TXT)
+// 14 files 5838 KB; web site (/srv/www) 6 pages; 0.4 s".
+std::string RunSummaryLine(const Run& run, double seconds);
+
+// What was looked for, and where relative names are taken from when one
+// of them was: "...; relative names are looked for in the current
+// directory, /srv/bbs".
+std::string WithCurrentDirectory(const std::string& lookedFor, bool relative);
 
 // What was looked for when the configuration file is missing: the /C file
 // that was not found, then the file read instead.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -285,6 +286,7 @@ bool Produce(Run& run, std::string& failure) {
 }  // namespace
 
 int RunProgram(Run& run, const std::vector<std::string>& given) {
+  const auto started = std::chrono::steady_clock::now();
   // A mistyped option must stop before anything is read or written.
   ProgramOptions options = ReadProgramOptions(given);
   if (!options.Error.empty()) {
@@ -310,7 +312,9 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
     produced = false;  // TFILE.CFG is there but cannot be read
   } else if (run.StartupError != 0) {
     WriteStartupMessage(run.Screen, kConfigurationNotFound);
-    lookedFor = ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName);
+    lookedFor = WithCurrentDirectory(
+        ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName),
+        IsRelativeDosName(run.Settings.ConfigFileName) || IsRelativeDosName(missingName));
   } else {
     if (!missingName.empty()) {
       run.Warnings.push_back("/C file " + DescribeLookup(run.Fs, missingName, LookFor::File) +
@@ -328,12 +332,18 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.Screen, StartupMessage(run.StartupError));
-      lookedFor = report.LookedFor;
+      lookedFor = WithCurrentDirectory(report.LookedFor, report.RelativeName);
     }
   }
   RestoreCursor(run.Screen);
   ConsoleFinish(run.Screen);
   ReleaseAllDirectories(run.Fs.Cache);
+  // A log (standard output no terminal) ends with what was written where.
+  if (produced && run.StartupError == 0 && !Failed(run.Fs.Failure) &&
+      run.Screen.Mode == ConsoleMode::Plain) {
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    std::fputs((RunSummaryLine(run, seconds.count()) + "\n").c_str(), stdout);
+  }
   std::fflush(stdout);
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.

@@ -196,6 +196,46 @@ TEST(ConsoleGlyphs, OutsideUtf8TheEightBitControlsAreQuestionMarks) {
   }
 }
 
+TEST(ConsoleLocale, CharsetOfTheScreen) {
+  const struct {
+    const char *lcAll, *lcCtype, *lang;
+    ConsoleCharset charset;
+  } cases[] = {
+      {"", "", "en_US.UTF-8", ConsoleCharset::Utf8},
+      {"", "", "", ConsoleCharset::Ascii},  // no locale, as under cron
+      {"C", "", "en_US.UTF-8", ConsoleCharset::Ascii},
+      {"", "", "en_US.CP437", ConsoleCharset::CodePage},
+      {"", "de_DE.ibm437@euro", "", ConsoleCharset::CodePage},
+      {"", "", "C.437", ConsoleCharset::CodePage},
+      {"", "", "en_US.CP850", ConsoleCharset::Ascii},
+      {"", "", "en_US.ISO-8859-1", ConsoleCharset::Ascii},
+  };
+  for (const auto& test : cases)
+    EXPECT_EQ(LocaleCharset(test.lcAll, test.lcCtype, test.lang, Cp437Screen()), test.charset)
+        << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
+}
+
+// Outside a UTF-8 locale and the code page's own, the frame is ASCII and
+// everything else beyond it a "?".
+TEST(ConsoleGlyphs, InPlainAsciiTheFrameIsLinesAndCorners) {
+  const struct {
+    uint8_t ch;
+    char ascii;
+  } cases[] = {
+      {'A', 'A'},  {'~', '~'},  {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'},
+      {0xC9, '+'}, {0xBC, '+'}, {0xC5, '+'}, {0xDA, '+'}, {0x82, '?'}, {0xDB, '?'},
+      {0xF0, '?'}, {0x07, '?'}, {0x1B, '?'}, {0x7F, '?'}, {0x00, '?'},
+  };
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Plain, -1, false, true);
+  ConsoleSetCharset(*console, ConsoleCharset::Ascii);
+  for (const auto& test : cases) {
+    std::string out;
+    AppendScreenGlyph(*console, out, test.ch);
+    EXPECT_EQ(out, std::string(1, test.ascii)) << int{test.ch};
+  }
+}
+
 TEST(ConsolePlain, StartupMessageGoesOutAsWrittenWithItsBell) {
   auto console = std::make_unique<Console>();
   ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
@@ -387,13 +427,16 @@ TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
     bool onTerminal;
     std::optional<std::string> term, noColor, lang;
     ConsoleMode mode;
-    bool colour, utf8;
+    bool colour;
+    ConsoleCharset charset;
   } cases[] = {
-      {true, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Terminal, true, true},
-      {true, std::nullopt, "", "C", ConsoleMode::Terminal, true, false},
-      {true, "xterm", "1", std::nullopt, ConsoleMode::Terminal, false, false},
-      {true, "dumb", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
-      {false, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
+      {true, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Terminal, true, ConsoleCharset::Utf8},
+      {true, std::nullopt, "", "C", ConsoleMode::Terminal, true, ConsoleCharset::Ascii},
+      {true, "xterm", "1", std::nullopt, ConsoleMode::Terminal, false, ConsoleCharset::Ascii},
+      {true, "dumb", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, ConsoleCharset::Utf8},
+      {false, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, ConsoleCharset::Utf8},
+      {false, "xterm", std::nullopt, "en_US.CP437", ConsoleMode::Plain, true,
+       ConsoleCharset::CodePage},
   };
   ScopedVariable lcAll("LC_ALL", std::nullopt);
   ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
@@ -407,7 +450,7 @@ TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
     SCOPED_TRACE(test.term.value_or("(unset)"));
     EXPECT_EQ(console->Mode, test.mode);
     EXPECT_EQ(console->Colour, test.colour);
-    EXPECT_EQ(console->Utf8, test.utf8);
+    EXPECT_EQ(console->Charset, test.charset);
     EXPECT_EQ(console->Fd, fd);
   }
   close(terminal);

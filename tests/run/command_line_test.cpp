@@ -108,13 +108,19 @@ TEST(ParseCommandLineTest, ReadOnlyConfigurationFileExists) {
 
 // The message, and on standard error the names and the directory searched.
 TEST(CommandLineEndToEnd, NoConfigurationFileIsTheOnlyMessage) {
-  const std::string kDefault = "configuration file TFILE.CFG maps to {dir}/TFILE.CFG: no such file";
+  // Relative names, and the directory they are taken from.
+  const std::string kDefault =
+      "configuration file TFILE.CFG maps to {dir}/TFILE.CFG: no such file; relative names are "
+      "looked for in the current directory, {dir}";
   const struct {
     Arguments arguments;
     std::string err;  // {dir}: the current directory
   } cases[] = {
       {{}, kDefault},
-      {{"/Cmissing.cfg"}, "/C file missing.cfg maps to {dir}/missing.cfg: no such file; then " + kDefault},
+      {{"/Cmissing.cfg"},
+       "/C file missing.cfg maps to {dir}/missing.cfg: no such file; then " + kDefault},
+      {{"/C/nowhere/tfile.cfg"},
+       "/C file /nowhere/tfile.cfg maps to /nowhere/tfile.cfg: no such directory; then " + kDefault},
       {{"/C"}, "/C names no configuration file: nothing follows the C"},
       {{"/Cnodir\\my.cfg"},
        "/C file nodir\\my.cfg maps to {dir}/nodir/my.cfg: no such directory; then " + kDefault},

@@ -219,37 +219,40 @@ TEST(ConsoleDisplayTerminal, QuietStepsSendOnlyTheSpinner) {
   EXPECT_EQ(console->Emitted, "\x1b[?25h\x1b[0m");
 }
 
+// The final screen as a log: one blank line at most between its blocks; in
+// UTF-8 the bar is its glyph, outside it a plain "|".
 TEST(ConsoleDisplayPlain, RunWritesTheFinalScreenOnce) {
-  auto console = std::make_unique<Console>();
-  ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
-  HideCursor(*console);
-  ShowBanner(*console);
-  ShowProgressLabels(*console, false);
-  RunTotals totals;
-  uint8_t spinner = 0;
-  ShowAreaProgress(*console, false, totals, spinner, 1, Area("Main"));
-  EndProgressDisplay(*console);
-  ClearProgressRows(*console);
-  ShowSummaryLine(*console, 8, "This list contains 3 files. They total to 42 Kbytes.");
-  ShowSummaryLine(*console, 9, "This list contains 1 new files. They total to 7 Kbytes.");
-  ShowFinishMessage(*console);
-  RestoreCursor(*console);
-  EXPECT_EQ(console->Emitted, "");
-  ConsoleFinish(*console);
-  EXPECT_EQ(console->Emitted,
-            "\u2502  Product       Tivok File 1.13                 Portable build for POSIX hosts\n"
-            "\u2502  Purpose   Writes the file listings of the file areas of a ProBoard board\n"
-            "\u2502  Output    ALLFILES.TXT with every file, and a listing of the new files\n"
-            "\u2502\n"
-            "\n"
-            "\n"
-            "\n"
-            "This list contains 3 files. They total to 42 Kbytes.\n"
-            "This list contains 1 new files. They total to 7 Kbytes.\n"
-            "\n"
-            "\n"
-            "\n"
-            "Tivok File finished!\n");
+  for (ConsoleCharset charset : {ConsoleCharset::Utf8, ConsoleCharset::Ascii}) {
+    const std::string bar = charset == ConsoleCharset::Utf8 ? "\u2502" : "|";
+    SCOPED_TRACE(bar);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
+    ConsoleSetCharset(*console, charset);
+    HideCursor(*console);
+    ShowBanner(*console);
+    ShowProgressLabels(*console, false);
+    RunTotals totals;
+    uint8_t spinner = 0;
+    ShowAreaProgress(*console, false, totals, spinner, 1, Area("Main"));
+    EndProgressDisplay(*console);
+    ClearProgressRows(*console);
+    ShowSummaryLine(*console, 8, "This list contains 3 files. They total to 42 Kbytes.");
+    ShowSummaryLine(*console, 9, "This list contains 1 new files. They total to 7 Kbytes.");
+    ShowFinishMessage(*console);
+    RestoreCursor(*console);
+    EXPECT_EQ(console->Emitted, "");
+    ConsoleFinish(*console);
+    EXPECT_EQ(console->Emitted,
+              bar + "  Product       Tivok File 1.13                 Portable build for POSIX hosts\n" +
+              bar + "  Purpose   Writes the file listings of the file areas of a ProBoard board\n" +
+              bar + "  Output    ALLFILES.TXT with every file, and a listing of the new files\n" +
+              bar + "\n"
+              "\n"
+              "This list contains 3 files. They total to 42 Kbytes.\n"
+              "This list contains 1 new files. They total to 7 Kbytes.\n"
+              "\n"
+              "Tivok File finished!\n");
+  }
 }
 
 }  // namespace
