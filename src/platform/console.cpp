@@ -1,6 +1,9 @@
 #include "platform/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -156,11 +159,17 @@ bool CellsDiffer(const Console& console, const ScreenCell& a, const ScreenCell& 
   return console.Colour && (a.Fg != b.Fg || a.Bg != b.Bg);
 }
 
+int VisibleColumns(const Console& console) {
+  return std::clamp(console.Columns, 1, kScreenColumns);
+}
+
 // Sends the cells that differ from what the terminal shows, row by row, and
-// puts the terminal's cursor where the model has it.
+// puts the terminal's cursor where the model has it. Only the columns the
+// terminal has are sent: past its last one a terminal would wrap.
 void SendChanges(Console& console) {
+  const int columns = VisibleColumns(console);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenColumns; ++c) {
+    for (int c = 0; c < columns; ++c) {
       const ScreenCell& cell = console.Cells[r][c];
       ScreenCell& seen = console.Shown[r][c];
       if (!CellsDiffer(console, cell, seen)) continue;
@@ -169,17 +178,23 @@ void SendChanges(Console& console) {
       AppendScreenGlyph(console, console.Pending, cell.Ch);
       seen = cell;
       // After the last column terminals differ in where the cursor is.
-      console.ShownColumn = c + 1 < kScreenColumns ? c + 2 : 0;
+      console.ShownColumn = c + 1 < columns ? c + 2 : 0;
     }
   }
-  MoveTerminalCursor(console, console.Column, console.Row);
+  MoveTerminalCursor(console, std::min(console.Column, columns), console.Row);
 }
 
-// After the process was continued: nothing of what the terminal shows is
-// known any more, so erase it and send every cell that is not blank.
+// After the process was continued, or the terminal changed its width:
+// nothing of what the terminal shows is known any more, so erase it and
+// send every cell that is not blank.
 void SendScreen(Console& console) {
-  if (gRedrawScreen) {
+  if (console.Fd >= 0) {
+    int columns = TerminalColumns(console.Fd);
+    if (columns > 0 && columns != console.Columns) ConsoleResize(console, columns);
+  }
+  if (gRedrawScreen || console.RedrawPending) {
     gRedrawScreen = 0;
+    console.RedrawPending = false;
     console.Pending += kResetAttributes;
     console.ShownFg = -1;
     console.ShownBg = -1;
@@ -283,6 +298,7 @@ void ConsoleStart(Console& console, int fd) {
                    GetEnvironment("NO_COLOR").empty());
   ConsoleSetCharset(console, LocaleCharset(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
                                            GetEnvironment("LANG"), *console.CodePage));
+  if (terminal && TerminalColumns(fd) > 0) console.Columns = TerminalColumns(fd);
 }
 
 void ConsoleSetCharset(Console& console, ConsoleCharset charset) { console.Charset = charset; }
@@ -295,6 +311,18 @@ void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8, boo
   console.Colour = colour;
 }
 
+void ConsoleResize(Console& console, int columns) {
+  if (columns <= 0 || columns == console.Columns) return;
+  console.Columns = columns;
+  console.RedrawPending = true;
+}
+
+int TerminalColumns(int fd) {
+  struct winsize size {};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
 void ConsoleClearScreen(Console& console) {
   for (auto& row : console.Cells)
     for (ScreenCell& cell : row) cell = ScreenCell{' ', console.Fg, console.Bg};
@@ -305,6 +333,7 @@ void ConsoleClearScreen(Console& console) {
   // The terminal erases in its current background, so set the colours first.
   SendColours(console, console.Fg, console.Bg);
   console.Pending += "\x1b[2J\x1b[1;1H";
+  console.RedrawPending = false;  // the clear draws from nothing anyway
   std::memcpy(console.Shown, console.Cells, sizeof console.Shown);
   console.ShownColumn = 1;
   console.ShownRow = 1;

@@ -47,6 +47,10 @@ struct Console {
   bool Colour = true;    // false under NO_COLOR: layout kept, no colours
   bool Cleared = false;  // the screen has been cleared once
   bool CursorHidden = false;
+  // The terminal's width: a narrower one shows the screen clipped to it,
+  // so that no row wraps into the next.
+  int Columns = kScreenColumns;
+  bool RedrawPending = false;  // the width changed: draw everything anew
   int Fd = -1;           // where output goes; -1 keeps it in `emitted`
   std::string Emitted;   // bytes written so far when fd is -1
   std::string Pending;   // bytes not yet flushed
@@ -74,6 +78,12 @@ ConsoleCharset LocaleCharset(std::string_view lcAll, std::string_view lcCtype,
 // Appends one screen byte as the console's charset has it; a control code
 // never goes out as itself.
 void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch);
+
+// The terminal is now `columns` wide (from TIOCGWINSZ, after SIGWINCH):
+// the next flush draws the screen anew, clipped to that width.
+void ConsoleResize(Console& console, int columns);
+// The width of the terminal on fd, or 0 when it does not say.
+int TerminalColumns(int fd);
 
 void ConsoleClearScreen(Console& console);
 void ConsoleSetForeground(Console& console, uint8_t colour);

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "support/board.h"
 #include "support/scoped_variable.h"
 
 #include <fcntl.h>
@@ -311,6 +312,37 @@ TEST(ConsoleTerminal, SendsOnlyChangedCellsWithPositionsAndColours) {
   }
 }
 
+// A terminal narrower than the screen gets each row cut at its width, so
+// nothing wraps; when it changes its width the screen is drawn anew.
+TEST(ConsoleTerminal, NarrowTerminalIsClippedAndRedrawnOnAResize) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Terminal, -1, false, false);
+  ConsoleResize(*console, 10);
+  ConsoleClearScreen(*console);
+  ConsoleWrite(*console, "0123456789ABCDEF");
+  ConsoleGotoXY(*console, 75, 2);
+  ConsoleWrite(*console, "far");
+  ConsoleGotoXY(*console, 1, 3);
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "\x1b[2J\x1b[1;1H0123456789\x1b[3;1H");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 12);
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "\x1b[0m\x1b[2J\x1b[1;1H0123456789AB\x1b[3;1H");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 12);  // no change: nothing to draw
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 200);  // wider than the screen: all of it
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted,
+            "\x1b[0m\x1b[2J\x1b[1;1H0123456789ABCDEF\x1b[2;75Hfar\x1b[3;1H");
+}
+
 TEST(ConsoleTerminal, FinishShowsACursorLeftHidden) {
   auto console = std::make_unique<Console>();
   ConsoleStartWith(*console, ConsoleMode::Terminal, -1, true, true);
@@ -414,12 +446,9 @@ TEST(ConsoleLocale, FirstNonEmptyVariableDecides) {
 
 
 TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  PseudoTerminal pty = OpenPseudoTerminal();
+  int master = pty.Master;
+  int terminal = pty.Terminal;
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
 

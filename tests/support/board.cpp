@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -240,6 +241,22 @@ RunResult FinishTfile(StartedRun& run) {
   run = StartedRun{};
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+PseudoTerminal OpenPseudoTerminal(int columns) {
+  PseudoTerminal pty;
+  pty.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty.Master < 0 || grantpt(pty.Master) != 0 || unlockpt(pty.Master) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  pty.Terminal = open(ptsname(pty.Master), O_RDWR | O_NOCTTY);
+  if (pty.Terminal < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+  if (columns > 0) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 25;
+    if (ioctl(pty.Terminal, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
+  }
+  return pty;
 }
 
 std::string EpochOf(int year, int month, int day, int hour, int minute) {

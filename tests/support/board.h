@@ -70,6 +70,14 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
 // Waits for the run's end, collecting what it wrote.
 RunResult FinishTfile(StartedRun& run);
 
+// A pseudo-terminal: a run writes to Terminal, the test reads Master. With
+// columns > 0 the terminal says it is that wide. Throws when none is had.
+struct PseudoTerminal {
+  int Master = -1;
+  int Terminal = -1;
+};
+PseudoTerminal OpenPseudoTerminal(int columns = 0);
+
 // Every line of standard error is a warning ("tfile: warning: ...").
 bool OnlyWarnings(const std::string& err);
 
