@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "support/board.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
@@ -71,6 +72,32 @@ TEST(HelpHabits, WriteErrorOnStandardOutputExitsOne) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
   }
+}
+
+// Every keyword the configuration knows is told in --help (a line of its
+// own), in the manual page (an entry of its own), in configuration.md and
+// in the commented template that the package installs.
+TEST(HelpHabits, EveryKeywordIsInTheHelpTheManualAndTheTemplate) {
+  TempDir dir;
+  RunResult help = RunTfile(dir.path, {"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string source = TFILE_SOURCE_DIR;
+  const std::string manual = ReadFile(source + "/docs/tfile.1");
+  const std::string guide = ReadFile(source + "/docs/configuration.md");
+  const std::string templateFile = ReadFile(source + "/examples/TFILE.CFG");
+  ASSERT_FALSE(ConfigurationKeywords().empty());
+  for (const ConfigurationKeyword& keyword : ConfigurationKeywords()) {
+    const std::string word(keyword.Word);
+    SCOPED_TRACE(word);
+    EXPECT_NE(help.out.find("\n  " + word + " "), std::string::npos);
+    EXPECT_TRUE(manual.find("\n.B " + word + "\n") != std::string::npos ||
+                manual.find("\n.BI " + word + " ") != std::string::npos);
+    EXPECT_NE(guide.find("| `" + word + "` |"), std::string::npos);
+    EXPECT_TRUE(templateFile.find("\n;" + word) != std::string::npos ||
+                templateFile.find("\n" + word + " ") != std::string::npos);
+  }
+  EXPECT_NE(help.out.find("\n  TFILE_THREADS "), std::string::npos);
+  EXPECT_NE(manual.find("\n.B TFILE_THREADS\n"), std::string::npos);
 }
 
 }  // namespace
