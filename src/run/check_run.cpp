@@ -66,8 +66,11 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     return kCheckImpossible;
   }
   if (run.StartupError != 0) {
-    return CannotStart(kConfigurationNotFound,
-                       ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName));
+    return CannotStart(
+        kConfigurationNotFound,
+        WithCurrentDirectory(
+            ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName),
+            IsRelativeDosName(run.Settings.ConfigFileName) || IsRelativeDosName(missingName)));
   }
   run.Now = ReadClock();
   ConfigurationReport configuration =

@@ -237,7 +237,8 @@ TEST(CheckEndToEnd, WhenTheCheckCannotBeMade) {
       {"no configuration file",
        [](CheckBoard& b) { std::remove(b.dir.At("TFILE.CFG").c_str()); },
        "\aTivok Configuration file not found!\n"
-       "tfile: configuration file TFILE.CFG maps to #/TFILE.CFG: no such file\n"},
+       "tfile: configuration file TFILE.CFG maps to #/TFILE.CFG: no such file; relative names "
+       "are looked for in the current directory, #\n"},
       {"no area selected",
        [](CheckBoard& b) { WriteFile(b.dir.At("TFILE.CFG"), CrLf({"PROBOARD_PATH C:\\PB"})); },
        "\aNo area's INCLUDEd!\ntfile: TFILE.CFG (#/TFILE.CFG) has no INCLUDE line\n"},
