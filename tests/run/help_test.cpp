@@ -74,8 +74,8 @@ TEST(HelpHabits, WriteErrorOnStandardOutputExitsOne) {
   }
 }
 
-// Every keyword the configuration knows is told in --help (a line of its
-// own), in the manual page (an entry of its own), in configuration.md and
+// Every option, and every keyword the configuration knows, is told in
+// --help (a line of its own), in the manual page (an entry of its own), in configuration.md and
 // in the commented template that the package installs.
 TEST(HelpHabits, EveryKeywordIsInTheHelpTheManualAndTheTemplate) {
   TempDir dir;
@@ -96,6 +96,8 @@ TEST(HelpHabits, EveryKeywordIsInTheHelpTheManualAndTheTemplate) {
     EXPECT_TRUE(templateFile.find("\n;" + word) != std::string::npos ||
                 templateFile.find("\n" + word + " ") != std::string::npos);
   }
+  for (const char* option : {"/C<file>", "/Q", "--check", "--json", "--help", "--version"})
+    EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   EXPECT_NE(help.out.find("\n  TFILE_THREADS "), std::string::npos);
   EXPECT_NE(manual.find("\n.B TFILE_THREADS\n"), std::string::npos);
 }
