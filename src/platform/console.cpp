@@ -295,12 +295,17 @@ void ConsoleStart(Console& console, int fd) {
   bool terminal = fd >= 0 && isatty(fd) == 1 && GetEnvironment("TERM") != "dumb";
   ConsoleStartWith(console, terminal ? ConsoleMode::Terminal : ConsoleMode::Plain, fd, false,
                    GetEnvironment("NO_COLOR").empty());
-  ConsoleSetCharset(console, LocaleCharset(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
-                                           GetEnvironment("LANG"), *console.CodePage));
+  ConsoleUseCodePage(console, *console.CodePage);
   if (terminal && TerminalColumns(fd) > 0) console.Columns = TerminalColumns(fd);
 }
 
 void ConsoleSetCharset(Console& console, ConsoleCharset charset) { console.Charset = charset; }
+
+void ConsoleUseCodePage(Console& console, const ScreenCodePage& page) {
+  console.CodePage = &page;
+  console.Charset = LocaleCharset(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
+                                  GetEnvironment("LANG"), page);
+}
 
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8, bool colour) {
   console = Console{};

@@ -69,6 +69,9 @@ void ConsoleStart(Console& console, int fd);
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8,
                       bool colour);
 void ConsoleSetCharset(Console& console, ConsoleCharset charset);
+// The board's code page for the screen, the charset decided anew from the
+// locale for it (ConsoleStart takes code page 437).
+void ConsoleUseCodePage(Console& console, const ScreenCodePage& page);
 // Whether the locale asks for UTF-8: the first of LC_ALL, LC_CTYPE and LANG
 // that is not empty decides.
 bool IsUtf8Locale(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);

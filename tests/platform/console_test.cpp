@@ -216,6 +216,35 @@ TEST(ConsoleLocale, CharsetOfTheScreen) {
         << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
 }
 
+// Another code page plugs in its own glyphs: its locale then gets its bytes,
+// a UTF-8 locale its glyphs, any other locale ASCII.
+TEST(ConsoleLocale, AnotherCodePageDecidesForItsOwnLocale) {
+  static const ScreenCodePage kPage{"850", [](uint8_t ch) -> char32_t {
+    return ch == 0xB3 ? 0x2502 : ch == 0xA0 ? 0x00E1 : ch;
+  }};
+  ScopedVariable lcAll("LC_ALL", std::nullopt);
+  ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
+  const struct {
+    const char* lang;
+    std::string bar, accent;
+  } cases[] = {
+      {"en_US.CP850", "\xB3", "\xA0"},
+      {"en_US.UTF-8", "\u2502", "\u00E1"},
+      {"en_US.CP437", "|", "?"},
+  };
+  for (const auto& test : cases) {
+    ScopedVariable lang("LANG", test.lang);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Plain, -1, false, true);
+    ConsoleUseCodePage(*console, kPage);
+    std::string bar, accent;
+    AppendScreenGlyph(*console, bar, 0xB3);
+    AppendScreenGlyph(*console, accent, 0xA0);
+    EXPECT_EQ(bar, test.bar) << test.lang;
+    EXPECT_EQ(accent, test.accent) << test.lang;
+  }
+}
+
 // Outside a UTF-8 locale and the code page's own, the frame is ASCII and
 // everything else beyond it a "?".
 TEST(ConsoleGlyphs, InPlainAsciiTheFrameIsLinesAndCorners) {
