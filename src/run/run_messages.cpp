@@ -12,6 +12,14 @@
 
 namespace {
 
+// A control code from a name (a line end, an escape) shows as "?", so no
+// text can break or recolour a line.
+std::string WithoutControls(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  return shown;
+}
+
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 std::string DateAndTime(const ClockReading& now) {
@@ -56,7 +64,7 @@ std::string RunSummaryLine(const Run& run, double seconds) {
   std::snprintf(duration, sizeof duration, "%.1f s", seconds);
   std::string line = DateAndTime(run.Now) + " Tivok File " + kTfileVersion + ": ";
   for (const std::string& part : parts) line += part + "; ";
-  return line + duration;
+  return WithoutControls(line + duration);
 }
 
 const char* StartupMessage(int16_t code) {
@@ -69,10 +77,7 @@ const char* StartupMessage(int16_t code) {
 }
 
 void PrintError(const std::string& text) {
-  std::string line = "tfile: ";
-  for (char c : text) line += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  line += '\n';
-  std::fputs(line.c_str(), stderr);
+  std::fputs(("tfile: " + WithoutControls(text) + "\n").c_str(), stderr);
 }
 
 void PrintWarnings(const std::vector<std::string>& warnings) {

@@ -66,6 +66,17 @@ TEST(RunLog, OnlyARunThatWroteItsOutputsEndsWithTheLine) {
     EXPECT_EQ(ScreenRows(result.out).back().substr(0, expected.size()), expected);
   }
   {
+    // A control code in a name cannot act on whatever shows the log.
+    LogBoard board;
+    board.config.insert(board.config.end(), {"INCLUDE 1", "JSON_CATALOGUE c\x1b[2Jat.json"});
+    RunResult result = board.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(ScreenRows(result.out).back().find("; c?[2Jat.json (" + board.dir.path +
+                                                 "/c?[2Jat.json); "),
+              std::string::npos)
+        << result.out;
+  }
+  {
     LogBoard board;
     board.config.push_back("INCLUDE 1");
     RunResult result = board.Run({.fileSizeLimit = 100});
