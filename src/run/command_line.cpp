@@ -14,6 +14,15 @@ std::string UnknownOption(const std::string& argument) {
   return "unknown option " + argument + " (see tfile --help)";
 }
 
+// A long option typed with one dash ("-check"): the DOS rules would read
+// it as /C or an ignored letter and run the whole job, which is the one
+// thing the sysop did not ask for.
+bool IsLongOptionWithOneDash(const std::string& upper) {
+  if (upper.size() < 3 || upper[0] != '-' || upper[1] == '-') return false;
+  std::string_view word = std::string_view(upper).substr(1);
+  return word == "CHECK" || word == "JSON" || word == "HELP" || word == "VERSION";
+}
+
 }  // namespace
 
 bool IsLongOption(const std::string& argument) { return argument.rfind("--", 0) == 0; }
@@ -25,6 +34,10 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments) {
     std::string upper = UpperText(argument);
     if (IsHelpSpelling(upper)) {
       options.Help = true;
+    } else if (IsLongOptionWithOneDash(upper)) {
+      if (options.Error.empty())
+        options.Error = "unknown option " + argument + " (did you mean -" + AsciiLower(argument) +
+                        "? see tfile --help)";
     } else if (!IsLongOption(argument)) {
       continue;
     } else if (upper == "--VERSION") {

@@ -202,6 +202,8 @@ TEST(CommandLineEndToEnd, MistypedLongOptionsStopBeforeAnythingIsRead) {
       {{"--helpme"}, "tfile: unknown option --helpme (see tfile --help)\n"},
       {{"--json"}, "tfile: --json needs --check (see tfile --help)\n"},
       {{"--JSON", "/Q"}, "tfile: --JSON needs --check (see tfile --help)\n"},
+      {{"-check"}, "tfile: unknown option -check (did you mean --check? see tfile --help)\n"},
+      {{"/Q", "-Json"}, "tfile: unknown option -Json (did you mean --json? see tfile --help)\n"},
   };
   OldOutputsBoard board;
   const std::string before = board.Listing();

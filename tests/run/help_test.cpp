@@ -55,7 +55,14 @@ TEST(HelpHabits, NearMissesRunAsOptions) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "tfile: unknown option " + argument + " (see tfile --help)\n");
   }
-  for (const std::string argument : {"-help", "/HELP", "-?x"}) {
+  {
+    TempDir dir;
+    RunResult result = RunTfile(dir.path, {"-help"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tfile: unknown option -help (did you mean --help? see tfile --help)\n");
+  }
+  for (const std::string argument : {"/HELP", "-?x"}) {
     SCOPED_TRACE(argument);
     TempDir dir;
     RunResult result = RunTfile(dir.path, {argument});

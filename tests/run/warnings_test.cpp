@@ -81,11 +81,11 @@ TEST(Warnings, EachCauseGivesItsLineAndTheListingsStayAsTheyWere) {
         "no footer is copied"},
        kGames},
       {"argument read as /C", [](Board& b) {
-         b.arguments = {"-check"};
+         b.arguments = {"-cheese"};
          Add(b, {"INCLUDE 1"});
        },
-       {"argument -check is read as /C with the file name \"heck\"",
-        "/C file heck maps to {dir}/heck: no such file; TFILE.CFG was read instead"},
+       {"argument -cheese is read as /C with the file name \"heese\"",
+        "/C file heese maps to {dir}/heese: no such file; TFILE.CFG was read instead"},
        kGames},
       {"argument of no option", [](Board& b) {
          b.arguments = {"/X", "q", "/q"};
