@@ -234,6 +234,7 @@ void FinishAreaPage(HtmlSite& site) {
   Flush(site, true);
   FinishOutputFile(site.Page);
   NoteFailure(site, site.Page);
+  site.PagesWritten += 1;
 }
 
 // PAGE_ROWS entries on this page: it ends with a link to the next.
@@ -785,4 +786,8 @@ void AbandonHtmlSite(HtmlSite& site) {
 std::string DescribeHtmlFailure(const HtmlSite& site) {
   if (!site.Directory.Problem.empty()) return DescribeSiteFailure(site.Directory);
   return "HTML_DIR " + site.Directory.Name + ": " + site.Failure;
+}
+
+size_t HtmlPagesWritten(const HtmlSite& site) {
+  return site.PagesWritten + static_cast<size_t>(NewPages(site)) + 1;
 }

@@ -86,6 +86,7 @@ struct HtmlSite {
   std::string Html;  // markup waiting to be written
   std::string Scratch;
   std::string Failure;  // set once something could not be written
+  size_t PagesWritten = 0;  // HTML pages finished so far
 };
 
 // Claims the directory (see site_directory.h). False with the reason in
@@ -102,3 +103,6 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 // Removes the new site; the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);
+// The HTML pages of the finished site: the index, the new files' pages and
+// every page of every area.
+size_t HtmlPagesWritten(const HtmlSite& site);

@@ -175,26 +175,41 @@ std::string_view SiteScript() {
     document.head.appendChild(script);
   }
   window.tfileSearchChunk = function (number, data) {
-    data.forEach(function (row) { row.push((row[0] + " " + row[6]).toLowerCase()); });
-    rows = rows.concat(data);
+    data.forEach(function (row) {
+      row.push((row[0] + " " + row[6]).toLowerCase());
+      rows.push(row);
+    });
     loaded = Math.max(loaded, number);
     show();
     loadNext();
   };
-  var limit = 200;
+  // The matches of the current query, found as the data comes: a new chunk
+  // is searched alone, and the table is drawn again only while it grows.
+  var limit = 200, query = null, found = [], scanned = 0;
   function show() {
-    var words = html(input.value.toLowerCase()).split(/\s+/).filter(Boolean);
-    results.textContent = "";
+    var text = input.value.toLowerCase();
+    if (text !== query) {
+      query = text;
+      found = [];
+      scanned = 0;
+      results.textContent = "";
+    }
+    var words = html(text).split(/\s+/).filter(Boolean);
     if (!words.length) {
       status.textContent = "";
+      scanned = rows.length;
       return;
     }
-    var found = rows.filter(function (row) {
-      return words.every(function (w) { return row[7].indexOf(w) >= 0; });
-    });
+    var before = found.length;
+    for (; scanned < rows.length; scanned++) {
+      var haystack = rows[scanned][7];
+      if (words.every(function (w) { return haystack.indexOf(w) >= 0; })) found.push(rows[scanned]);
+    }
     var more = loaded < chunks ? " (still searching)" : "";
     status.textContent = found.length + (found.length === 1 ? " file" : " files") +
         (found.length > limit ? ", the first " + limit + " shown" : "") + more;
+    if (found.length === before && results.firstChild) return;
+    if (before >= limit && results.firstChild) return;
     if (!found.length) return;
     var out = "<table class=\"catalogue results\"><thead><tr><th>Name</th>" +
         "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr></thead>";
