@@ -297,9 +297,15 @@ void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry) {
 // break (those are references or glyphs by then), only backslashes to escape.
 void AppendScriptString(std::string& out, std::string_view html) {
   out += '"';
-  for (char c : html) {
-    if (c == '\\') out += '\\';
-    out += c;
+  for (size_t start = 0;;) {
+    size_t slash = html.find('\\', start);
+    if (slash == std::string_view::npos) {
+      out.append(html, start);
+      break;
+    }
+    out.append(html, start, slash + 1 - start);
+    out += '\\';
+    start = slash + 1;
   }
   out += '"';
 }
