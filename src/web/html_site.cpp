@@ -15,7 +15,7 @@ namespace {
 const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
-constexpr int kSearchRows = 2000;
+constexpr int kSearchRows = 10000;
 constexpr size_t kSearchTextLimit = 1000;
 constexpr size_t kFeedEntries = 500;
 

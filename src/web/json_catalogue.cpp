@@ -85,6 +85,20 @@ void Text(JsonCatalogue& json, std::string_view cp437) {
   json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
 }
 
+// A name as the host spells it: UTF-8 where it is that (as names on a
+// Linux host usually are), else bytes of the board's code page.
+void HostName(JsonCatalogue& json, std::string_view name) {
+  if (!IsUtf8BeyondAscii(name)) {
+    Text(json, name);
+    return;
+  }
+  json.Escaped.clear();
+  json.Escaped += '"';
+  AppendJsonEscaped(json.Escaped, name);
+  json.Escaped += '"';
+  json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
+}
+
 // The description is one string written as its lines come, joined by LF:
 // opened with the entry's first line, each continuation added to it, closed
 // when the entry ends.
@@ -192,7 +206,7 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   writer.Bool(isNew);
   Key(writer, "host_name");
   if (entry.Lookup == EntryLookup::Found) {
-    Text(json, entry.HostName);
+    HostName(json, entry.HostName);
   } else {
     writer.Null();
   }

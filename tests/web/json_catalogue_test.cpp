@@ -70,7 +70,9 @@ TEST(JsonCatalogue, DocumentHoldsTheFactsOfEveryEntry) {
   f.feed.Start(3, "CD-ROM", true);
   f.feed.Entry(Listed("DISK.ZIP", "999", 999, "01-02-95", "On the disc"));
   // On a CD-ROM nothing is new, whatever its date.
-  f.feed.Entry(WithHostName(Found("CD.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""), "cd.zip"));
+  // A host name in UTF-8 stays so; the listing's name is CP437.
+  f.feed.Entry(WithHostName(Found("CD\x82.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""),
+                            "cd\xC3\xA9.zip"));
   f.feed.End();
   f.feed.Start(4, "Empty");
   f.feed.Other("! only a line");
@@ -95,8 +97,8 @@ TEST(JsonCatalogue, DocumentHoldsTheFactsOfEveryEntry) {
             "{\"name\":\"DISK.ZIP\",\"status\":\"listed\",\"size\":999,\"date\":null,"
             "\"date_text\":\"01-02-95\",\"new\":false,\"host_name\":null,\"url\":null,"
             "\"description\":\"On the disc\",\"notes\":[]},"
-            "{\"name\":\"CD.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
-            "\"date_text\":null,\"new\":false,\"host_name\":\"cd.zip\",\"url\":null,"
+            "{\"name\":\"CDé.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
+            "\"date_text\":null,\"new\":false,\"host_name\":\"cdé.zip\",\"url\":null,"
             "\"description\":\"\",\"notes\":[]}],"
             "\"files\":2,\"bytes\":1009,\"new_files\":0,\"new_bytes\":0},"
             "{\"number\":4,\"name\":\"Empty\",\"lines_before\":[\"! only a line\"],\"entries\":[],"
