@@ -35,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonCatalogue json;
     ClockReading now;
     now.Year = 2024, now.Month = 5, now.Day = 20;
-    FUZZ_CHECK(BeginJsonCatalogue(json, fs, path, WebSettings{WebCutoff{true, kNewerThan, 7}}, now));
+    // The first byte's bit 8 adds a board's name and download links.
+    WebSettings settings{WebCutoff{true, kNewerThan, 7}};
+    if (size > 0 && (data[0] & 8)) {
+      settings.BoardName = "B\x01\"\\\x82";
+      settings.DownloadUrls.push_back(DownloadUrl{"C:", "https://x.example/a\"b"});
+    }
+    FUZZ_CHECK(BeginJsonCatalogue(json, fs, path, settings, now));
     areas = SendFuzzedEvents(std::string_view(reinterpret_cast<const char*>(data), size),
                              kNewerThan,
                              [&](const CatalogueEvent& event) { JsonCatalogueEvent(json, event); });
@@ -57,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name;
     AppendCp437AsUtf8(name, sent.Name);
     FUZZ_CHECK(std::string(area["name"].GetString(), area["name"].GetStringLength()) == name);
+    FUZZ_CHECK(area["lines_before"].IsArray());
     const rapidjson::Value& entries = area["entries"];
     FUZZ_CHECK(entries.Size() == sent.Names.size());
     for (rapidjson::SizeType e = 0; e < entries.Size(); ++e) {
@@ -68,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    entry["description"].GetStringLength())) ==
                  sent.DescriptionLines[e]);
       FUZZ_CHECK(entry["new"].GetBool() == sent.IsNew[e]);
+      FUZZ_CHECK(entry["notes"].IsArray() && entry["host_name"].IsString() ==
+                                                 (std::string(entry["status"].GetString()) == "found"));
     }
   }
   return 0;
