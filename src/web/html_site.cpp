@@ -358,6 +358,7 @@ void FinishSearchFile(HtmlSite& site) {
 }
 
 void EndSearchRow(HtmlSite& site) {
+  if (!site.Failure.empty()) return;  // the site is not made; nothing more is written
   if (site.SearchRows % kSearchRows == 0) {
     site.SearchChunks += 1;
     if (!CreateFileInDirectory(site.Directory.Temporary.Path,

@@ -211,14 +211,13 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
     writer.Null();
   }
   Key(writer, "url");
-  const std::string& base = entry.Lookup == EntryLookup::Found
-                                ? AreaDownloadBase(json.Links, event.AreaNumber, *event.Area)
-                                : json.Scratch.erase();
-  if (base.empty()) {
+  json.Url.clear();
+  if (entry.Lookup == EntryLookup::Found)
+    AppendDownloadUrl(json.Url, AreaDownloadBase(json.Links, event.AreaNumber, *event.Area),
+                      entry.HostName);
+  if (json.Url.empty()) {
     writer.Null();
   } else {
-    json.Url.clear();
-    AppendDownloadUrl(json.Url, base, entry.HostName);
     Utf8(writer, json.Url);
   }
   Key(writer, "description");
