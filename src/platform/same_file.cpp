@@ -67,11 +67,6 @@ bool Same(FileIdentity& a, FileIdentity& b) {
 
 }  // namespace
 
-bool SameHostFile(const std::string& a, const std::string& b) {
-  FileIdentity first = IdentityOf(a), second = IdentityOf(b);
-  return Same(first, second);
-}
-
 bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs,
                    FileClash& clash) {
   // Each file stat'ed once, however many it is compared with: a board's

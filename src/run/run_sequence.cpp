@@ -1,6 +1,9 @@
 #include "run/run_sequence.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +16,9 @@
 #include "catalogue/frame_text.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
+#include "platform/dos_path.h"
 #include "platform/output_commit.h"
+#include "platform/stop_flag.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
 #include "run/area_loop.h"
@@ -47,20 +52,40 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
-std::string CommitFailureMessage(const std::vector<std::string>& names, const CommitError& error) {
+// The termination signal that ended the wait for a lock, as the run's
+// other stops say it.
+std::string StopMessage() {
+  const char* name = sigabbrev_np(StopRequested());
+  return std::string("tfile: stopped by SIG") + (name ? name : "TERM") + kOldOutputsKept;
+}
+
+std::string CommitFailureMessage(const std::vector<std::string>& names,
+                                 const CommitFailure& error) {
+  if (StoppedWhileWaiting(error)) return StopMessage();
   std::string reason;
   if (error.Index >= 0 && static_cast<size_t>(error.Index) < names.size()) {
-    reason = "cannot replace " + names[static_cast<size_t>(error.Index)];
-  } else if (error.Step == "lock") {
-    reason = "cannot lock " + error.Path;
+    reason = "cannot replace " + names[static_cast<size_t>(error.Index)] + ": " +
+             (error.Problem.empty() ? std::strerror(error.Cause.Errno) : error.Problem);
   } else {
-    reason = "cannot write " + error.Path;
+    reason = DescribeCommitFailure(error);
   }
-  reason += std::string(": ") + std::strerror(error.ErrorNumber);
-  if (error.OldKept) return "tfile: " + reason + (names.size() > 2 ? kOldOutputsKept : kOldKept);
-  return "tfile: " + reason +
-         "; the outputs could not all be put back, and the next run finishes or undoes the "
-         "change.\n";
+  if (!error.OldKept)
+    return "tfile: " + reason +
+           "; the outputs could not all be put back, and the next run finishes or undoes the "
+           "change.\n";
+  bool before = error.Cause.What == Step::Lock || error.Cause.What == Step::Journal ||
+                error.Cause.What == Step::Sync;
+  return "tfile: " + reason + (before || names.size() > 2 ? kOldOutputsKept : kOldKept);
+}
+
+// Why an earlier run's commit cannot be settled, or the lock not taken.
+std::string RecoveryFailureMessage(const CommitFailure& error) {
+  if (StoppedWhileWaiting(error)) return StopMessage();
+  std::string reason = "tfile: " + DescribeCommitFailure(error);
+  if (error.Cause.What != Step::Recover) return reason + kOldOutputsKept;
+  if (!error.Problem.empty())
+    return reason + "; nothing was changed: check the outputs, then remove the journal.\n";
+  return reason + "; nothing was changed.\n";
 }
 
 bool IsHelpArgument(const std::string& argument) {
@@ -167,7 +192,7 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     commit.push_back(CommitEntryOf(outputs.Site->Directory));
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
-  CommitError error;
+  CommitFailure error;
   ok = CommitOutputs(commit, error);
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
@@ -200,16 +225,60 @@ std::vector<RunFile> RunInputs(Run& run) {
   return inputs;
 }
 
+// The host path of an output's last component as named, before any link
+// in it is followed; "" when its directory cannot be found.
+std::string UnfollowedPathOf(FileSystem& fs, const std::string& dosName) {
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  if (ResolveParent(fs, dosName, parent, last) != kDosOk || last.empty()) return "";
+  const DirEntry* entry = LookupEntry(*parent, last);
+  return JoinHostPath(parent->HostPath, entry ? entry->Name : last);
+}
+
+// What the kernel's protected_symlinks refuses to follow for others: a
+// link in a world-writable sticky directory, owned neither by the one who
+// follows it nor by the directory's owner.
+bool IsForeignLinkInSharedDirectory(const std::string& path) {
+  struct stat link {}, directory {};
+  if (path.empty() || lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+      stat(HostParentOf(path).c_str(), &directory) != 0)
+    return false;
+  bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return shared && link.st_uid != geteuid() && link.st_uid != directory.st_uid;
+}
+
+struct PlannedOutput {
+  RunFile File;
+  std::string DosName;
+  bool IsDirectory = false;
+};
+
+// Why the output must not be written at all, or "".
+std::string ForbiddenOutput(FileSystem& fs, const PlannedOutput& output) {
+  std::string name = HostBaseOf(output.File.HostPath);
+  if (IsCommitFileName(name))
+    return "tfile: cannot write " + output.File.What + ": " + name +
+           " is the name of the file beside the outputs that guards their replacement; "
+           "nothing was changed.\n";
+  std::string named = UnfollowedPathOf(fs, output.DosName);
+  if (IsForeignLinkInSharedDirectory(named))
+    return "tfile: cannot write " + output.File.What + ": " + named +
+           " is a symlink of another user in a directory that everyone may write; nothing "
+           "was changed.\n";
+  return "";
+}
+
 // Before anything is written: no output may be an input or another
-// output, and a commit that a killed run left is finished or undone.
+// output, or one that must not be; and a commit that a killed run left is
+// finished or undone.
 bool PrepareOutputs(Run& run, std::string& failure) {
   const ListSettings& settings = run.Settings;
-  std::vector<RunFile> outputs;
+  std::vector<PlannedOutput> planned;
   auto add = [&](const std::string& what, const std::string& dosName) {
     std::string host;
     int ignored = 0;  // a listing that cannot be resolved fails when created
     if (ResolveOutputPath(run.Fs, dosName, host, ignored))
-      outputs.push_back({what + " " + dosName, host});
+      planned.push_back({{what + " " + dosName, host}, dosName, false});
   };
   add("the all-files listing", settings.AllFilesName);
   if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
@@ -221,7 +290,16 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   if (!settings.HtmlDirName.empty()) {
     std::string host, ignored;  // a site that cannot be resolved fails when claimed
     if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
-      outputs.push_back({"the web site " + settings.HtmlDirName, host});
+      planned.push_back({{"the web site " + settings.HtmlDirName, host}, settings.HtmlDirName,
+                         true});
+  }
+  std::vector<RunFile> outputs;
+  std::vector<CommitOutput> targets;
+  for (const PlannedOutput& output : planned) {
+    failure = ForbiddenOutput(run.Fs, output);
+    if (!failure.empty()) return false;
+    outputs.push_back(output.File);
+    targets.push_back({"", output.File.HostPath, output.IsDirectory, output.DosName, {}});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
@@ -230,13 +308,10 @@ bool PrepareOutputs(Run& run, std::string& failure) {
               clash.Other->What + "; nothing was changed.\n";
     return false;
   }
-  std::vector<std::string> targets;
-  for (const RunFile& output : outputs) targets.push_back(output.HostPath);
   run.Guard = MakeOutputGuard(outputs);
-  CommitError error;
+  CommitFailure error;
   if (!RecoverOutputs(targets, error)) {
-    failure = "tfile: cannot finish the commit that an earlier run left in " + error.Path +
-              ": " + std::strerror(error.ErrorNumber) + "; nothing was changed.\n";
+    failure = RecoveryFailureMessage(error);
     return false;
   }
   return true;

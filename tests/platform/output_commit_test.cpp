@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "platform/stop_flag.h"
 
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -39,9 +48,9 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
     close(fd);
     WriteFile(site.Path + "/index.html", "new site");
 
-    CommitError error;
-    bool committed = CommitOutputs({{site.Path, dir.At("web"), true},
-                                    {listing.Path, dir.At("ALLFILES.TXT"), false}},
+    CommitFailure error;
+    bool committed = CommitOutputs({{site.Path, dir.At("web"), true, "WEB", {}},
+                                    {listing.Path, dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}}},
                                    error);
     EXPECT_EQ(committed, c.replaced);
     if (committed) {
@@ -52,7 +61,8 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
       EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "new listing");
     } else {
       EXPECT_EQ(error.Index, 1);
-      EXPECT_EQ(error.ErrorNumber, EPERM);
+      EXPECT_EQ(error.Cause.Errno, EPERM);
+      EXPECT_EQ(error.Cause.What, Step::Replace);
       EXPECT_TRUE(error.OldKept);
       RemoveTemporary(site);
       RemoveTemporary(listing);
@@ -60,6 +70,106 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
       EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "old listing");
     }
     EXPECT_EQ(ListDirectory(dir.path), "ALLFILES.TXT\nweb\n");
+  }
+}
+
+// A listing to commit in dir, its temporary written.
+struct Pending {
+  OutputTemporary Temporary;
+  CommitOutput Output;
+  Pending(const std::string& target, const std::string& dosName) {
+    int fd = -1, errorNumber = 0;
+    EXPECT_TRUE(CreateTemporaryFile(target, 0644, Temporary, fd, errorNumber)) << errorNumber;
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    Output = CommitOutput{Temporary.Path, target, false, dosName, {}};
+  }
+  ~Pending() { RemoveTemporary(Temporary); }
+};
+
+// One directory under three spellings (plain, with "./", through a link)
+// is locked once: the commit does not wait for itself.
+TEST(OutputCommitTest, OneDirectoryUnderSeveralSpellingsIsLockedOnce) {
+  ScopedVariable wait("TFILE_LOCK_WAIT", std::string("0"));
+  TempDir dir;
+  MakeDirectories(dir.At("pb"));
+  ASSERT_EQ(symlink(dir.At("pb").c_str(), dir.At("link").c_str()), 0);
+  WriteFile(dir.At("pb/ALLFILES.TXT"), "old");
+  Pending all(dir.At("pb/ALLFILES.TXT"), "C:\\PB\\ALLFILES.TXT");
+  Pending fresh(dir.At("pb/./NEWFILES.TXT"), "NEWFILES.TXT");
+  Pending linked(dir.At("link/CATALOG.JSON"), "C:\\LINK\\CATALOG.JSON");
+  CommitFailure error;
+  ASSERT_TRUE(CommitOutputs({all.Output, fresh.Output, linked.Output}, error))
+      << DescribeCommitFailure(error);
+  for (Pending* pending : {&all, &fresh, &linked}) ReleaseTemporary(pending->Temporary);
+  EXPECT_EQ(ListDirectory(dir.At("pb")), "ALLFILES.TXT\nCATALOG.JSON\nNEWFILES.TXT\n");
+  EXPECT_EQ(ReadFile(dir.At("pb/ALLFILES.TXT")), "new");
+}
+
+struct LockCase {
+  const char* what;
+  const char* wait;  // TFILE_LOCK_WAIT
+  bool stop;         // the stop flag set while the commit waits
+  int errorNumber;
+  const char* message;  // after "C:\PB\.tfile.lock (<dir>/.tfile.lock)"
+};
+
+// Another run holds the lock: the commit gives up at once with a wait of
+// 0, and a stop request ends a long wait; either way nothing is changed.
+TEST(OutputCommitTest, ALockHeldElsewhereEndsTheCommitWithTheOldOutputs) {
+  const LockCase cases[] = {
+      {"no wait", "0", false, EWOULDBLOCK, "another run still holds "},
+      {"stopped while waiting", "60", true, EINTR, "stopped while waiting for "},
+  };
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedVariable wait("TFILE_LOCK_WAIT", std::string(c.wait));
+    TempDir dir;
+    WriteFile(dir.At("ALLFILES.TXT"), "old");
+    int held = open(dir.At(".tfile.lock").c_str(), O_RDONLY | O_CREAT, 0644);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Pending all(dir.At("ALLFILES.TXT"), "C:\\PB\\ALLFILES.TXT");
+    std::thread stopper;
+    if (c.stop)
+      stopper = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RequestStop(SIGTERM);
+      });
+    auto start = std::chrono::steady_clock::now();
+    CommitFailure error;
+    EXPECT_FALSE(CommitOutputs({all.Output}, error));
+    if (stopper.joinable()) stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(error.Cause.What, Step::Lock);
+    EXPECT_EQ(error.Cause.Errno, c.errorNumber);
+    EXPECT_EQ(StoppedWhileWaiting(error), c.stop);
+    EXPECT_TRUE(error.OldKept);
+    EXPECT_EQ(DescribeCommitFailure(error),
+              std::string(c.message) + "C:\\PB\\.tfile.lock (" + dir.At(".tfile.lock") + ")");
+    EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "old");
+    close(held);
+  }
+}
+
+// A FIFO or a link under the lock's name: refused at once, never waited on.
+TEST(OutputCommitTest, ALockThatIsNoRegularFileIsRefused) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    TempDir dir;
+    WriteFile(dir.At("ALLFILES.TXT"), "old");
+    WriteFile(dir.At("elsewhere"), "keep");
+    if (fifo) {
+      ASSERT_EQ(mkfifo(dir.At(".tfile.lock").c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(symlink(dir.At("elsewhere").c_str(), dir.At(".tfile.lock").c_str()), 0);
+    }
+    Pending all(dir.At("ALLFILES.TXT"), "ALLFILES.TXT");
+    CommitFailure error;
+    EXPECT_FALSE(CommitOutputs({all.Output}, error));
+    EXPECT_EQ(DescribeCommitFailure(error), "cannot lock .tfile.lock (" + dir.At(".tfile.lock") +
+                                                "): it is not a regular file");
+    EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "old");
+    EXPECT_EQ(ReadFile(dir.At("elsewhere")), "keep");
   }
 }
 
