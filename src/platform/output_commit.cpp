@@ -487,9 +487,13 @@ bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& ite
     return Fail(failure, Error{code, output.TargetPath, Step::Replace}, output.DosName,
                 std::move(problem), static_cast<int>(index));
   };
+  struct stat named {};
+  if (fstatat(place.Directory.Get(), item.Entry.Target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return fail(errno);
+  if (S_ISLNK(named.st_mode)) return fail(ELOOP, "it has been replaced by a symlink");
   item.OldDirectory = OpenAt(place.Directory, item.Entry.Target.c_str(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-  if (!item.OldDirectory.IsOpen()) return fail(errno == ENOTDIR ? ELOOP : errno);
+  if (!item.OldDirectory.IsOpen()) return fail(errno);
   std::vector<DirectoryEntry> entries;
   if (int error = ReadDirectoryEntries(item.OldDirectory, entries); error != 0)
     return fail(error);

@@ -17,6 +17,7 @@
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/output_commit.h"
 #include "platform/stop_flag.h"
 #include "platform/record_file.h"
@@ -247,14 +248,56 @@ bool IsForeignLinkInSharedDirectory(const std::string& path) {
   return shared && link.st_uid != geteuid() && link.st_uid != directory.st_uid;
 }
 
+enum class OutputForm { Listing, Json, Site };
+
 struct PlannedOutput {
   RunFile File;
   std::string DosName;
-  bool IsDirectory = false;
+  OutputForm Form = OutputForm::Listing;
 };
 
+// The file begins as an earlier output of that form does: a listing or
+// its UTF-8 copy with its "Created by" line, the JSON with its generator.
+bool IsEarlierOutput(const std::string& path, OutputForm form) {
+  Fd fd = OpenPath(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  char bytes[64] = {};
+  ssize_t got = fd.IsOpen() ? pread(fd.Get(), bytes, sizeof bytes, 0) : -1;
+  if (got <= 0) return false;
+  std::string start;
+  for (ssize_t i = 0; i < got; ++i)
+    if (form != OutputForm::Json || std::string_view(" \t\r\n").find(bytes[i]) == std::string_view::npos)
+      start += bytes[i];
+  std::string_view mark =
+      form == OutputForm::Json ? "{\"generator\":\"Tivok File " : "Created by Tivok File ";
+  return start.starts_with(mark);
+}
+
+// The number of a selected area whose download directory is the host
+// directory, or 0. Read only for an output that would replace a file that
+// is not an earlier output, so an ordinary run reads nothing ahead.
+int DownloadAreaOf(Run& run, const std::string& hostDirectory) {
+  struct stat wanted {};
+  if (stat(hostDirectory.c_str(), &wanted) != 0) return 0;
+  RecordFile records;
+  if (OpenRecordFile(run.Fs, run.Settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk)
+    return 0;
+  int found = 0;
+  ForEachSelectedNumber(run.Areas, [&](int16_t number, uint32_t) {
+    if (found != 0) return;
+    std::string directory = PeekAreaDirectory(records, number);
+    struct stat info {};
+    std::string host = directory.empty() ? "" : HostPathOf(run.Fs, directory);
+    if (!host.empty() && stat(host.c_str(), &info) == 0 && info.st_dev == wanted.st_dev &&
+        info.st_ino == wanted.st_ino)
+      found = number;
+  });
+  CloseRecordFile(records);
+  return found;
+}
+
 // Why the output must not be written at all, or "".
-std::string ForbiddenOutput(FileSystem& fs, const PlannedOutput& output) {
+std::string ForbiddenOutput(Run& run, const PlannedOutput& output) {
+  FileSystem& fs = run.Fs;
   std::string name = HostBaseOf(output.File.HostPath);
   if (IsCommitFileName(name))
     return "tfile: cannot write " + output.File.What + ": " + name +
@@ -265,6 +308,14 @@ std::string ForbiddenOutput(FileSystem& fs, const PlannedOutput& output) {
     return "tfile: cannot write " + output.File.What + ": " + named +
            " is a symlink of another user in a directory that everyone may write; nothing "
            "was changed.\n";
+  struct stat existing {};
+  if (output.Form == OutputForm::Site || lstat(output.File.HostPath.c_str(), &existing) != 0 ||
+      IsEarlierOutput(output.File.HostPath, output.Form))
+    return "";
+  if (int area = DownloadAreaOf(run, HostParentOf(output.File.HostPath)); area != 0)
+    return "tfile: cannot write " + output.File.What + ": it would replace " + name +
+           " in the download directory of area " + std::to_string(area) +
+           ", which is not an earlier output of Tivok File; nothing was changed.\n";
   return "";
 }
 
@@ -274,11 +325,12 @@ std::string ForbiddenOutput(FileSystem& fs, const PlannedOutput& output) {
 bool PrepareOutputs(Run& run, std::string& failure) {
   const ListSettings& settings = run.Settings;
   std::vector<PlannedOutput> planned;
-  auto add = [&](const std::string& what, const std::string& dosName) {
+  auto add = [&](const std::string& what, const std::string& dosName,
+                 OutputForm form = OutputForm::Listing) {
     std::string host;
     int ignored = 0;  // a listing that cannot be resolved fails when created
     if (ResolveOutputPath(run.Fs, dosName, host, ignored))
-      planned.push_back({{what + " " + dosName, host}, dosName, false});
+      planned.push_back({{what + " " + dosName, host}, dosName, form});
   };
   add("the all-files listing", settings.AllFilesName);
   if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
@@ -286,20 +338,21 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   if (!settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
     add("the UTF-8 copy", settings.Utf8NewFilesName);
   if (!settings.JsonCatalogueName.empty())
-    add("the JSON catalogue", settings.JsonCatalogueName);
+    add("the JSON catalogue", settings.JsonCatalogueName, OutputForm::Json);
   if (!settings.HtmlDirName.empty()) {
     std::string host, ignored;  // a site that cannot be resolved fails when claimed
     if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
       planned.push_back({{"the web site " + settings.HtmlDirName, host}, settings.HtmlDirName,
-                         true});
+                         OutputForm::Site});
   }
   std::vector<RunFile> outputs;
   std::vector<CommitOutput> targets;
   for (const PlannedOutput& output : planned) {
-    failure = ForbiddenOutput(run.Fs, output);
+    failure = ForbiddenOutput(run, output);
     if (!failure.empty()) return false;
     outputs.push_back(output.File);
-    targets.push_back({"", output.File.HostPath, output.IsDirectory, output.DosName, {}});
+    targets.push_back(
+        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName, {}});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
