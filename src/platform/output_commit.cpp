@@ -691,6 +691,12 @@ std::string TemporaryPattern(const std::string& targetPath) {
 // before the places, so it outlives them.
 using HeldSignals = std::optional<TerminationHeld>;
 
+// The directory itself cannot take a new file: said of the directory.
+bool IsUnwritable(int errorNumber) {
+  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+         errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
 }  // namespace
 
 bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure) {
@@ -794,8 +800,11 @@ std::string DescribeCommitFailure(const CommitFailure& failure) {
       if (cause.Errno == EWOULDBLOCK) return "another run still holds " + where;
       if (cause.Errno == EINTR) return "stopped while waiting for " + where;
       if (!failure.Problem.empty()) return "cannot lock " + where + ": " + failure.Problem;
+      if (!IsUnwritable(cause.Errno)) return "cannot lock " + where + ": " + reason;
       [[fallthrough]];
     case Step::Journal:
+      if (!IsUnwritable(cause.Errno)) return "cannot write the journal " + where + ": " + reason;
+      [[fallthrough]];
     case Step::Sync:
       return "cannot write in " +
              Where(failure.DosPath.empty() ? "" : DosDirectoryOf(failure.DosPath),

@@ -305,8 +305,8 @@ std::string ForbiddenOutput(Run& run, const PlannedOutput& output) {
            "nothing was changed.\n";
   std::string named = UnfollowedPathOf(fs, output.DosName);
   if (IsForeignLinkInSharedDirectory(named))
-    return "tfile: cannot write " + output.File.What + ": " + named +
-           " is a symlink of another user in a directory that everyone may write; nothing "
+    return "tfile: cannot write " + output.File.What +
+           ": it is a symlink of another user in a directory that everyone may write; nothing "
            "was changed.\n";
   struct stat existing {};
   if (output.Form == OutputForm::Site || lstat(output.File.HostPath.c_str(), &existing) != 0 ||
