@@ -454,14 +454,20 @@ void RemoveOldDirectory(int directory, const Item& item) {
     unlinkat(directory, item.Entry.Backup.c_str(), AT_REMOVEDIR);
 }
 
-// Removes what the backup name holds, when it is of the run's user: the
-// old versions a killed run left.
+// Removes what a name of a killed run's journal holds, when it is of the
+// run's user and no live run holds it locked (as its temporary).
 void RemoveOwnedAt(const Fd& directory, const std::string& name) {
-  struct stat info {};
+  struct stat named {}, opened {};
   if (name.empty() ||
-      fstatat(directory.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-      info.st_uid != geteuid())
+      fstatat(directory.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_uid != geteuid())
     return;
+  if (S_ISREG(named.st_mode) || S_ISDIR(named.st_mode)) {
+    Fd fd = OpenAt(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
+        flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+      return;
+  }
   RemoveTreeAt(directory, name);
 }
 
