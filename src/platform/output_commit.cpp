@@ -454,13 +454,23 @@ void RemoveOldDirectory(int directory, const Item& item) {
     unlinkat(directory, item.Entry.Backup.c_str(), AT_REMOVEDIR);
 }
 
-// Removes what a name of a killed run's journal holds, when it is of the
-// run's user and no live run holds it locked (as its temporary).
-void RemoveOwnedAt(const Fd& directory, const std::string& name) {
+// A temporary of the output is the run's when it belongs to the run's user,
+// or to the output's own owner (a run as root gives a replaced listing's
+// temporary the old listing's owner).
+bool OwnedByTheRun(const Fd& directory, const struct stat& entry, const std::string& output) {
+  if (entry.st_uid == geteuid()) return true;
+  struct stat target {};
+  return fstatat(directory.Get(), output.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+         target.st_uid == entry.st_uid;
+}
+
+// Removes what a name of a killed run's journal holds, when it is the
+// run's and no live run holds it locked (as its temporary).
+void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::string& output) {
   struct stat named {}, opened {};
   if (name.empty() ||
       fstatat(directory.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      named.st_uid != geteuid())
+      !OwnedByTheRun(directory, named, output))
     return;
   if (S_ISREG(named.st_mode) || S_ISDIR(named.st_mode)) {
     Fd fd = OpenAt(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
@@ -478,7 +488,7 @@ void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
     if (item.Entry.IsDirectory && item.OldDirectory.IsOpen()) {
       RemoveOldDirectory(directory.Get(), item);
     } else if (item.Entry.IsDirectory) {
-      RemoveOwnedAt(directory, item.Entry.Backup);
+      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target);
     } else {
       unlinkat(directory.Get(), item.Entry.Backup.c_str(), 0);
     }
@@ -646,7 +656,8 @@ int Resolve(const Places& places, const std::vector<Item>& items, std::string& f
     }
   }
   SyncAll(places);
-  for (const Item& item : items) RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp);
+  for (const Item& item : items)
+    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target);
   return 0;
 }
 
@@ -661,8 +672,8 @@ const JournalOutput* TemporaryOwner(const std::vector<JournalOutput>& outputs,
 }
 
 // Removes the temporaries of dead runs: each the exact temporary of an
-// output of the place (or of its journal), of the run's user and of the
-// kind that output makes, whose process is gone and whose lock nothing
+// output of the place (or of its journal), the run's (above), of the kind
+// that output makes, whose process is gone and whose lock nothing
 // holds. Called under the directory's lock, after its journal was settled.
 void RemoveStale(const Place& place) {
   std::vector<JournalOutput> outputs = place.Outputs;
@@ -675,7 +686,7 @@ void RemoveStale(const Place& place) {
     if (!output || pid == getpid() || IsAlive(pid)) continue;
     struct stat named {}, opened {};
     if (fstatat(place.Directory.Get(), entry.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_uid != geteuid() ||
+        !OwnedByTheRun(place.Directory, named, output->Name) ||
         (output->IsDirectory ? !S_ISDIR(named.st_mode) : !S_ISREG(named.st_mode)))
       continue;
     Fd fd = OpenAt(place.Directory, entry.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);

@@ -553,14 +553,20 @@ pid_t DeadPid() {
 }
 
 // The clean-up of stale temporaries removes only the exact temporaries of
-// this run's outputs, of its user and of the kind the output makes.
+// this run's outputs, of its user (or the output's owner) and of the kind
+// the output makes.
 TEST(CommitCleanUp, OnlyTheDeadTemporariesOfTheOutputsGo) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
   PairBoard board;
   std::string dead = std::to_string(DeadPid());
   WriteFile(board.dir.At("out/.photos.tfile-2024-summer/beach.jpg"), "beach");
   WriteFile(board.dir.At("out/.notes.tfile-4000000-backup"), "notes");
-  WriteFile(board.dir.At("out/.ALLFILES.TXT.tfile-" + dead + "-abcdef"), "dead temporary");
+  // The listing and its dead temporary belong to the sysop (a run as root
+  // gives the temporary the listing's owner): that temporary is the run's.
+  std::string deadTemporary = "out/.ALLFILES.TXT.tfile-" + dead + "-abcdef";
+  WriteFile(board.dir.At(deadTemporary), "dead temporary");
+  for (const std::string& name : {std::string("out/ALLFILES.TXT"), deadTemporary})
+    ASSERT_EQ(chown(board.dir.At(name).c_str(), kNobody, kNobody), 0);
   WriteFile(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-ghijkl~"), "dead backup");
   WriteFile(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-qwerty"), "another user's");
   ASSERT_EQ(chown(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-qwerty").c_str(), kNobody,
