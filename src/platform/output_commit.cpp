@@ -598,8 +598,14 @@ bool ReadJournal(const Place& place, std::vector<JournalEntry>& entries,
 // there, else undoes it. 0, or the errno of the step that failed (the
 // output's name in failedName).
 int Resolve(const Places& places, const std::vector<Item>& items, std::string& failedName) {
-  bool finished = true;
-  for (const Item& item : items) {
+  // No output in place yet: the run may have died while it wrote the
+  // journals of several directories, so not all of them need be there, and
+  // the commit is undone. Once one is in place every journal was written.
+  bool finished = std::any_of(items.begin(), items.end(), [&](const Item& item) {
+    return HoldsNew(DirectoryOf(places, item), item.Entry.Target, item.Entry);
+  });
+  for (size_t i = 0; finished && i < items.size(); ++i) {
+    const Item& item = items[i];
     int directory = DirectoryOf(places, item);
     const JournalEntry& entry = item.Entry;
     if (HoldsNew(directory, entry.Target, entry)) continue;

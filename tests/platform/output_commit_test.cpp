@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/commit_journal.h"
 #include "platform/stop_flag.h"
 
 #include "support/scoped_variable.h"
@@ -170,6 +171,40 @@ TEST(OutputCommitTest, ALockThatIsNoRegularFileIsRefused) {
                                                 "): it is not a regular file");
     EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "old");
     EXPECT_EQ(ReadFile(dir.At("elsewhere")), "keep");
+  }
+}
+
+// What a killed run left: a journal naming both listings, the new
+// versions under their temporaries, and (when the run got that far) the
+// new-files listing exchanged already. A commit of which nothing is in
+// place is undone (the run may have died among the journals of several
+// directories); one that has begun is finished.
+TEST(OutputCommitTest, RecoveryFinishesWhatBeganAndUndoesWhatDidNot) {
+  for (bool begun : {false, true}) {
+    SCOPED_TRACE(begun ? "one in place" : "none in place");
+    TempDir dir;
+    std::vector<JournalEntry> entries;
+    for (const char* name : {"ALLFILES.TXT", "NEWFILES.TXT"}) {
+      std::string temp = std::string(".") + name + ".tfile-999999999-abcdef";
+      WriteFile(dir.At(name), "old");
+      WriteFile(dir.At(temp), "new");
+      struct stat info {};
+      ASSERT_EQ(stat(dir.At(temp).c_str(), &info), 0);
+      entries.push_back({CommitStep::Exchange, false, static_cast<uint64_t>(info.st_dev),
+                         static_cast<uint64_t>(info.st_ino), name, temp, temp});
+    }
+    if (begun) ASSERT_EQ(renameat2(AT_FDCWD, dir.At(entries[1].Temp).c_str(), AT_FDCWD,
+                                   dir.At("NEWFILES.TXT").c_str(), RENAME_EXCHANGE),
+                         0);
+    WriteFile(dir.At(".tfile.journal"), EncodeJournal(entries));
+    CommitFailure failure;
+    ASSERT_TRUE(RecoverOutputs({{"", dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}},
+                                {"", dir.At("NEWFILES.TXT"), false, "NEWFILES.TXT", {}}},
+                               failure))
+        << DescribeCommitFailure(failure);
+    EXPECT_EQ(ListDirectory(dir.path), "ALLFILES.TXT\nNEWFILES.TXT\n");
+    EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), begun ? "new" : "old");
+    EXPECT_EQ(ReadFile(dir.At("NEWFILES.TXT")), begun ? "new" : "old");
   }
 }
 
