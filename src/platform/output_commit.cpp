@@ -317,6 +317,7 @@ struct Item {
   JournalEntry Entry;
   size_t Place = 0;
   Fd OldDirectory;  // the old version of a directory output, checked
+  std::function<bool(std::string_view, bool)> OwnsEntry;  // of the old directory
 };
 
 std::vector<JournalEntry> EntriesOf(const std::vector<Item>& items, size_t place) {
@@ -446,7 +447,20 @@ int SwitchToFallback(std::vector<Item>& items, size_t from, Places& places) {
 // leads there.
 void RemoveOldDirectory(int directory, const Item& item) {
   if (!item.OldDirectory.IsOpen()) return;
-  RemoveContents(item.OldDirectory);
+  if (item.OwnsEntry) {
+    // Checked before the exchange; anything put there since is not ours
+    // and stays (and so does the directory).
+    std::vector<DirectoryEntry> entries;
+    ReadDirectoryEntries(item.OldDirectory, entries);
+    for (const DirectoryEntry& entry : entries) {
+      struct stat info {};
+      if (fstatat(item.OldDirectory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          item.OwnsEntry(entry.Name, S_ISREG(info.st_mode)))
+        unlinkat(item.OldDirectory.Get(), entry.Name.c_str(), 0);
+    }
+  } else {
+    RemoveContents(item.OldDirectory);
+  }
   struct stat old {}, named {};
   if (fstat(item.OldDirectory.Get(), &old) == 0 &&
       fstatat(directory, item.Entry.Backup.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -510,6 +524,7 @@ bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& ite
   item.OldDirectory = OpenAt(place.Directory, item.Entry.Target.c_str(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (!item.OldDirectory.IsOpen()) return fail(errno);
+  item.OwnsEntry = output.OwnsEntry;
   std::vector<DirectoryEntry> entries;
   if (int error = ReadDirectoryEntries(item.OldDirectory, entries); error != 0)
     return fail(error);
@@ -800,7 +815,7 @@ bool RecoverOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fai
     std::vector<JournalEntry> entries;
     if (!ReadJournal(places.All[i], entries, failure)) return false;
     places.All[i].JournalWritten = !entries.empty();
-    for (JournalEntry& entry : entries) items.push_back(Item{std::move(entry), i, Fd()});
+    for (JournalEntry& entry : entries) items.push_back(Item{std::move(entry), i, Fd(), {}});
   }
   if (!items.empty()) {
     std::string failedName;
