@@ -331,7 +331,7 @@ TEST(CommitLock, AWaitForAnotherRunSaysSoAndEndsAtASignal) {
   PairBoard board;
   HeldLock held(board.dir.At("out/.tfile.lock"));
   StartedRun run = StartTfile(board.dir.path, {}, board.Environment(), {.timeoutSeconds = 60});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // two seconds and some
   kill(run.pid, SIGTERM);
   RunResult result = FinishTfile(run);
   EXPECT_EQ(result.exitCode, 128 + SIGTERM);
@@ -382,6 +382,21 @@ TEST(CommitLock, AnUnwritableOutputDirectoryIsSaidToBeOne) {
   EXPECT_EQ(result.err, "tfile: cannot write in OUT (" + board.Out() +
                             "): Permission denied; the old outputs are left as they were.\n");
   EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+}
+
+// The same for a directory on a read-only file system.
+TEST(CommitLock, AReadOnlyOutputDirectoryIsSaidToBeOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  PairBoard board;
+  std::string out = board.dir.At("out");
+  if (std::system(("mount -t tmpfs -o ro none " + out + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  RunResult result = board.RunWith("");
+  std::string canonical = board.Out();
+  EXPECT_EQ(std::system(("umount " + out).c_str()), 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: cannot write in OUT (" + canonical +
+                            "): Read-only file system; the old outputs are left as they were.\n");
 }
 
 std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
