@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -263,10 +261,10 @@ bool IsEarlierOutput(const std::string& path, OutputForm form) {
   char bytes[64] = {};
   ssize_t got = fd.IsOpen() ? pread(fd.Get(), bytes, sizeof bytes, 0) : -1;
   if (got <= 0) return false;
-  std::string start;
-  for (ssize_t i = 0; i < got; ++i)
-    if (form != OutputForm::Json || std::string_view(" \t\r\n").find(bytes[i]) == std::string_view::npos)
-      start += bytes[i];
+  std::string start;  // of the JSON without its white space
+  for (char c : std::string_view(bytes, static_cast<size_t>(got)))
+    if (form != OutputForm::Json || (c != ' ' && c != '\t' && c != '\r' && c != '\n'))
+      start += c;
   std::string_view mark =
       form == OutputForm::Json ? "{\"generator\":\"Tivok File " : "Created by Tivok File ";
   return start.starts_with(mark);
