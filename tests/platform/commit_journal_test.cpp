@@ -14,8 +14,9 @@ JournalEntry Entry(CommitStep step, bool directory, std::string target, std::str
   return JournalEntry{step, directory, 2049, 1234567, target, temp, backup};
 }
 
-const JournalEntry kListing = Entry(CommitStep::Exchange, false, "ALLFILES.TXT",
-                                    ".ALLFILES.TXT.tfile-4711-aB3xYz", ".ALLFILES.TXT.tfile-4711-aB3xYz");
+const JournalEntry kListing =
+    Entry(CommitStep::Exchange, false, "ALLFILES.TXT", ".ALLFILES.TXT.tfile-4711-aB3xYz",
+          ".ALLFILES.TXT.tfile-4711-aB3xYz");
 const JournalEntry kSite = Entry(CommitStep::MoveOld, true, "WEB", ".WEB.tfile-4711-Qw12Er",
                                  ".WEB.tfile-4711-Qw12Er~");
 

@@ -50,9 +50,10 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
     WriteFile(site.Path + "/index.html", "new site");
 
     CommitFailure error;
-    bool committed = CommitOutputs({{site.Path, dir.At("web"), true, "WEB", {}},
-                                    {listing.Path, dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}}},
-                                   error);
+    bool committed =
+        CommitOutputs({{site.Path, dir.At("web"), true, "WEB", {}},
+                       {listing.Path, dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}}},
+                      error);
     EXPECT_EQ(committed, c.replaced);
     if (committed) {
       ReleaseTemporary(site);

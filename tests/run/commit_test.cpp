@@ -657,7 +657,8 @@ TEST(CommitOutputs, AForeignLinkInASharedDirectoryIsRefused) {
 // is an earlier output of the same form: it is still replaced.
 TEST(CommitOutputs, AListingKeptInADownloadDirectoryIsStillReplaced) {
   PairBoard board;
-  board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1", "ALLFILES C:\\BBS\\FILES\\GAMES\\ALLFILES.TXT"};
+  board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1",
+                  "ALLFILES C:\\BBS\\FILES\\GAMES\\ALLFILES.TXT"};
   WriteFile(board.OnC("bbs/Files/games/ALLFILES.TXT"),
             "Created by Tivok File 1.13 on Sunday May 19, 2024 at 10:00\r\n");
   RunResult result = board.RunWith("");
