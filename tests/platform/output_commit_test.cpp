@@ -209,4 +209,24 @@ TEST(OutputCommitTest, RecoveryFinishesWhatBeganAndUndoesWhatDidNot) {
   }
 }
 
+// A journal that names a live run's temporary (its lock held) as the new
+// version of an output it never put in place: undone, and the temporary
+// stays for the run that holds it.
+TEST(OutputCommitTest, RecoveryLeavesATemporaryThatALiveRunHolds) {
+  TempDir dir;
+  const std::string temp = ".ALLFILES.TXT.tfile-1-aaaaaa";
+  WriteFile(dir.At("ALLFILES.TXT"), "old");
+  WriteFile(dir.At(temp), "another run's");
+  int held = open(dir.At(temp).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  WriteFile(dir.At(".tfile.journal"),
+            EncodeJournal({{CommitStep::Create, false, 1, 1, "ALLFILES.TXT", temp, ""}}));
+  CommitFailure failure;
+  EXPECT_TRUE(RecoverOutputs({{"", dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}}}, failure));
+  close(held);
+  EXPECT_EQ(ListDirectory(dir.path), temp + "\nALLFILES.TXT\n");
+  EXPECT_EQ(ReadFile(dir.At(temp)), "another run's");
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "old");
+}
+
 }  // namespace
