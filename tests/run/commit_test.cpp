@@ -409,7 +409,7 @@ std::string JournalLine(const std::string& kind, const std::string& target,
 struct JournalCase {
   const char* what;
   std::string journal;  // after the heading
-  bool nobodys;         // owned by uid 65534
+  bool nobodys;         // planted by uid 65534
   bool link;            // a symlink to a journal
   std::string problem;
 };
@@ -447,12 +447,18 @@ TEST(CommitRecovery, AJournalNotOfThisRunsOutputsIsLeftAlone) {
     WriteFile(board.dir.At("out/" + temp), "forged\n");
     std::string journal = "tfile journal 2\n" + c.journal;
     std::string journalPath = board.dir.At(c.link ? "elsewhere.journal" : "out/.tfile.journal");
-    WriteFile(journalPath, journal);
+    if (c.nobodys) {
+      // Planted by uid 65534, who may write only the output directory.
+      WriteFile(board.dir.At("planted"), journal);
+      std::string plant = "setpriv --reuid=65534 --regid=65534 --clear-groups cp " +
+                          board.dir.At("planted") + " " + journalPath;
+      ASSERT_EQ(std::system(plant.c_str()), 0);
+      ASSERT_EQ(unlink(board.dir.At("planted").c_str()), 0);
+    } else {
+      WriteFile(journalPath, journal);
+    }
     if (c.link) {
       ASSERT_EQ(symlink(journalPath.c_str(), board.dir.At("out/.tfile.journal").c_str()), 0);
-    }
-    if (c.nobodys) {
-      ASSERT_EQ(chown(journalPath.c_str(), kNobody, kNobody), 0);
     }
     std::string before = ListDirectory(board.dir.path) + ListDirectory(board.dir.At("out"));
 
