@@ -194,9 +194,11 @@ TEST(OutputCommitTest, RecoveryFinishesWhatBeganAndUndoesWhatDidNot) {
       entries.push_back({CommitStep::Exchange, false, static_cast<uint64_t>(info.st_dev),
                          static_cast<uint64_t>(info.st_ino), name, temp, temp});
     }
-    if (begun) ASSERT_EQ(renameat2(AT_FDCWD, dir.At(entries[1].Temp).c_str(), AT_FDCWD,
-                                   dir.At("NEWFILES.TXT").c_str(), RENAME_EXCHANGE),
-                         0);
+    if (begun) {
+      ASSERT_EQ(renameat2(AT_FDCWD, dir.At(entries[1].Temp).c_str(), AT_FDCWD,
+                          dir.At("NEWFILES.TXT").c_str(), RENAME_EXCHANGE),
+                0);
+    }
     WriteFile(dir.At(".tfile.journal"), EncodeJournal(entries));
     CommitFailure failure;
     ASSERT_TRUE(RecoverOutputs({{"", dir.At("ALLFILES.TXT"), false, "ALLFILES.TXT", {}},
