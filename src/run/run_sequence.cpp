@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,13 +87,6 @@ std::string RecoveryFailureMessage(const CommitFailure& error) {
     return reason + "; nothing was changed: check the outputs, then remove the journal.\n";
   return reason + "; nothing was changed.\n";
 }
-
-bool IsHelpArgument(const std::string& argument) {
-  std::string upper = UpperText(argument);
-  return upper == "-H" || upper == "-?" || upper == "/?" || upper == "/H" || upper == "--HELP";
-}
-
-bool IsVersionArgument(const std::string& argument) { return UpperText(argument) == "--VERSION"; }
 
 // 0, or 1 when standard output cannot take the text (a full disk, a closed pipe).
 int PrintToStandardOutput(const std::string& text) {
@@ -417,18 +411,25 @@ bool Produce(Run& run, std::string& failure) {
 
 }  // namespace
 
-int RunProgram(Run& run, const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
-    if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
+int RunProgram(Run& run, const std::vector<std::string>& given) {
+  const auto started = std::chrono::steady_clock::now();
+  // A mistyped option must stop before anything is read or written.
+  ProgramOptions options = ReadProgramOptions(given);
+  if (!options.Error.empty()) {
+    PrintError(options.Error);
+    return kExitStartup;
   }
-  if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
-    return RunCheck(run, arguments);
+  if (options.Help) return PrintToStandardOutput(UsageText());
+  if (options.Version) return PrintToStandardOutput(VersionText());
+  const std::vector<std::string> arguments = NormalizedArguments(given);
+  if (options.Check) return RunCheck(run, arguments);
   ConsoleStart(run.Screen, STDOUT_FILENO);
   run.Settings.Quiet = false;
   HideCursor(run.Screen);
   run.StartupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
+  const std::string& missingName = commandLine.MissingName;
+  run.Warnings = commandLine.Warnings;
   bool produced = true;
   std::string failure;
   std::string lookedFor;
@@ -437,7 +438,9 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
     produced = false;  // TFILE.CFG is there but cannot be read
   } else if (run.StartupError != 0) {
     WriteStartupMessage(run.Screen, kConfigurationNotFound);
-    lookedFor = ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName);
+    lookedFor = WithCurrentDirectory(
+        ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName),
+        IsRelativeDosName(run.Settings.ConfigFileName) || IsRelativeDosName(missingName));
   } else {
     if (!missingName.empty()) {
       run.Warnings.push_back("/C file " + DescribeLookup(run.Fs, missingName, LookFor::File) +
@@ -455,19 +458,25 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.Screen, StartupMessage(run.StartupError));
-      lookedFor = report.LookedFor;
+      lookedFor = WithCurrentDirectory(report.LookedFor, report.RelativeName);
     }
   }
   RestoreCursor(run.Screen);
   ConsoleFinish(run.Screen);
   ReleaseAllDirectories(run.Fs.Cache);
+  // A log (standard output no terminal) ends with what was written where.
+  if (produced && run.StartupError == 0 && !Failed(run.Fs.Failure) &&
+      run.Screen.Mode == ConsoleMode::Plain) {
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    std::fputs((RunSummaryLine(run, seconds.count()) + "\n").c_str(), stdout);
+  }
   std::fflush(stdout);
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
   PrintWarnings(run.Warnings);
   if (Failed(run.Fs.Failure)) {
-    PrintError(DescribeReadFailure(run.Fs.Failure));
+    PrintError(DescribeRunReadFailure(run.Fs, run.Settings.FileCfgPath, run.Areas, run.Fs.Failure));
     return configurationUnread ? kExitStartup : kExitListingFailed;
   }
   if (run.StartupError != 0) return kExitStartup;

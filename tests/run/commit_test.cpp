@@ -115,6 +115,7 @@ TEST(Commit, WithoutTheExchangeTheListingsAreStillReplaced) {
 // the other, so the first is put back.
 TEST(Commit, StickyDirectoryRefusesTheSecondListing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+  if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   constexpr int kNobody = 65534;
   PairBoard board;
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
@@ -213,12 +214,9 @@ TEST(Commit, TerminationSignalsLeaveNoTemporaryFile) {
 // cursor sequence the terminal got shows it.
 TEST(Commit, TerminationSignalOnATerminalShowsTheCursor) {
   LargeBoard board;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  PseudoTerminal pty = OpenPseudoTerminal();
+  int master = pty.Master;
+  int terminal = pty.Terminal;
   std::string screen;
   std::thread reader([&] {
     char buffer[4096];
