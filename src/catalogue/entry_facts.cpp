@@ -1,5 +1,7 @@
 #include "catalogue/entry_facts.h"
 
+#include <limits>
+
 #include "platform/blanks.h"
 #include "util/text.h"
 
@@ -27,6 +29,37 @@ void LookUp(FileSystem& fs, std::string_view filePath, CatalogueEntry& entry) {
 }
 
 }  // namespace
+
+bool ParseGroupedSize(std::string_view field, int64_t& size) {
+  size_t lead = field.find(',');
+  if (lead == std::string_view::npos || lead == 0 || lead > 3) return false;
+  if ((field.size() - lead) % 4 != 0) return false;
+  int64_t value = 0;
+  bool overflow = false;
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    if (i >= lead && (i - lead) % 4 == 0) {
+      if (c != ',') return false;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    overflow = overflow || __builtin_mul_overflow(value, 10, &value) ||
+               __builtin_add_overflow(value, c - '0', &value);
+  }
+  size = overflow ? std::numeric_limits<int64_t>::max() : value;
+  return true;
+}
+
+int64_t ListedSize(std::string_view field) {
+  int64_t size = 0;
+  return ParseGroupedSize(field, size) ? size : ParseLongNumber(field);
+}
+
+bool ListedSizeIsNumber(std::string_view field) {
+  int64_t size = 0;
+  // The 32-bit test knows "0"; a figure past it parses to no 0.
+  return ParseGroupedSize(field, size) || IsNumberText(field) || ParseLongNumber(field) != 0;
+}
 
 void SplitField(std::string_view text, std::string& field, std::string& rest) {
   size_t gap = 0;
@@ -59,7 +92,7 @@ void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea
     SplitField(entry.Description, entry.SizeField, rest);
     SplitField(rest, entry.DateField, entry.Description);
     // 64-bit, so that a listed size past 2 GiB counts in full.
-    entry.Size = ParseLongNumber(entry.SizeField);
+    entry.Size = ListedSize(entry.SizeField);
     tally.AreaBytes = AddBytes(tally.AreaBytes, entry.Size);
   }
   tally.AreaFiles += 1;

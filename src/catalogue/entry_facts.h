@@ -14,6 +14,15 @@
 // and tabs that part it from the field (and without trailing blanks).
 void SplitField(std::string_view text, std::string& field, std::string& rest);
 
+// A CD-ROM size field of digits in groups of three parted by commas
+// ("1,280", "1,234,567"; nothing else): its value, up to the 64-bit limit.
+bool ParseGroupedSize(std::string_view field, int64_t& size);
+// The byte count a CD-ROM listing states: grouped, or as ParseNumber reads
+// it (anything that is no number counts 0).
+int64_t ListedSize(std::string_view field);
+// Whether the size field states a number at all, grouped or not.
+bool ListedSizeIsNumber(std::string_view field);
+
 // Fills entry from the line and counts it in the tally. The entry's name is
 // the whole first field: it is looked up and shown under that name.
 void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
