@@ -26,7 +26,11 @@ struct CatalogueEntry {
   // number, as the area's total counts it. Offline: 0.
   int64_t Size = 0;
   uint32_t Stamp = 0;     // DosStamp of a found file
-  bool IsNew = false;     // dated after the cut-off (found, not CD-ROM)
+  // Dated after the cut-off (found, not CD-ROM, no directory).
+  bool IsNew = false;
+  // Found: the name is a directory's. Its date moves with every change
+  // inside it, so it is never new.
+  bool IsDirectory = false;
   std::string Description;  // the rest of the line, blanks around it dropped
   std::string SizeField;    // Listed: the size field as written
   std::string DateField;    // Listed: the date field as written

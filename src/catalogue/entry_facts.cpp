@@ -25,6 +25,7 @@ void LookUp(FileSystem& fs, std::string_view filePath, CatalogueEntry& entry) {
   entry.Lookup = EntryLookup::Found;
   entry.Size = static_cast<int64_t>(found.Size);
   entry.Stamp = found.Stamp;
+  entry.IsDirectory = found.IsDirectory;
   entry.HostName = std::move(found.Name);
 }
 
@@ -76,13 +77,14 @@ void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea
   entry.Size = 0;
   entry.Stamp = 0;
   entry.IsNew = false;
+  entry.IsDirectory = false;
   entry.SizeField.clear();
   entry.DateField.clear();
   entry.HostName.clear();
   if (!area.IsCdRom || settings.CdRomRaCompatible) {
     LookUp(fs, area.FilePath, entry);
     if (entry.Lookup == EntryLookup::Found) {
-      entry.IsNew = !area.IsCdRom && entry.Stamp > settings.NewerThan;
+      entry.IsNew = !area.IsCdRom && !entry.IsDirectory && entry.Stamp > settings.NewerThan;
       if (entry.IsNew) tally.NewBytes = AddBytes(tally.NewBytes, entry.Size);
       tally.AreaBytes = AddBytes(tally.AreaBytes, entry.Size);
     }

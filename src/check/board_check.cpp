@@ -196,6 +196,10 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
       AddFinding(check, FindingKind::Offline, position, DosText(entry.Name),
                  HostText(JoinHostPath(directory, entry.Name)), "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
+      if (entry.IsDirectory)
+        AddFinding(check, FindingKind::Directory, position, DosText(entry.Name),
+                   HostText(JoinHostPath(directory, entry.HostName)),
+                   "names a directory, not a file; never new");
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
         AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name),

@@ -27,10 +27,16 @@ TEST(CheckReport, TextLinesNameTheOtherAreasAndEndWithTheCounts) {
             "directory (also areas 4-6, 9)\n"
             "skipped area 3: - (-): its listing file is missing\n"
             "Summary: 0 offline, 1 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 1 skipped, "
-            "0 path-twins.\n");
+            "0 path-twins, 0 directory.\n");
   EXPECT_EQ(ReportText(CheckReport{}),
             "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 0 skipped, "
-            "0 path-twins.\n");
+            "0 path-twins, 0 directory.\n");
+  // needs-quotes only where a listing can quote a name.
+  CheckReport quoted;
+  quoted.QuotedNames = true;
+  EXPECT_EQ(ReportText(quoted),
+            "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 0 skipped, "
+            "0 path-twins, 0 directory, 0 needs-quotes.\n");
 }
 
 TEST(CheckReport, AreaRanges) {

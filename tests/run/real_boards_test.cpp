@@ -49,4 +49,47 @@ TEST(RealBoards, GroupedSizesCount) {
   EXPECT_TRUE(Holds(page, "<td title=\"1280 bytes\">1.3 KB</td>")) << page;
 }
 
+// DESCRIPT.ION style: a subdirectory named by an entry. Its date moves
+// with every upload into it, so it is listed as found but never new, and
+// the check tells it.
+TEST(RealBoards, DirectoryNamedByAnEntryIsNeverNew) {
+  Board board;
+  board.Area("Uploads", "UP.LST", "UP");
+  board.config.insert(board.config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "INCLUDE 1"});
+  board.Listing("bbs/lists/up.lst", CrLf({"games Des jeux", "NEW.ZIP A new file"}));
+  MakeDirectories(board.OnC("bbs/Files/up/games"));
+  SetFileTime(board.OnC("bbs/Files/up/games"), LocalMoment(2024, 5, 19));
+  board.Download("bbs/Files/up/new.zip", 2048, LocalMoment(2024, 5, 19));
+
+  RunResult result = board.Run();
+
+  ExpectFinished(result, "This list contains 2 files. They total to 2 Kbytes.",
+                 "This list contains 1 new files. They total to 2 Kbytes.");
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""},
+                      Box(1, "Uploads"),
+                      {"games       " "    0K 19-05-24 " "Des jeux",
+                       "NEW.ZIP     " "    2K 19-05-24 " "A new file",
+                       "",
+                       "Totals for this area: 2 KBytes in 2 files.",
+                       "",
+                       "This list contains 2 files. They total to 2 Kbytes."}}));
+  EXPECT_EQ(board.Read("NEWFILES.TXT"),
+            Document({{kPreamble, "Newfiles listing for the last 7 days.", ""},
+                      Box(1, "Uploads"),
+                      {"NEW.ZIP     " "    2K 19-05-24 " "A new file",
+                       "",
+                       "Totals for this area: 2 Kbytes in 1 new files.",
+                       "",
+                       "This list contains 1 new files. They total to 2 Kbytes."}}));
+
+  board.arguments = {"--check"};
+  RunResult check = board.Run();
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_EQ(check.out, "directory area 1: games (" + board.OnC("bbs/Files/up/games") +
+                           "): names a directory, not a file; never new\n"
+                           "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, "
+                           "0 duplicate, 0 skipped, 0 path-twins, 1 directory.\n");
+}
+
 }  // namespace
