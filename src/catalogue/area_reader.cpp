@@ -41,6 +41,8 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
   std::string_view text = reader.Line;
   if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
+  if (kind == LineKind::Other && reader.Settings->QuotedNames && BeginsQuotedName(text))
+    kind = LineKind::FileEntry;
   if (kind == LineKind::FileEntry) {
     ReadEntryFacts(*reader.Fs, *reader.Settings, *reader.Area, text, reader.Entry, reader.Tally);
     reader.HasEntry = true;

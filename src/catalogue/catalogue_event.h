@@ -35,6 +35,9 @@ struct CatalogueEntry {
   std::string SizeField;    // Listed: the size field as written
   std::string DateField;    // Listed: the date field as written
   std::string HostName;     // Found: the host's spelling of the file's name
+  // Written in double quotes (QUOTED_NAMES): Name is what stands between
+  // them; the text listings show the quotes.
+  bool Quoted = false;
 };
 
 // A line that belongs to the entry before it.

@@ -71,9 +71,22 @@ void SplitField(std::string_view text, std::string& field, std::string& rest) {
   rest.assign(TrimTrailingBlanks(text.substr(start)));
 }
 
+bool BeginsQuotedName(std::string_view line) {
+  return line.size() > 2 && line[0] == '"' && line.find('"', 2) != std::string_view::npos;
+}
+
 void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
                     std::string_view line, CatalogueEntry& entry, AreaTally& tally) {
-  SplitField(line, entry.Name, entry.Description);
+  entry.Quoted = settings.QuotedNames && BeginsQuotedName(line);
+  if (entry.Quoted) {
+    size_t closing = line.find('"', 2);
+    entry.Name.assign(line.substr(1, closing - 1));
+    std::string_view rest = line.substr(closing + 1);
+    while (!rest.empty() && IsFieldGap(rest.front())) rest.remove_prefix(1);
+    entry.Description.assign(TrimTrailingBlanks(rest));
+  } else {
+    SplitField(line, entry.Name, entry.Description);
+  }
   entry.Size = 0;
   entry.Stamp = 0;
   entry.IsNew = false;

@@ -23,7 +23,12 @@ int64_t ListedSize(std::string_view field);
 // Whether the size field states a number at all, grouped or not.
 bool ListedSizeIsNumber(std::string_view field);
 
+// A line that begins with a name in double quotes: the opening quote, a
+// name of at least one character and the closing quote.
+bool BeginsQuotedName(std::string_view line);
+
 // Fills entry from the line and counts it in the tally. The entry's name is
-// the whole first field: it is looked up and shown under that name.
+// the whole first field (or, with QUOTED_NAMES, the text between the
+// quotes of a quoted name): it is looked up and shown under that name.
 void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
                     std::string_view line, CatalogueEntry& entry, AreaTally& tally);

@@ -253,6 +253,14 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
     if (listing != check.ListingFiles.end() && listing->second.count(fold)) continue;
     std::string path = JoinHostPath(directory.HostPath, names[i]);
     if (!StatHostPath(path).IsRegular) continue;
+    // Only a quoted name can list a name with blanks.
+    if (check.Report.QuotedNames && names[i].find(' ') != std::string::npos) {
+      AddFinding(check, FindingKind::NeedsQuotes, position, DosText(fold), HostText(path),
+                 "on disk, in no listing of its directory; a listing names it as \"" +
+                     HostText(names[i]) + "\"")
+          .Areas = areas;
+      continue;
+    }
     AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
                "on disk, in no listing of its directory")
         .Areas = areas;

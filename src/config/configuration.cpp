@@ -16,7 +16,7 @@ namespace {
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, None,
+  JsonCatalogue, IndentedContinuations, QuotedNames, None,
 };
 
 struct KeywordSpelling {
@@ -44,6 +44,7 @@ constexpr KeywordSpelling kKeywords[] = {
     {"HTML_DIR", KeywordKind::HtmlDir},
     {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
+    {"QUOTED_NAMES", KeywordKind::QuotedNames},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -130,6 +131,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(value); break;
     case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
+    case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
@@ -191,6 +193,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.HtmlDirName.clear();
   settings.JsonCatalogueName.clear();
   settings.IndentedContinuations = false;
+  settings.QuotedNames = false;
   areas = AreaList{};
   bool included = false;
 

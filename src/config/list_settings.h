@@ -31,6 +31,9 @@ struct ListSettings {
   std::string JsonCatalogueName;
   // Lines that begin with a blank or "|" continue the entry before them.
   bool IndentedContinuations = false;
+  // QUOTED_NAMES: a line that begins with a name in double quotes (which
+  // may hold blanks) is a file entry of that name.
+  bool QuotedNames = false;
   // The cut-off of the web forms: the new-files listing's, or the one it
   // would have when NEWDAYS is set without NEWFILES. None without NEWDAYS.
   bool WebHasCutoff = false;

@@ -58,9 +58,11 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
   std::string column = SizeColumn(entry);
   std::string first;
   first.reserve(kTextCapacity + 1);
-  first += PadRight(entry.Name, kFileNameWidth);
+  // A quoted name keeps its quotes, so that the column still ends at a blank.
+  std::string name = entry.Quoted ? '"' + entry.Name + '"' : entry.Name;
+  first += PadRight(name, kFileNameWidth);
   // A name that fills its column is parted from a size that fills its own.
-  if (entry.Name.size() >= kFileNameWidth && !column.empty() && column[0] != ' ') first += ' ';
+  if (name.size() >= kFileNameWidth && !column.empty() && column[0] != ' ') first += ' ';
   first += column;
   const std::string& description = entry.Description;
   if (description.size() > settings.DescriptionWidth) {

@@ -86,6 +86,7 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   }
   BoardCheck check;
   check.FileCfgPath = run.Settings.FileCfgPath;
+  check.Report.QuotedNames = run.Settings.QuotedNames;
   FileArea area;
   // Every record as stored: where the board's directories and listing files are.
   FileAreaRecord stored{};

@@ -52,6 +52,8 @@ struct PackedEvent {
   AreaTally Tally;
   EntryLookup Lookup;
   bool IsNew;
+  bool IsDirectory;
+  bool Quoted;
   uint32_t Stamp;
   int64_t Size;
   uint64_t Lengths[kTexts];
@@ -72,6 +74,8 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
     const CatalogueEntry& entry = *event.Entry;
     packed.Lookup = entry.Lookup;
     packed.IsNew = entry.IsNew;
+    packed.IsDirectory = entry.IsDirectory;
+    packed.Quoted = entry.Quoted;
     packed.Stamp = entry.Stamp;
     packed.Size = entry.Size;
     texts[1] = entry.Name;
@@ -124,6 +128,8 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
     CatalogueEntry& entry = kept.Entry;
     entry.Lookup = packed.Lookup;
     entry.IsNew = packed.IsNew;
+    entry.IsDirectory = packed.IsDirectory;
+    entry.Quoted = packed.Quoted;
     entry.Stamp = packed.Stamp;
     entry.Size = packed.Size;
     entry.Name.assign(texts[1]);

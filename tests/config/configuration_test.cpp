@@ -198,6 +198,11 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
 }
 
+TEST_F(Configuration, QuotedNamesIsASwitch) {
+  EXPECT_FALSE(Read({}).settings.QuotedNames);
+  EXPECT_TRUE(Read({"Quoted_Names"}).settings.QuotedNames);
+}
+
 // The web forms' cut-off: the new-files listing's, or the one it would have
 // when NEWDAYS is set without NEWFILES; none without NEWDAYS.
 TEST_F(Configuration, WebFormsKeepTheCutOffOfNewDays) {

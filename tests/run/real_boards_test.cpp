@@ -92,4 +92,57 @@ TEST(RealBoards, DirectoryNamedByAnEntryIsNeverNew) {
                            "0 duplicate, 0 skipped, 0 path-twins, 1 directory.\n");
 }
 
+// DESCRIPT.ION style: a long name with blanks in double quotes. Under
+// QUOTED_NAMES it is an entry, looked up under the name between the quotes
+// and shown with them in the text listing, without them in the JSON;
+// without the switch the line is an other line, copied as it stands.
+TEST(RealBoards, QuotedNames) {
+  for (bool quoted : {true, false}) {
+    SCOPED_TRACE(quoted ? "QUOTED_NAMES" : "no QUOTED_NAMES");
+    Board board;
+    board.Area("Docs", "DOCS.LST", "DOCS");
+    board.config.insert(board.config.end(), {"JSON_CATALOGUE catalogue.json", "INCLUDE 1"});
+    if (quoted) board.config.push_back("QUOTED_NAMES");
+    board.Listing("bbs/lists/docs.lst",
+                  CrLf({"\"My Document.pdf\"  The read-me", "\"Open quote only", "\"\" Empty"}));
+    board.Download("bbs/Files/docs/My Document.pdf", 3 * 1024, Jun2003());
+    board.Download("bbs/Files/docs/Other File.txt", 10, Jun2003());
+
+    RunResult result = board.Run();
+
+    Lines section = {"\"My Document.pdf\"  The read-me", "\"Open quote only", "\"\" Empty", "",
+                     "Totals for this area: 0 KBytes in 0 files.", ""};
+    if (quoted) {
+      section[0] = "\"My Document.pdf\"" "    3K 09-06-03 " "The read-me";
+      section[4] = "Totals for this area: 3 KBytes in 1 files.";
+    }
+    std::string summary = quoted ? "This list contains 1 files. They total to 3 Kbytes."
+                                 : "This list contains 0 files. They total to 0 Kbytes.";
+    ExpectFinished(result, summary);
+    EXPECT_EQ(board.Read("ALLFILES.TXT"),
+              Document({{kPreamble, ""}, Box(1, "Docs"), section, {summary}}));
+    EXPECT_EQ(Holds(board.Read("catalogue.json"),
+                    "{\"name\":\"My Document.pdf\",\"status\":\"found\",\"size\":3072,"),
+              quoted);
+
+    board.arguments = {"--check"};
+    RunResult check = board.Run();
+    std::string docs = board.OnC("bbs/Files/docs/");
+    EXPECT_EQ(check.out,
+              quoted ? "not-dos area 1: My Document.pdf (" + docs + "My Document.pdf): the host "
+                       "name My Document.pdf is no DOS name: a blank\n"
+                       "needs-quotes area 1: OTHER FILE.TXT (" + docs + "Other File.txt): on "
+                       "disk, in no listing of its directory; a listing names it as "
+                       "\"Other File.txt\"\n"
+                       "Summary: 0 offline, 0 unlisted, 0 case-twins, 1 not-dos, 0 duplicate, "
+                       "0 skipped, 0 path-twins, 0 directory, 1 needs-quotes.\n"
+                     : "unlisted area 1: MY DOCUMENT.PDF (" + docs + "My Document.pdf): on disk, "
+                       "in no listing of its directory\n"
+                       "unlisted area 1: OTHER FILE.TXT (" + docs + "Other File.txt): on disk, "
+                       "in no listing of its directory\n"
+                       "Summary: 0 offline, 2 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, "
+                       "0 skipped, 0 path-twins, 0 directory.\n");
+  }
+}
+
 }  // namespace
