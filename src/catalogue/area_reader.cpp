@@ -1,5 +1,9 @@
 #include "catalogue/area_reader.h"
 
+#include <algorithm>
+
+#include "platform/blanks.h"
+
 #include "catalogue/entry_facts.h"
 #include "catalogue/line_kind.h"
 #include "util/text.h"
@@ -37,8 +41,19 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     event = Event(reader, EventKind::OtherLine);
     return true;
   }
-  if (reader.Settings->StripLeadingSpaces) reader.Line = TrimSpaces(reader.Line);
+  size_t rawSize = reader.Line.size();
+  size_t lead = 0;
+  if (reader.Settings->StripLeadingSpaces) {
+    while (lead < rawSize && reader.Line[lead] == ' ') ++lead;
+    reader.Line = TrimSpaces(reader.Line);
+  }
   std::string_view text = reader.Line;
+  // The text listings' part of the line: its first 255 characters as read.
+  std::string_view listed = text;
+  if (!reader.Settings->WholeLines && rawSize > kTextLineCapacity) {
+    listed = text.substr(0, kTextLineCapacity > lead ? kTextLineCapacity - lead : 0);
+    if (reader.Settings->StripLeadingSpaces) listed = TrimTrailingBlanks(listed);
+  }
   if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
   if (kind == LineKind::Other && reader.Settings->QuotedNames && BeginsQuotedName(text))
@@ -49,6 +64,12 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     reader.InEntry = true;
     event = Event(reader, EventKind::Entry);
     event.Entry = &reader.Entry;
+    if (listed.size() < text.size()) {
+      SplitEntryLine(*reader.Settings, *reader.Area, listed, reader.Shortened);
+      size_t whole = reader.Entry.Description.size();
+      size_t kept = std::min(whole, reader.Shortened.Description.size());
+      event.ListingCut = static_cast<uint32_t>(whole - kept);
+    }
     return true;
   }
   bool indented = kind == LineKind::Other && IsIndentedContinuation(reader, text);
@@ -57,14 +78,46 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     reader.InEntry = false;
     event = Event(reader, EventKind::OtherLine);
     event.Line = text;
+    event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
     return true;
   }
   event = Event(reader, EventKind::FollowingLine);
   event.Following = indented ? FollowingKind::Indented : FollowingOf(kind);
   event.Line = text;
+  event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
   event.FollowsNew = reader.Tally.LastEntryNew;
   event.Entry = reader.HasEntry ? &reader.Entry : nullptr;
   return true;
+}
+
+void Count(uint64_t& count, uint64_t& first, uint64_t line) {
+  if (count++ == 0) first = line;
+}
+
+void NoteLongLine(AreaReader& reader) {
+  ++reader.LineNumber;
+  if (reader.Text.Cut) Count(reader.LongCuts, reader.FirstLongCut, reader.LineNumber);
+  if (!reader.Settings->WholeLines && reader.Line.size() > kTextLineCapacity)
+    Count(reader.ListingCuts, reader.FirstListingCut, reader.LineNumber);
+}
+
+std::string LongLineWarning(const AreaReader& reader, uint64_t count, uint64_t first,
+                            size_t capacity, const char* where) {
+  return "area " + std::to_string(reader.Number) + ": " + std::to_string(count) +
+         (count == 1 ? " line of " : " lines of ") + reader.Area->ListPath + " (" +
+         reader.Text.Failure.HostPath + (count == 1 ? ") is" : ") are") + " longer than " +
+         std::to_string(capacity) + " characters and cut there " + where + "; the first is line " +
+         std::to_string(first);
+}
+
+void WarnOfLongLines(AreaReader& reader) {
+  if (reader.ListingCuts > 0)
+    reader.Fs->CutLines.push_back(LongLineWarning(reader, reader.ListingCuts,
+                                                  reader.FirstListingCut, kTextLineCapacity,
+                                                  "in the text listings"));
+  if (reader.LongCuts > 0)
+    reader.Fs->CutLines.push_back(LongLineWarning(reader, reader.LongCuts, reader.FirstLongCut,
+                                                  kLongLineCapacity, "in every form"));
 }
 
 }  // namespace
@@ -80,6 +133,9 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.HasEntry = false;
   reader.InEntry = false;
   reader.Stage = AreaReader::Stage::Start;
+  reader.LineNumber = reader.ListingCuts = reader.FirstListingCut = 0;
+  reader.LongCuts = reader.FirstLongCut = 0;
+  reader.Text.Capacity = kLongLineCapacity;
   // A listing file that cannot be opened or read ends its area at once,
   // with its failure noted in fs.Failure for the run to end at.
   OpenTextReader(fs, area.ListPath, reader.Text);
@@ -99,9 +155,11 @@ bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
     case AreaReader::Stage::Lines:
       while (!TextAtEnd(reader.Text)) {
         ReadTextLine(reader.Text, reader.Line);
+        NoteLongLine(reader);
         if (EventOfLine(reader, event)) return true;
       }
       CloseTextReader(reader.Text);
+      WarnOfLongLines(reader);
       NoteReadFailure(reader.Fs->Failure, reader.Text.Failure);
       reader.Stage = AreaReader::Stage::Done;
       event = Event(reader, EventKind::AreaEnd);

@@ -27,6 +27,13 @@ struct AreaReader {
   // indented line (INDENTED_CONTINUATIONS) would continue it.
   bool InEntry = false;
   std::string Line;      // the line the latest event refers to
+  // An entry as the text listings see it when they cut its line.
+  CatalogueEntry Shortened;
+  // Lines longer than the text listings keep (255 characters) and longer
+  // than any form keeps (64 KiB): how many, and the first one's number.
+  uint64_t LineNumber = 0;
+  uint64_t ListingCuts = 0, FirstListingCut = 0;
+  uint64_t LongCuts = 0, FirstLongCut = 0;
   enum class Stage { Start, Lines, Done } Stage = Stage::Start;
 
   AreaReader() = default;

@@ -62,5 +62,9 @@ struct CatalogueEvent {
   // entry when FollowsNew. OtherLine: the line as read (may be empty).
   std::string_view Line;
   bool FollowsNew = false;
+  // How many characters at the end of the text (Entry: the description;
+  // FollowingLine, OtherLine: the line) the text listings leave out: their
+  // lines hold 255 characters (unless WHOLE_LINES), the other forms 64 KiB.
+  uint32_t ListingCut = 0;
   const AreaTally* Tally = nullptr;  // every event: the area's counts so far
 };

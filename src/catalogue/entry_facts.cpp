@@ -75,8 +75,8 @@ bool BeginsQuotedName(std::string_view line) {
   return line.size() > 2 && line[0] == '"' && line.find('"', 2) != std::string_view::npos;
 }
 
-void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
-                    std::string_view line, CatalogueEntry& entry, AreaTally& tally) {
+void SplitEntryLine(const ListSettings& settings, const FileArea& area, std::string_view line,
+                    CatalogueEntry& entry) {
   entry.Quoted = settings.QuotedNames && BeginsQuotedName(line);
   if (entry.Quoted) {
     size_t closing = line.find('"', 2);
@@ -87,12 +87,22 @@ void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea
   } else {
     SplitField(line, entry.Name, entry.Description);
   }
+  entry.SizeField.clear();
+  entry.DateField.clear();
+  if (area.IsCdRom && !settings.CdRomRaCompatible) {
+    std::string rest;
+    SplitField(entry.Description, entry.SizeField, rest);
+    SplitField(rest, entry.DateField, entry.Description);
+  }
+}
+
+void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea& area,
+                    std::string_view line, CatalogueEntry& entry, AreaTally& tally) {
+  SplitEntryLine(settings, area, line, entry);
   entry.Size = 0;
   entry.Stamp = 0;
   entry.IsNew = false;
   entry.IsDirectory = false;
-  entry.SizeField.clear();
-  entry.DateField.clear();
   entry.HostName.clear();
   if (!area.IsCdRom || settings.CdRomRaCompatible) {
     LookUp(fs, area.FilePath, entry);
@@ -103,9 +113,6 @@ void ReadEntryFacts(FileSystem& fs, const ListSettings& settings, const FileArea
     }
   } else {
     entry.Lookup = EntryLookup::Listed;
-    std::string rest;
-    SplitField(entry.Description, entry.SizeField, rest);
-    SplitField(rest, entry.DateField, entry.Description);
     // 64-bit, so that a listed size past 2 GiB counts in full.
     entry.Size = ListedSize(entry.SizeField);
     tally.AreaBytes = AddBytes(tally.AreaBytes, entry.Size);

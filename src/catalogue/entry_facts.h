@@ -27,6 +27,11 @@ bool ListedSizeIsNumber(std::string_view field);
 // name of at least one character and the closing quote.
 bool BeginsQuotedName(std::string_view line);
 
+// The name, description and (CD-ROM listing form) size and date fields of
+// a file entry line, without any look-up.
+void SplitEntryLine(const ListSettings& settings, const FileArea& area, std::string_view line,
+                    CatalogueEntry& entry);
+
 // Fills entry from the line and counts it in the tally. The entry's name is
 // the whole first field (or, with QUOTED_NAMES, the text between the
 // quotes of a quoted name): it is looked up and shown under that name.

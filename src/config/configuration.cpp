@@ -16,7 +16,7 @@ namespace {
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, QuotedNames, None,
+  JsonCatalogue, IndentedContinuations, QuotedNames, WholeLines, None,
 };
 
 struct KeywordSpelling {
@@ -45,6 +45,7 @@ constexpr KeywordSpelling kKeywords[] = {
     {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
     {"QUOTED_NAMES", KeywordKind::QuotedNames},
+    {"WHOLE_LINES", KeywordKind::WholeLines},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -132,6 +133,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
+    case KeywordKind::WholeLines: settings.WholeLines = true; break;
     case KeywordKind::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
@@ -194,6 +196,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.JsonCatalogueName.clear();
   settings.IndentedContinuations = false;
   settings.QuotedNames = false;
+  settings.WholeLines = false;
   areas = AreaList{};
   bool included = false;
 

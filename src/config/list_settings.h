@@ -34,6 +34,9 @@ struct ListSettings {
   // QUOTED_NAMES: a line that begins with a name in double quotes (which
   // may hold blanks) is a file entry of that name.
   bool QuotedNames = false;
+  // WHOLE_LINES: the text listings read listing lines whole (up to 64 KiB)
+  // too, instead of cutting them at 255 characters.
+  bool WholeLines = false;
   // The cut-off of the web forms: the new-files listing's, or the one it
   // would have when NEWDAYS is set without NEWFILES. None without NEWDAYS.
   bool WebHasCutoff = false;

@@ -49,7 +49,8 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
 }
 
 void WriteFileEntry(TextListings& listings, const ListSettings& settings,
-                    const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName) {
+                    const CatalogueEntry& entry, std::string_view description,
+                    int16_t areaNumber, std::string_view areaName) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
   if (toNewFiles && !listings.NewHeaderWritten) {
     WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName);
@@ -64,7 +65,6 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
   // A name that fills its column is parted from a size that fills its own.
   if (name.size() >= kFileNameWidth && !column.empty() && column[0] != ' ') first += ' ';
   first += column;
-  const std::string& description = entry.Description;
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
     first += lines[0];
@@ -77,7 +77,7 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
       WriteEntryLine(listings.Outputs, toNewFiles, further);
     }
   } else {
-    first += description;
+    first.append(description);
     WriteEntryLine(listings.Outputs, toNewFiles, first);
   }
 }

@@ -1,8 +1,20 @@
 #include "listing/text_listings.h"
 
+#include <algorithm>
+
 #include "listing/file_entry.h"
 #include "listing/line_classification.h"
 #include "listing/listing_documents.h"
+
+namespace {
+
+// The part of an event's text that the listings hold (their lines end at
+// 255 characters unless WHOLE_LINES).
+std::string_view ListedPart(std::string_view text, const CatalogueEvent& event) {
+  return text.substr(0, text.size() - std::min<size_t>(event.ListingCut, text.size()));
+}
+
+}  // namespace
 
 void WriteListingEvent(TextListings& listings, const ListSettings& settings,
                        const CatalogueEvent& event) {
@@ -13,14 +25,18 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       WriteAreaHeader(outputs.AllFiles, event.AreaNumber, event.Area->Name);
       break;
     case EventKind::Entry:
-      WriteFileEntry(listings, settings, *event.Entry, event.AreaNumber, event.Area->Name);
+      WriteFileEntry(listings, settings, *event.Entry, ListedPart(event.Entry->Description, event),
+                     event.AreaNumber, event.Area->Name);
       break;
     case EventKind::FollowingLine:
-      WriteFollowingLine(outputs, settings, event.Following, event.Line, event.FollowsNew);
+      WriteFollowingLine(outputs, settings, event.Following, ListedPart(event.Line, event),
+                         event.FollowsNew);
       break;
     // Empty lines and the lines of no other kind go to the all-files
     // listing alone.
-    case EventKind::OtherLine: WriteOutputLine(outputs.AllFiles, event.Line); break;
+    case EventKind::OtherLine:
+      WriteOutputLine(outputs.AllFiles, ListedPart(event.Line, event));
+      break;
     case EventKind::AreaEnd: {
       const AreaTally& tally = *event.Tally;
       WriteAreaTotals(outputs.AllFiles, ListingKind::AllFiles, tally.AreaBytes, tally.AreaFiles);

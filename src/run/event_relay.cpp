@@ -47,6 +47,7 @@ struct PackedEvent {
   int16_t AreaNumber;
   FollowingKind Following;
   bool FollowsNew;
+  uint32_t ListingCut;
   bool HasEntry;  // Entry: the entry follows. FollowingLine: an entry came before it
   bool HasArea;   // AreaStart: the area is the batch's next one
   AreaTally Tally;
@@ -66,6 +67,7 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
   packed.AreaNumber = event.AreaNumber;
   packed.Following = event.Following;
   packed.FollowsNew = event.FollowsNew;
+  packed.ListingCut = event.ListingCut;
   packed.HasEntry = event.Entry != nullptr;
   packed.HasArea = event.Kind == EventKind::AreaStart && event.Area;
   if (event.Tally) packed.Tally = *event.Tally;
@@ -123,6 +125,7 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
   event.Following = packed.Following;
   event.Line = texts[0];
   event.FollowsNew = packed.FollowsNew;
+  event.ListingCut = packed.ListingCut;
   event.Tally = &kept.Tally;
   if (packed.Kind == EventKind::Entry && packed.HasEntry) {
     CatalogueEntry& entry = kept.Entry;

@@ -198,9 +198,12 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
 }
 
-TEST_F(Configuration, QuotedNamesIsASwitch) {
+TEST_F(Configuration, QuotedNamesAndWholeLinesAreSwitches) {
   EXPECT_FALSE(Read({}).settings.QuotedNames);
   EXPECT_TRUE(Read({"Quoted_Names"}).settings.QuotedNames);
+  EXPECT_FALSE(Read({}).settings.WholeLines);
+  EXPECT_TRUE(Read({"whole_lines"}).settings.WholeLines);
+  EXPECT_FALSE(Read({"whole_lines"}).settings.QuotedNames);
 }
 
 // The web forms' cut-off: the new-files listing's, or the one it would have

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,67 @@ TEST(RealBoards, QuotedNames) {
                        "in no listing of its directory\n"
                        "Summary: 0 offline, 2 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, "
                        "0 skipped, 0 path-twins, 0 directory.\n");
+  }
+}
+
+// Words of nine letters, "word00001" to "word000NN", parted by blanks.
+std::string Words(int first, int last) {
+  std::string text;
+  for (int i = first; i <= last; ++i) {
+    char word[16];
+    std::snprintf(word, sizeof word, "word%05d", i);
+    text += (text.empty() ? "" : " ") + std::string(word);
+  }
+  return text;
+}
+
+// A 309-character description: the text listings cut its line at 255
+// characters and tell it; the site and the JSON get it whole, and with
+// WHOLE_LINES the text listings too, wrapped. A line of 70,000 characters
+// is cut at 64 KiB everywhere, with its own warning.
+TEST(RealBoards, LongLines) {
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "WHOLE_LINES" : "lines of 255");
+    Board board;
+    board.Area("Maximus", "LONG.LST", "LONG");
+    board.config.insert(board.config.end(),
+                        {"JSON_CATALOGUE catalogue.json", "HTML_DIR Web", "INCLUDE 1"});
+    if (whole) board.config.push_back("WHOLE_LINES");
+    std::string huge = "|" + std::string(69999, 'x');
+    board.Listing("bbs/lists/long.lst", CrLf({"SHORT.ZIP Short", "LONG.ZIP " + Words(1, 31), huge}));
+    MakeDirectories(board.OnC("bbs/Files/long"));
+
+    RunResult result = board.Run();
+
+    std::string summary = "This list contains 2 files. They total to 0 Kbytes.";
+    ExpectFinished(result, summary, "", Warnings::Allowed);
+    std::string list = "C:\\BBS\\LISTS\\LONG.LST (" + board.OnC("bbs/lists/long.lst") + ")";
+    std::string cut64 = "tfile: warning: area 1: 1 line of " + list +
+                        " is longer than 65536 characters and cut there in every form; the "
+                        "first is line 3\n";
+    EXPECT_EQ(result.err, whole ? cut64
+                                : "tfile: warning: area 1: 2 lines of " + list +
+                                      " are longer than 255 characters and cut there in the "
+                                      "text listings; the first is line 2\n" + cut64);
+    Lines section = {"SHORT.ZIP   " "   *OFFLINE*    " "Short",
+                     "LONG.ZIP    " "   *OFFLINE*    " + Words(1, 5)};
+    if (whole) {
+      for (int line = 1; line < 6; ++line) section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
+      section.push_back(kIndent + Words(31, 31));
+      section.push_back(huge.substr(0, 65536));
+    } else {
+      for (int line = 1; line < 4; ++line) section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
+      section.push_back(kIndent + Words(21, 24) + " word00");
+      section.push_back(huge.substr(0, 255));
+    }
+    section.insert(section.end(), {"", "Totals for this area: 0 KBytes in 2 files.", ""});
+    EXPECT_EQ(board.Read("ALLFILES.TXT"),
+              Document({{kPreamble, ""}, Box(1, "Maximus"), section, {summary}}));
+    EXPECT_TRUE(Holds(board.Read("catalogue.json"), "\"description\":\"" + Words(1, 31) + "\""));
+    std::string page = board.Read("Web/area-1.html");
+    EXPECT_TRUE(Holds(page, Words(1, 31) + "</td>"));
+    EXPECT_TRUE(Holds(page, huge.substr(0, 65536) + "</td>"));
+    EXPECT_FALSE(Holds(page, huge.substr(0, 65537)));
   }
 }
 
