@@ -168,10 +168,15 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   name.Text = static_cast<uint32_t>(check.Names.size());
   name.Length = static_cast<uint8_t>(folded.size());
   name.Lookup = entry.Lookup;
-  name.Size = entry.Lookup == EntryLookup::Offline ? 0 : entry.Size;
+  name.Size = entry.Lookup == EntryLookup::Found ? entry.Size : 0;
   name.Directory = check.Current->Directory;
   name.Position = check.CurrentSelected ? static_cast<uint32_t>(check.Current->Position) : kNoIndex;
   check.Names += folded;
+  if (entry.Lookup == EntryLookup::Listed) {
+    std::string_view field = std::string_view(entry.SizeField).substr(0, UINT8_MAX);
+    name.FieldLength = static_cast<uint8_t>(field.size());
+    check.Names += field;
+  }
   if (entry.Lookup == EntryLookup::Found && entry.HostName != folded &&
       entry.HostName.size() == folded.size()) {
     if (entry.HostName == AsciiLower(folded)) {
@@ -293,7 +298,10 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
   if (first.Directory != kNoIndex)
     host = JoinHostPath(check.Directories[first.Directory].HostPath, HostSpellingOf(check, first));
   std::string detail = "listed " + std::to_string(group.size()) + " times:";
-  bool allSized = true, sameSize = true;
+  // Only found files have a size to compare: a CD-ROM listing's is as typed.
+  bool anyOffline = false, sameSize = true;
+  const ListedName* firstFound = nullptr;
+  size_t foundCount = 0;
   Finding finding;
   finding.Kind = FindingKind::Duplicate;
   finding.Position = first.Position;
@@ -303,14 +311,20 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
     detail += (index == group.front() ? " area " : ", area ") + std::to_string(number);
     if (name.Lookup == EntryLookup::Offline) {
       detail += " offline";
-      allSized = false;
+      anyOffline = true;
+    } else if (name.Lookup == EntryLookup::Listed) {
+      detail += " listed as " +
+                DosText(std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength));
     } else {
       detail += " " + std::to_string(name.Size) + " bytes";
-      sameSize = sameSize && name.Size == first.Size;
+      if (!firstFound) firstFound = &name;
+      sameSize = sameSize && name.Size == firstFound->Size;
+      ++foundCount;
     }
     if (finding.Areas.empty() || finding.Areas.back() != number) finding.Areas.push_back(number);
   }
-  if (allSized) detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
+  if (!anyOffline && foundCount > 1)
+    detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
   finding.DosName = DosText(fold);
   finding.HostPath = HostText(host);
   finding.Detail = detail;

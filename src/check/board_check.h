@@ -52,11 +52,14 @@ struct CheckedRecord {
 
 // One entry of a listing: 24 bytes, since there is one per name listed.
 struct ListedName {
-  int64_t Size = 0;        // Found and Listed; 0 when offline
+  int64_t Size = 0;        // Found: the file's; 0 otherwise
   uint32_t Text = 0;       // offset of the folded name in BoardCheck::names
   uint32_t Directory = kNoIndex;
   uint32_t Position = kNoIndex;  // list position; kNoIndex: an area not selected
   uint8_t Length = 0;      // of the folded name (a line holds 255 characters)
+  // Listed: the size field as written, kept in names right after the
+  // folded name (its first 255 characters).
+  uint8_t FieldLength = 0;
   EntryLookup Lookup = EntryLookup::Offline;
   // How the host spells a found name: as folded, in small letters, or
   // otherwise (kept in names right after the folded name).

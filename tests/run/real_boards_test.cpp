@@ -50,6 +50,31 @@ TEST(RealBoards, GroupedSizesCount) {
   EXPECT_TRUE(Holds(page, "<td title=\"1280 bytes\">1.3 KB</td>")) << page;
 }
 
+// The check shows a CD-ROM listing's size as listed and compares only the
+// sizes of found files: a listed 1,280 is no other size than a found 1280.
+TEST(RealBoards, CheckShowsListedSizesAsListed) {
+  Board board;
+  board.Area("Spitfire CD", "CD.LST", "CD", 1);
+  board.Area("Uploads", "UP.LST", "UP");
+  board.Area("Mirror", "MIRROR.LST", "MIRROR");
+  board.config.push_back("INCLUDE 1-3");
+  board.Listing("bbs/lists/cd.lst", CrLf({"BARCHART.MWB    1,280  04-11-89  Bar charts"}));
+  board.Listing("bbs/lists/up.lst", CrLf({"BARCHART.MWB Bar charts"}));
+  board.Listing("bbs/lists/mirror.lst", CrLf({"BARCHART.MWB Bar charts"}));
+  MakeDirectories(board.OnC("bbs/Files/cd"));
+  board.Download("bbs/Files/up/barchart.mwb", 1280, Jun2003());
+  board.Download("bbs/Files/mirror/barchart.mwb", 1280, Jun2003());
+  board.arguments = {"--check"};
+
+  RunResult check = board.Run();
+
+  EXPECT_EQ(check.out, "duplicate area 1: BARCHART.MWB (" + board.OnC("bbs/Files/cd/BARCHART.MWB") +
+                           "): listed 3 times: area 1 listed as 1,280, area 2 1280 bytes, area 3 "
+                           "1280 bytes; the same size, likely the same file (also areas 2-3)\n"
+                           "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, "
+                           "1 duplicate, 0 skipped, 0 path-twins, 0 directory.\n");
+}
+
 // DESCRIPT.ION style: a subdirectory named by an entry. Its date moves
 // with every upload into it, so it is listed as found but never new, and
 // the check tells it.
