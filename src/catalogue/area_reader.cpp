@@ -5,6 +5,7 @@
 #include "platform/blanks.h"
 
 #include "catalogue/entry_facts.h"
+#include "config/code_pages.h"
 #include "catalogue/line_kind.h"
 #include "util/text.h"
 
@@ -128,7 +129,9 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.Fs = &fs;
   reader.Settings = &settings;
   reader.Number = areaNumber;
-  reader.Area = &area;
+  reader.Own = area;
+  reader.Own.Page = &AreaCodePage(settings, areaNumber);
+  reader.Area = &reader.Own;
   reader.Tally = AreaTally{};
   reader.HasEntry = false;
   reader.InEntry = false;

@@ -18,7 +18,8 @@ struct AreaReader {
   FileSystem* Fs = nullptr;
   const ListSettings* Settings = nullptr;
   int16_t Number = 0;
-  const FileArea* Area = nullptr;
+  const FileArea* Area = nullptr;  // &Own
+  FileArea Own;  // the area, with its code page
   TextReader Text;
   AreaTally Tally;
   CatalogueEntry Entry;  // the latest file entry of the area

@@ -1,5 +1,7 @@
 #include "check/board_check.h"
 
+#include "config/code_pages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,12 @@ std::string HostSpellingOf(const BoardCheck& check, const ListedName& name) {
     case ListedName::Spelling::Kept: return check.Names.substr(name.Text + name.Length, name.Length);
   }
   return std::string(FoldedOf(check, name));
+}
+
+// The code page of the area at a list position: its texts are in it.
+const CodePage& PageAt(const BoardCheck& check, uint32_t position) {
+  if (!check.Settings || position >= check.Selected.size()) return DefaultCodePage();
+  return AreaCodePage(*check.Settings, check.Selected[position]);
 }
 
 Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std::string dosName,
@@ -124,7 +132,7 @@ std::vector<size_t> FindPathTwins(BoardCheck& check, FileSystem& fs, const std::
         auto known = check.PathTwinFindings.find(key);
         if (known == check.PathTwinFindings.end()) {
           std::string usedName(LastHostComponent(used));
-          AddFinding(check, FindingKind::PathTwins, position, DosText(next), HostText(used),
+          AddFinding(check, FindingKind::PathTwins, position, DosText(next, PageAt(check, position)), HostText(used),
                      "host directories " + JoinNames(group->second) + " match it by case; " +
                          HostText(usedName) + " is used");
           known = check.PathTwinFindings.emplace(key, check.Report.Findings.size() - 1).first;
@@ -159,7 +167,7 @@ void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSki
   }
   // As far as the host has it, the rest as written.
   std::string host = dos.empty() ? "" : TraceDosName(fs, dos, kind).HostPath;
-  AddFinding(check, FindingKind::Skipped, position, DosText(dos), HostText(host),
+  AddFinding(check, FindingKind::Skipped, position, DosText(dos, PageAt(check, position)), HostText(host),
              SkipReasonText(reason));
 }
 
@@ -198,16 +206,17 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
     auto position = static_cast<uint32_t>(check.Current->Position);
     const std::string& directory = check.Current->HostDirectory;
     if (entry.Lookup == EntryLookup::Offline) {
-      AddFinding(check, FindingKind::Offline, position, DosText(entry.Name),
-                 HostText(JoinHostPath(directory, entry.Name)), "listed, not on disk");
+      AddFinding(check, FindingKind::Offline, position, DosText(entry.Name, PageAt(check, position)),
+                 HostText(JoinHostPath(directory, entry.Name), PageAt(check, position)),
+                 "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
       if (entry.IsDirectory)
-        AddFinding(check, FindingKind::Directory, position, DosText(entry.Name),
+        AddFinding(check, FindingKind::Directory, position, DosText(entry.Name, PageAt(check, position)),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "names a directory, not a file; never new");
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
-        AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name),
+        AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name, PageAt(check, position)),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "the host name " + HostText(entry.HostName) + " is no DOS name: " + why);
     }
@@ -226,7 +235,7 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
   int errorNumber = 0;
   if (ListHostNames(fs, directory.HostPath, names, errorNumber) != kDosOk) {
     check.Report.Errors.push_back("cannot read the download directory " +
-                                  DosText(directory.DosPath) + " (" +
+                                  DosText(directory.DosPath, PageAt(check, directory.Selected.front())) + " (" +
                                   HostText(directory.HostPath) + "): " + std::strerror(errorNumber));
     return;
   }
@@ -260,13 +269,13 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
     if (!StatHostPath(path).IsRegular) continue;
     // Only a quoted name can list a name with blanks.
     if (check.Report.QuotedNames && names[i].find(' ') != std::string::npos) {
-      AddFinding(check, FindingKind::NeedsQuotes, position, DosText(fold), HostText(path),
+      AddFinding(check, FindingKind::NeedsQuotes, position, HostText(fold), HostText(path),
                  "on disk, in no listing of its directory; a listing names it as \"" +
                      HostText(names[i]) + "\"")
           .Areas = areas;
       continue;
     }
-    AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
+    AddFinding(check, FindingKind::Unlisted, position, HostText(fold), HostText(path),
                "on disk, in no listing of its directory")
         .Areas = areas;
   }
@@ -280,7 +289,7 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
       std::vector<std::string> group;
       for (size_t k = i; k < groupEnd; ++k) group.push_back(names[folded[k].second]);
       std::string reached = HostPathOf(fs, directory.DosPath + folded[i].first);
-      AddFinding(check, FindingKind::CaseTwins, position, DosText(folded[i].first),
+      AddFinding(check, FindingKind::CaseTwins, position, HostText(folded[i].first),
                  HostText(reached),
                  "host names " + JoinNames(group) + " differ only in case; DOS reaches " +
                      HostText(LastHostComponent(reached)))
@@ -314,7 +323,8 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
       anyOffline = true;
     } else if (name.Lookup == EntryLookup::Listed) {
       detail += " listed as " +
-                DosText(std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength));
+                DosText(std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength),
+                        PageAt(check, name.Position));
     } else {
       detail += " " + std::to_string(name.Size) + " bytes";
       if (!firstFound) firstFound = &name;
@@ -325,7 +335,7 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
   }
   if (!anyOffline && foundCount > 1)
     detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
-  finding.DosName = DosText(fold);
+  finding.DosName = DosText(fold, PageAt(check, first.Position));
   finding.HostPath = HostText(host);
   finding.Detail = detail;
   found.push_back(std::move(finding));

@@ -23,6 +23,7 @@
 #include "areas/file_area.h"
 #include "catalogue/catalogue_event.h"
 #include "check/check_finding.h"
+#include "config/list_settings.h"
 #include "platform/file_system.h"
 
 constexpr uint32_t kNoIndex = UINT32_MAX;
@@ -68,6 +69,8 @@ struct ListedName {
 
 struct BoardCheck {
   std::string FileCfgPath;   // DOS path of FILECFG.PRO
+  // For the code pages of the areas (CODEPAGE); none: every text is CP437.
+  const ListSettings* Settings = nullptr;
 
   std::vector<CheckedRecord> Records;  // record n at index n - 1
   std::vector<CheckedDirectory> Directories;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/code_pages.h"
 #include "config/newer_than.h"
 #include "platform/environment.h"
 #include "platform/lookup_trace.h"
@@ -16,7 +17,7 @@ namespace {
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, QuotedNames, WholeLines, None,
+  JsonCatalogue, IndentedContinuations, QuotedNames, WholeLines, CodePage, Utf8Text, None,
 };
 
 struct KeywordSpelling {
@@ -46,6 +47,8 @@ constexpr KeywordSpelling kKeywords[] = {
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
     {"QUOTED_NAMES", KeywordKind::QuotedNames},
     {"WHOLE_LINES", KeywordKind::WholeLines},
+    {"CODEPAGE", KeywordKind::CodePage},
+    {"UTF8_TEXT", KeywordKind::Utf8Text},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -98,7 +101,8 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
 }
 
 void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included,
-               const LineContext& context, int& counterLengthLine) {
+               const LineContext& context, int& counterLengthLine,
+               std::string& codePageProblem) {
   std::string_view value;
   switch (MatchKeyword(line, value)) {
     case KeywordKind::AllFiles: settings.AllFilesName = TextValue(value); break;
@@ -134,6 +138,18 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::WholeLines: settings.WholeLines = true; break;
+    case KeywordKind::CodePage:
+      if (std::string problem = ApplyCodePage(settings, value);
+          !problem.empty() && codePageProblem.empty())
+        codePageProblem = context.FileName + " line " + std::to_string(context.Number) +
+                          ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      break;
+    case KeywordKind::Utf8Text: {
+      std::string choice = TextValue(value);
+      if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
+      if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
+      break;
+    }
     case KeywordKind::None:
       context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
       break;
@@ -197,6 +213,11 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   settings.IndentedContinuations = false;
   settings.QuotedNames = false;
   settings.WholeLines = false;
+  settings.CodePage = 437;
+  settings.CodePageRanges.clear();
+  settings.CodePages.clear();
+  settings.Utf8Text = ListSettings::Utf8Choice::ByCodePage;
+  std::string codePageProblem;
   areas = AreaList{};
   bool included = false;
 
@@ -212,7 +233,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     if (line.empty() || line[0] == ';') continue;
     ApplyLine(settings, areas, line, included,
               LineContext{settings.ConfigFileName, lineNumber, report.Warnings},
-              counterLengthLine);
+              counterLengthLine, codePageProblem);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
   NoteReadFailure(fs.Failure, reader.Failure);
@@ -244,6 +265,11 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     }
   } else {
     startupError = 1;
+  }
+
+  if (startupError == 0 && !codePageProblem.empty()) {
+    startupError = kUnknownCodePage;
+    report.LookedFor = codePageProblem;
   }
 
   settings.MakeNewFiles = !settings.NewFilesName.empty() && settings.NewDays != 0;

@@ -50,10 +50,10 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
 
 void WriteFileEntry(TextListings& listings, const ListSettings& settings,
                     const CatalogueEntry& entry, std::string_view description,
-                    int16_t areaNumber, std::string_view areaName) {
+                    int16_t areaNumber, std::string_view areaName, const CodePage& page) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
   if (toNewFiles && !listings.NewHeaderWritten) {
-    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName);
+    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName, page);
     listings.NewHeaderWritten = true;
   }
   std::string column = SizeColumn(entry);

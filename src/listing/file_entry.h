@@ -22,4 +22,4 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp);
 // The description is the part of the entry's that the listings hold.
 void WriteFileEntry(TextListings& listings, const ListSettings& settings,
                     const CatalogueEntry& entry, std::string_view description,
-                    int16_t areaNumber, std::string_view areaName);
+                    int16_t areaNumber, std::string_view areaName, const CodePage& page);

@@ -22,11 +22,11 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
   switch (event.Kind) {
     case EventKind::AreaStart:
       listings.NewHeaderWritten = false;
-      WriteAreaHeader(outputs.AllFiles, event.AreaNumber, event.Area->Name);
+      WriteAreaHeader(outputs.AllFiles, event.AreaNumber, event.Area->Name, PageOf(*event.Area));
       break;
     case EventKind::Entry:
       WriteFileEntry(listings, settings, *event.Entry, ListedPart(event.Entry->Description, event),
-                     event.AreaNumber, event.Area->Name);
+                     event.AreaNumber, event.Area->Name, PageOf(*event.Area));
       break;
     case EventKind::FollowingLine:
       WriteFollowingLine(outputs, settings, event.Following, ListedPart(event.Line, event),

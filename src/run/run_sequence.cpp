@@ -1,5 +1,7 @@
 #include "run/run_sequence.h"
 
+#include "config/code_pages.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +114,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
+    run.Site.BoardPage = &BoardCodePage(settings);
     if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;

@@ -12,11 +12,13 @@ WebCutoff WebCutoffOf(const ListSettings& settings) {
 
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff) {
   return cutoff.Active && entry.Lookup == EntryLookup::Found && !area.IsCdRom &&
-         entry.Stamp > cutoff.NewerThan;
+         !entry.IsDirectory && entry.Stamp > cutoff.NewerThan;
 }
 
-void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew) {
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
+                     const CodePage* page) {
   group.Open = true;
+  group.Page = page;
   group.Entry = entry;
   group.IsNew = isNew;
   // The first line's string is kept, and with it its room: most entries

@@ -21,8 +21,8 @@ struct WebCutoff {
 
 WebCutoff WebCutoffOf(const ListSettings& settings);
 
-// The same rule as the new-files listing's: found, not on a CD-ROM, and
-// stamped after the cut-off.
+// The same rule as the new-files listing's: found, no directory, not on a
+// CD-ROM, and stamped after the cut-off.
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
@@ -35,7 +35,9 @@ struct EntryGroup {
   // The lines shown under it: "!" and ";" lines without their marker, and
   // (on the web pages) the other lines up to the next entry.
   std::vector<std::string> Notes;
+  const CodePage* Page = nullptr;  // of the entry's area
 };
 
-void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
+                     const CodePage* page);
 void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line);

@@ -39,6 +39,14 @@ void AppendNav(std::string& out) {
   out += "<nav><a href=\"index.html\">All areas</a> | <a href=\"new.html\">New files</a></nav>\n";
 }
 
+const CodePage& PageOfArea(const HtmlAreaSummary& area) {
+  return area.Page ? *area.Page : DefaultCodePage();
+}
+
+const CodePage& BoardPageOf(const HtmlSite& site) {
+  return site.BoardPage ? *site.BoardPage : DefaultCodePage();
+}
+
 void AppendEnd(std::string& out) { out += "</body>\n</html>\n"; }
 
 // The exact size in the title, which the script sorts by.
@@ -59,9 +67,10 @@ void AppendDateCell(std::string& out, uint32_t stamp) {
 // The name, size and date cells of one entry. The cells go by their place
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
-void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew) {
+void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
+                      const CodePage& page) {
   out += "<td>";
-  AppendHtmlText(out, entry.Name);
+  AppendHtmlText(out, entry.Name, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -75,34 +84,36 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
       out += "<td>";
-      AppendHtmlText(out, entry.DateField);
+      AppendHtmlText(out, entry.DateField, page);
       out += "</td>";
       break;
   }
 }
 
-void AppendDescription(std::string& out, const std::vector<std::string>& lines) {
+void AppendDescription(std::string& out, const std::vector<std::string>& lines,
+                       const CodePage& page) {
   out += "<td>";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "<br>";
-    AppendHtmlText(out, lines[i]);
+    AppendHtmlText(out, lines[i], page);
   }
   out += "</td>";
 }
 
-void AppendNote(std::string& out, std::string_view text, int columns) {
+void AppendNote(std::string& out, std::string_view text, int columns, const CodePage& page) {
   out += "<tr class=\"note\"><td colspan=\"";
   AppendNumber(out, columns);
   out += "\">";
-  AppendHtmlText(out, text);
+  AppendHtmlText(out, text, page);
   out += "</td></tr>\n";
 }
 
-void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
+void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
+                     const CodePage& page) {
   if (lines.empty()) return;
   out += "<pre class=\"board\">";
   for (const std::string& line : lines) {
-    AppendHtmlText(out, line);
+    AppendHtmlText(out, line, page);
     out += '\n';
   }
   out += "</pre>\n";
@@ -153,10 +164,11 @@ void WriteGroup(HtmlSite& site) {
   if (group.IsNew) out += " class=\"new\"";
   if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, group.Entry, group.IsNew);
-  AppendDescription(out, group.Description);
+  const CodePage& page = PageOfArea(site.Areas.back());
+  AppendEntryCells(out, group.Entry, group.IsNew, page);
+  AppendDescription(out, group.Description, page);
   out += "</tr>\n";
-  for (const std::string& note : group.Notes) AppendNote(out, note, 4);
+  for (const std::string& note : group.Notes) AppendNote(out, note, 4, page);
   out += "</tbody>\n";
   Flush(site, false);
 }
@@ -166,7 +178,7 @@ void WriteLine(HtmlSite& site, std::string_view text) {
   OpenTable(site);
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
-  AppendNote(site.Html, text, 4);
+  AppendNote(site.Html, text, 4, PageOfArea(site.Areas.back()));
   Flush(site, false);
 }
 
@@ -174,6 +186,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   HtmlAreaSummary summary;
   summary.Number = event.AreaNumber;
   summary.Name = event.Area->Name;
+  summary.Page = &PageOf(*event.Area);
   site.Areas.push_back(summary);
   site.TableOpen = site.LinesOpen = false;
   site.WritingPage = site.Failure.empty() && site.PagesWritten.insert(event.AreaNumber).second;
@@ -185,7 +198,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
     return;
   }
   std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
-  AppendHtmlText(title, event.Area->Name);
+  AppendHtmlText(title, event.Area->Name, PageOf(*event.Area));
   site.Html.clear();
   AppendHead(site.Html, title);
   AppendNav(site.Html);
@@ -266,7 +279,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
-  AppendBoardText(out, header);
+  AppendBoardText(out, header, BoardPageOf(site));
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
@@ -274,7 +287,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   for (const HtmlAreaSummary& area : site.Areas) {
     out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
            AreaPageName(area.Number) + "\">";
-    AppendHtmlText(out, area.Name);
+    AppendHtmlText(out, area.Name, PageOfArea(area));
     out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
     AppendSizeCell(out, area.Bytes, kNumberCellStart);
     out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
@@ -287,7 +300,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
          std::to_string(files) + "</td>";
   AppendSizeCell(out, bytes, kNumberCellStart);
   out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
-  AppendBoardText(out, footer);
+  AppendBoardText(out, footer, BoardPageOf(site));
   AppendEnd(out);
 }
 
@@ -310,16 +323,17 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
            "</thead>\n";
     for (const HtmlNewEntry& fresh : site.Fresh) {
       out += "<tbody><tr class=\"new\"><td>";
-      AppendHtmlText(out, fresh.Name);
+      const CodePage& page = PageOfArea(site.Areas[fresh.AreaIndex]);
+      AppendHtmlText(out, fresh.Name, page);
       out += "</td>";
       AppendSizeCell(out, fresh.Size);
       AppendDateCell(out, fresh.Stamp);
       out += "<td><a href=\"";
       AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
-      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name);
+      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name, page);
       out += "</a></td>";
-      AppendDescription(out, fresh.Description);
+      AppendDescription(out, fresh.Description, page);
       out += "</tr></tbody>\n";
       flush();
     }
@@ -345,7 +359,7 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
       CloseLines(site);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
       if (isNew) site.Areas.back().NewFiles += 1;
-      StartEntryGroup(site.Group, *event.Entry, isNew);
+      StartEntryGroup(site.Group, *event.Entry, isNew, &PageOf(*event.Area));
       break;
     }
     case EventKind::FollowingLine:

@@ -232,4 +232,89 @@ TEST(RealBoards, LongLines) {
   }
 }
 
+// The six lines that open an area's section in a code page without the
+// "identical to" sign (866, 850): "=" stands in for it; the box lines are
+// at the same bytes as in CP437.
+Lines BoxWithoutSign(int number, const std::string& name, size_t nameLength) {
+  size_t left = (54 - nameLength) / 2;
+  std::string field = std::string(left, ' ') + name + std::string(55 - left - nameLength, ' ');
+  return {"",
+          "\xC9" + std::string(76, '\xCD') + "\xBB",
+          "\xBA -=======- " + field + "-=======- \xBA",
+          "\xC8" + std::string(76, '\xCD') + "\xBC",
+          "Areanumber: " + std::to_string(number),
+          ""};
+}
+
+// A Russian board in CP866: the text listing holds the listing's bytes
+// and its box in CP866; the JSON, the site and the check show Cyrillic.
+TEST(RealBoards, Cp866Board) {
+  Board board;
+  const std::string family = "\x91\xA5\xAC\xEC\xEF";  // "Семья"
+  const std::string line = "SAD.ZIP \xE1\xA0\xA4 \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE";
+  board.Area(family, "RU.LST", "RU");
+  board.config.insert(board.config.end(), {"CODEPAGE 866", "JSON_CATALOGUE catalogue.json",
+                                           "HTML_DIR Web", "INCLUDE 1"});
+  board.Listing("bbs/lists/ru.lst", CrLf({line, "G\x8E\x90\x80.ZIP Gone"}));
+  board.Download("bbs/Files/ru/sad.zip", 1024, Jun2003());
+
+  RunResult result = board.Run();
+
+  std::string summary = "This list contains 2 files. They total to 1 Kbytes.";
+  ExpectFinished(result, summary);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""},
+                      BoxWithoutSign(1, family, 5),
+                      {"SAD.ZIP     " "    1K 09-06-03 " + line.substr(8),
+                       "G\x8E\x90\x80.ZIP    " "   *OFFLINE*    " "Gone",
+                       "",
+                       "Totals for this area: 1 KBytes in 2 files.",
+                       "",
+                       summary}}));
+  std::string json = board.Read("catalogue.json");
+  EXPECT_TRUE(Holds(json, "\"name\":\"Семья\"")) << json;
+  EXPECT_TRUE(Holds(json, "\"description\":\"сад Семейство\""));
+  EXPECT_TRUE(Holds(json, "\"name\":\"GОРА.ZIP\""));
+  std::string page = board.Read("Web/area-1.html");
+  EXPECT_TRUE(Holds(page, "<title>Area 1: Семья</title>"));
+  EXPECT_TRUE(Holds(page, "<td>сад Семейство</td>"));
+  EXPECT_TRUE(Holds(board.Read("Web/index.html"), ">Семья</a>"));
+
+  board.arguments = {"--check"};
+  RunResult check = board.Run();
+  EXPECT_EQ(check.out, "offline area 1: GОРА.ZIP (" + board.OnC("bbs/Files/ru/") +
+                           "GОРА.ZIP): listed, not on disk\n"
+                           "Summary: 1 offline, 0 unlisted, 0 case-twins, 0 not-dos, "
+                           "0 duplicate, 0 skipped, 0 path-twins, 0 directory.\n");
+}
+
+// CODEPAGE with an area range: that area's texts are CP850 on a CP437
+// board; the byte D0 is "ð" there and "╨" everywhere else.
+TEST(RealBoards, AreaRangeInAnotherCodePage) {
+  Board board;
+  board.Area("Nordic", "NORDIC.LST", "NORDIC");
+  board.Area("Western", "WEST.LST", "WEST");
+  board.config.insert(board.config.end(),
+                      {"CODEPAGE 850 2", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-2"});
+  board.Listing("bbs/lists/nordic.lst", CrLf({"A.ZIP \xD0"}));
+  board.Listing("bbs/lists/west.lst", CrLf({"A.ZIP \xD0"}));
+  MakeDirectories(board.OnC("bbs/Files/nordic"));
+  MakeDirectories(board.OnC("bbs/Files/west"));
+
+  RunResult result = board.Run();
+
+  std::string summary = "This list contains 2 files. They total to 0 Kbytes.";
+  ExpectFinished(result, summary);
+  Lines entry = {"A.ZIP       " "   *OFFLINE*    " "\xD0", "",
+                 "Totals for this area: 0 KBytes in 1 files."};
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""}, Box(1, "Nordic"), entry, BoxWithoutSign(2, "Western", 7),
+                      entry, {"", summary}}));
+  std::string json = board.Read("catalogue.json");
+  EXPECT_TRUE(Holds(json, "\"name\":\"Nordic\",\"entries\":[{\"name\":\"A.ZIP\",\"status\":"
+                          "\"offline\",\"size\":null,\"date\":null,\"date_text\":null,"
+                          "\"new\":false,\"description\":\"╨\"}")) << json;
+  EXPECT_TRUE(Holds(json, "\"description\":\"ð\""));
+}
+
 }  // namespace
