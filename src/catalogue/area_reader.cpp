@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/blanks.h"
+#include "platform/code_page.h"
 
 #include "catalogue/entry_facts.h"
 #include "config/code_pages.h"
@@ -49,6 +50,7 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     reader.Line = TrimSpaces(reader.Line);
   }
   std::string_view text = reader.Line;
+  bool utf8 = reader.TakesUtf8 && IsUtf8Text(text);
   // The text listings' part of the line: its first 255 characters as read.
   std::string_view listed = text;
   if (!reader.Settings->WholeLines && rawSize > kTextLineCapacity) {
@@ -61,6 +63,7 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     kind = LineKind::FileEntry;
   if (kind == LineKind::FileEntry) {
     ReadEntryFacts(*reader.Fs, *reader.Settings, *reader.Area, text, reader.Entry, reader.Tally);
+    reader.Entry.Utf8 = utf8;
     reader.HasEntry = true;
     reader.InEntry = true;
     event = Event(reader, EventKind::Entry);
@@ -80,12 +83,14 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     event = Event(reader, EventKind::OtherLine);
     event.Line = text;
     event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
+    event.Utf8 = utf8;
     return true;
   }
   event = Event(reader, EventKind::FollowingLine);
   event.Following = indented ? FollowingKind::Indented : FollowingOf(kind);
   event.Line = text;
   event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
+  event.Utf8 = utf8;
   event.FollowsNew = reader.Tally.LastEntryNew;
   event.Entry = reader.HasEntry ? &reader.Entry : nullptr;
   return true;
@@ -132,6 +137,11 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.Own = area;
   reader.Own.Page = &AreaCodePage(settings, areaNumber);
   reader.Area = &reader.Own;
+  // Short words of other code pages can be valid UTF-8 ("сад" in CP866 is
+  // E1 A0 A4), so there the test needs UTF8_TEXT YES.
+  using Choice = ListSettings::Utf8Choice;
+  reader.TakesUtf8 = settings.Utf8Text == Choice::Yes ||
+                     (settings.Utf8Text == Choice::ByCodePage && reader.Own.Page->Number == 437);
   reader.Tally = AreaTally{};
   reader.HasEntry = false;
   reader.InEntry = false;

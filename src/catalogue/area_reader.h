@@ -20,6 +20,7 @@ struct AreaReader {
   int16_t Number = 0;
   const FileArea* Area = nullptr;  // &Own
   FileArea Own;  // the area, with its code page
+  bool TakesUtf8 = false;  // a line in UTF-8 is taken as such
   TextReader Text;
   AreaTally Tally;
   CatalogueEntry Entry;  // the latest file entry of the area

@@ -38,6 +38,9 @@ struct CatalogueEntry {
   // Written in double quotes (QUOTED_NAMES): Name is what stands between
   // them; the text listings show the quotes.
   bool Quoted = false;
+  // The line was UTF-8 (a UTF-8 editor's, UTF8_TEXT): Name, Description
+  // and the fields are UTF-8 as written, not in the area's code page.
+  bool Utf8 = false;
 };
 
 // A line that belongs to the entry before it.
@@ -66,5 +69,7 @@ struct CatalogueEvent {
   // FollowingLine, OtherLine: the line) the text listings leave out: their
   // lines hold 255 characters (unless WHOLE_LINES), the other forms 64 KiB.
   uint32_t ListingCut = 0;
+  // FollowingLine, OtherLine: the line is UTF-8 as written.
+  bool Utf8 = false;
   const AreaTally* Tally = nullptr;  // every event: the area's counts so far
 };

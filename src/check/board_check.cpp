@@ -205,18 +205,22 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
   if (check.CurrentSelected) {
     auto position = static_cast<uint32_t>(check.Current->Position);
     const std::string& directory = check.Current->HostDirectory;
+    // A name from a UTF-8 line is UTF-8 as written.
+    auto name = [&] {
+      return entry.Utf8 ? HostText(entry.Name) : DosText(entry.Name, PageAt(check, position));
+    };
     if (entry.Lookup == EntryLookup::Offline) {
-      AddFinding(check, FindingKind::Offline, position, DosText(entry.Name, PageAt(check, position)),
+      AddFinding(check, FindingKind::Offline, position, name(),
                  HostText(JoinHostPath(directory, entry.Name), PageAt(check, position)),
                  "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
       if (entry.IsDirectory)
-        AddFinding(check, FindingKind::Directory, position, DosText(entry.Name, PageAt(check, position)),
+        AddFinding(check, FindingKind::Directory, position, name(),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "names a directory, not a file; never new");
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
-        AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name, PageAt(check, position)),
+        AddFinding(check, FindingKind::NotDos, position, name(),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "the host name " + HostText(entry.HostName) + " is no DOS name: " + why);
     }

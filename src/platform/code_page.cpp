@@ -151,6 +151,27 @@ const CodePage& DefaultCodePage() {
   return page;
 }
 
+const CodePage& Utf8Page() {
+  static const CodePage page = [] {
+    CodePage utf8;
+    utf8.Number = kUtf8Page;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      bool control = IsControl(byte);
+      utf8.Glyphs[byte] = control ? Cp437ToUnicode(static_cast<uint8_t>(byte)) : byte;
+      utf8.Plain.Bytes[byte][0] = static_cast<char>(byte);
+      utf8.Plain.Length[byte] = 1;
+      if (control) {
+        Encode(utf8.Glyphs[byte], utf8.Glyph.Bytes[byte], utf8.Glyph.Length[byte]);
+      } else {
+        utf8.Glyph.Bytes[byte][0] = static_cast<char>(byte);
+        utf8.Glyph.Length[byte] = 1;
+      }
+    }
+    return utf8;
+  }();
+  return page;
+}
+
 bool LoadCodePage(uint16_t number, CodePage& page, std::string& problem) {
   if (number == 437) {
     page = Cp437Page();

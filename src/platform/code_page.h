@@ -34,6 +34,12 @@ CodePage Cp437Page();
 // The same, built once: the page of every text no CODEPAGE line names.
 const CodePage& DefaultCodePage();
 
+// Not a code page: texts that are UTF-8 already (a listing line saved by a
+// UTF-8 editor) go through it as they are, the control bytes as in any
+// page. Only the ways into UTF-8 know it.
+constexpr uint16_t kUtf8Page = 65001;
+const CodePage& Utf8Page();
+
 // The page as the system's iconv knows it ("CP850", "CP1251"); false, with
 // the reason, when iconv has no such single-byte code page.
 bool LoadCodePage(uint16_t number, CodePage& page, std::string& problem);

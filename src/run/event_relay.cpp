@@ -48,6 +48,7 @@ struct PackedEvent {
   FollowingKind Following;
   bool FollowsNew;
   uint32_t ListingCut;
+  bool Utf8;
   bool HasEntry;  // Entry: the entry follows. FollowingLine: an entry came before it
   bool HasArea;   // AreaStart: the area is the batch's next one
   AreaTally Tally;
@@ -55,6 +56,7 @@ struct PackedEvent {
   bool IsNew;
   bool IsDirectory;
   bool Quoted;
+  bool EntryUtf8;
   uint32_t Stamp;
   int64_t Size;
   uint64_t Lengths[kTexts];
@@ -68,6 +70,7 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
   packed.Following = event.Following;
   packed.FollowsNew = event.FollowsNew;
   packed.ListingCut = event.ListingCut;
+  packed.Utf8 = event.Utf8;
   packed.HasEntry = event.Entry != nullptr;
   packed.HasArea = event.Kind == EventKind::AreaStart && event.Area;
   if (event.Tally) packed.Tally = *event.Tally;
@@ -78,6 +81,7 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
     packed.IsNew = entry.IsNew;
     packed.IsDirectory = entry.IsDirectory;
     packed.Quoted = entry.Quoted;
+    packed.EntryUtf8 = entry.Utf8;
     packed.Stamp = entry.Stamp;
     packed.Size = entry.Size;
     texts[1] = entry.Name;
@@ -126,6 +130,7 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
   event.Line = texts[0];
   event.FollowsNew = packed.FollowsNew;
   event.ListingCut = packed.ListingCut;
+  event.Utf8 = packed.Utf8;
   event.Tally = &kept.Tally;
   if (packed.Kind == EventKind::Entry && packed.HasEntry) {
     CatalogueEntry& entry = kept.Entry;
@@ -133,6 +138,7 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
     entry.IsNew = packed.IsNew;
     entry.IsDirectory = packed.IsDirectory;
     entry.Quoted = packed.Quoted;
+    entry.Utf8 = packed.EntryUtf8;
     entry.Stamp = packed.Stamp;
     entry.Size = packed.Size;
     entry.Name.assign(texts[1]);

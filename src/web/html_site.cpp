@@ -155,6 +155,7 @@ void WriteGroup(HtmlSite& site) {
     fresh.Name = group.Entry.Name;
     fresh.Size = group.Entry.Size;
     fresh.Description = group.Description;
+    fresh.Page = group.Page;
     site.Fresh.push_back(std::move(fresh));
   }
   if (!site.WritingPage) return;
@@ -164,7 +165,7 @@ void WriteGroup(HtmlSite& site) {
   if (group.IsNew) out += " class=\"new\"";
   if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  const CodePage& page = PageOfArea(site.Areas.back());
+  const CodePage& page = group.Page ? *group.Page : DefaultCodePage();
   AppendEntryCells(out, group.Entry, group.IsNew, page);
   AppendDescription(out, group.Description, page);
   out += "</tr>\n";
@@ -173,12 +174,12 @@ void WriteGroup(HtmlSite& site) {
   Flush(site, false);
 }
 
-void WriteLine(HtmlSite& site, std::string_view text) {
+void WriteLine(HtmlSite& site, std::string_view text, bool utf8) {
   if (!site.WritingPage || text.empty()) return;
   OpenTable(site);
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
-  AppendNote(site.Html, text, 4, PageOfArea(site.Areas.back()));
+  AppendNote(site.Html, text, 4, utf8 ? Utf8Page() : PageOfArea(site.Areas.back()));
   Flush(site, false);
 }
 
@@ -323,7 +324,7 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
            "</thead>\n";
     for (const HtmlNewEntry& fresh : site.Fresh) {
       out += "<tbody><tr class=\"new\"><td>";
-      const CodePage& page = PageOfArea(site.Areas[fresh.AreaIndex]);
+      const CodePage& page = fresh.Page ? *fresh.Page : DefaultCodePage();
       AppendHtmlText(out, fresh.Name, page);
       out += "</td>";
       AppendSizeCell(out, fresh.Size);
@@ -331,7 +332,7 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
       out += "<td><a href=\"";
       AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
-      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name, page);
+      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name, PageOfArea(site.Areas[fresh.AreaIndex]));
       out += "</a></td>";
       AppendDescription(out, fresh.Description, page);
       out += "</tr></tbody>\n";
@@ -364,18 +365,18 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
     }
     case EventKind::FollowingLine:
       if (site.Group.Open && event.Entry) {
-        AddFollowingLine(site.Group, event.Following, event.Line);
+        AddFollowingLine(site.Group, event.Following, event.Line, event.Utf8);
       } else {
-        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1));
+        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1), event.Utf8);
       }
       break;
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
       if (site.Group.Open) {
-        if (!event.Line.empty()) site.Group.Notes.emplace_back(event.Line);
+        if (!event.Line.empty()) AddGroupNote(site.Group, event.Line, event.Utf8);
       } else {
-        WriteLine(site, event.Line);
+        WriteLine(site, event.Line, event.Utf8);
       }
       break;
     case EventKind::AreaEnd: EndArea(site, event); break;

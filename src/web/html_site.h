@@ -34,6 +34,7 @@ struct HtmlNewEntry {
   std::string Name;
   int64_t Size = 0;
   std::vector<std::string> Description;
+  const CodePage* Page = nullptr;  // of its texts (its group's)
 };
 
 struct HtmlSite {

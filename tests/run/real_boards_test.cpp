@@ -255,7 +255,8 @@ TEST(RealBoards, Cp866Board) {
   board.Area(family, "RU.LST", "RU");
   board.config.insert(board.config.end(), {"CODEPAGE 866", "JSON_CATALOGUE catalogue.json",
                                            "HTML_DIR Web", "INCLUDE 1"});
-  board.Listing("bbs/lists/ru.lst", CrLf({line, "G\x8E\x90\x80.ZIP Gone"}));
+  // "сад" alone is valid UTF-8 too (E1 A0 A4): in a CP866 area it is CP866.
+  board.Listing("bbs/lists/ru.lst", CrLf({line, "+\xE1\xA0\xA4", "G\x8E\x90\x80.ZIP Gone"}));
   board.Download("bbs/Files/ru/sad.zip", 1024, Jun2003());
 
   RunResult result = board.Run();
@@ -266,6 +267,7 @@ TEST(RealBoards, Cp866Board) {
             Document({{kPreamble, ""},
                       BoxWithoutSign(1, family, 5),
                       {"SAD.ZIP     " "    1K 09-06-03 " + line.substr(8),
+                       kIndent + "\xE1\xA0\xA4",
                        "G\x8E\x90\x80.ZIP    " "   *OFFLINE*    " "Gone",
                        "",
                        "Totals for this area: 1 KBytes in 2 files.",
@@ -273,11 +275,11 @@ TEST(RealBoards, Cp866Board) {
                        summary}}));
   std::string json = board.Read("catalogue.json");
   EXPECT_TRUE(Holds(json, "\"name\":\"Семья\"")) << json;
-  EXPECT_TRUE(Holds(json, "\"description\":\"сад Семейство\""));
+  EXPECT_TRUE(Holds(json, "\"description\":\"сад Семейство\\nсад\""));
   EXPECT_TRUE(Holds(json, "\"name\":\"GОРА.ZIP\""));
   std::string page = board.Read("Web/area-1.html");
   EXPECT_TRUE(Holds(page, "<title>Area 1: Семья</title>"));
-  EXPECT_TRUE(Holds(page, "<td>сад Семейство</td>"));
+  EXPECT_TRUE(Holds(page, "<td>сад Семейство<br>сад</td>"));
   EXPECT_TRUE(Holds(board.Read("Web/index.html"), ">Семья</a>"));
 
   board.arguments = {"--check"};
@@ -315,6 +317,70 @@ TEST(RealBoards, AreaRangeInAnotherCodePage) {
                           "\"offline\",\"size\":null,\"date\":null,\"date_text\":null,"
                           "\"new\":false,\"description\":\"╨\"}")) << json;
   EXPECT_TRUE(Holds(json, "\"description\":\"ð\""));
+}
+
+// A sysop's Linux editor saved UTF-8 lines into a CP437 listing. The text
+// listing gets them in CP437 ("ü" is 81), what CP437 lacks transliterated
+// ("€" as "EUR"), and its widths count the CP437 text: 52 characters in 69
+// bytes stay on one line. The site and the JSON get them as written; the
+// name is looked up as written. UTF8_TEXT NO keeps the bytes as they are.
+TEST(RealBoards, Utf8LinesInACp437Board) {
+  const std::string grusse = "Gr\xC3\xBC\xC3\x9F" "e";  // "Grüße" in UTF-8
+  std::string description;
+  for (int i = 0; i < 8; ++i) description += grusse + " ";
+  description += "K\xC3\xA4se";
+  for (bool off : {false, true}) {
+    SCOPED_TRACE(off ? "UTF8_TEXT NO" : "UTF-8 lines taken as such");
+    Board board;
+    board.Area("German", "DE.LST", "DE");
+    board.config.insert(board.config.end(),
+                        {"JSON_CATALOGUE catalogue.json", "HTML_DIR Web", "INCLUDE 1"});
+    if (off) board.config.push_back("UTF8_TEXT NO");
+    board.Listing("bbs/lists/de.lst", CrLf({grusse + ".txt " + description,
+                                           "+ Preis: 5 \xE2\x82\xAC", "|\xC9\xCD\xBB art"}));
+    board.Download("bbs/Files/de/" + grusse + ".txt", 2048, Jun2003());
+    board.Download("bbs/Files/de/" + grusse + "2.txt", 10, Jun2003());
+
+    RunResult result = board.Run();
+
+    std::string summary = "This list contains 1 files. They total to 2 Kbytes.";
+    ExpectFinished(result, summary);
+    std::string cp437 = "Gr\x81\xE1" "e";
+    std::string listed;
+    for (int i = 0; i < 8; ++i) listed += cp437 + " ";
+    listed += "K\x84se";
+    Lines section = {cp437 + ".txt   " "    2K 09-06-03 " + listed,
+                     kIndent + " Preis: 5 EUR", "|\xC9\xCD\xBB art"};
+    if (off) {
+      // As bytes, the description is 69 characters long and is wrapped.
+      section = {grusse + ".txt " "    2K 09-06-03 " + grusse + " " + grusse + " " + grusse + " " +
+                     grusse + " " + grusse + " " + grusse,
+                 kIndent + grusse + " " + grusse + " K\xC3\xA4se",
+                 kIndent + " Preis: 5 \xE2\x82\xAC", "|\xC9\xCD\xBB art"};
+    }
+    section.insert(section.end(), {"", "Totals for this area: 2 KBytes in 1 files.", ""});
+    EXPECT_EQ(board.Read("ALLFILES.TXT"),
+              Document({{kPreamble, ""}, Box(1, "German"), section, {summary}}));
+    std::string json = board.Read("catalogue.json");
+    std::string page = board.Read("Web/area-1.html");
+    if (off) {
+      EXPECT_TRUE(Holds(json, "\"description\":\"Gr├╝├ƒe ")) << json;
+    } else {
+      EXPECT_TRUE(Holds(json, "{\"name\":\"Grüße.txt\",\"status\":\"found\",\"size\":2048,"))
+          << json;
+      EXPECT_TRUE(Holds(json, "\"description\":\"" + description + "\\nPreis: 5 €\""));
+      EXPECT_TRUE(Holds(page, "<td>Grüße.txt</td>")) << page;
+      EXPECT_TRUE(Holds(page, description + "<br>Preis: 5 €</td>"));
+    }
+    EXPECT_TRUE(Holds(page, "╔═╗ art"));
+
+    board.arguments = {"--check"};
+    RunResult check = board.Run();
+    EXPECT_EQ(check.out, "unlisted area 1: GRüßE2.TXT (" + board.OnC("bbs/Files/de/") +
+                             "Grüße2.txt): on disk, in no listing of its directory\n"
+                             "Summary: 0 offline, 1 unlisted, 0 case-twins, 0 not-dos, "
+                             "0 duplicate, 0 skipped, 0 path-twins, 0 directory.\n");
+  }
 }
 
 }  // namespace
