@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "catalogue/entry_facts.h"
+#include "catalogue/line_kind.h"
+#include "config/code_pages.h"
 #include "platform/blanks.h"
 #include "platform/code_page.h"
-
-#include "catalogue/entry_facts.h"
-#include "config/code_pages.h"
-#include "catalogue/line_kind.h"
 #include "util/text.h"
 
 namespace {
