@@ -132,7 +132,8 @@ std::vector<size_t> FindPathTwins(BoardCheck& check, FileSystem& fs, const std::
         auto known = check.PathTwinFindings.find(key);
         if (known == check.PathTwinFindings.end()) {
           std::string usedName(LastHostComponent(used));
-          AddFinding(check, FindingKind::PathTwins, position, DosText(next, PageAt(check, position)), HostText(used),
+          AddFinding(check, FindingKind::PathTwins, position,
+                     DosText(next, PageAt(check, position)), HostText(used),
                      "host directories " + JoinNames(group->second) + " match it by case; " +
                          HostText(usedName) + " is used");
           known = check.PathTwinFindings.emplace(key, check.Report.Findings.size() - 1).first;
@@ -168,8 +169,8 @@ void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSki
   }
   // As far as the host has it, the rest as written.
   std::string host = dos.empty() ? "" : TraceDosName(fs, dos, kind).HostPath;
-  AddFinding(check, FindingKind::Skipped, position, DosText(dos, PageAt(check, position)), HostText(host),
-             SkipReasonText(reason));
+  AddFinding(check, FindingKind::Skipped, position, DosText(dos, PageAt(check, position)),
+             HostText(host), SkipReasonText(reason));
 }
 
 void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::string& folded) {
@@ -239,8 +240,9 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
   std::vector<std::string> names;
   int errorNumber = 0;
   if (ListHostNames(fs, directory.HostPath, names, errorNumber) != kDosOk) {
+    const CodePage& page = PageAt(check, directory.Selected.front());
     check.Report.Errors.push_back("cannot read the download directory " +
-                                  DosText(directory.DosPath, PageAt(check, directory.Selected.front())) + " (" +
+                                  DosText(directory.DosPath, page) + " (" +
                                   HostText(directory.HostPath) + "): " + std::strerror(errorNumber));
     return;
   }
@@ -327,9 +329,9 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
       detail += " offline";
       anyOffline = true;
     } else if (name.Lookup == EntryLookup::Listed) {
-      detail += " listed as " +
-                DosText(std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength),
-                        PageAt(check, name.Position));
+      std::string_view field =
+          std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength);
+      detail += " listed as " + DosText(field, PageAt(check, name.Position));
     } else {
       detail += " " + std::to_string(name.Size) + " bytes";
       if (!firstFound) firstFound = &name;

@@ -54,7 +54,8 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       break;
     }
     case EventKind::FollowingLine:
-      WriteFollowingLine(outputs, settings, event.Following, ListedText(event, room), event.FollowsNew);
+      WriteFollowingLine(outputs, settings, event.Following, ListedText(event, room),
+                         event.FollowsNew);
       break;
     // Empty lines and the lines of no other kind go to the all-files
     // listing alone.

@@ -141,7 +141,8 @@ CodePage Cp437Page() {
   CodePage page;
   page.Number = 437;
   std::array<char32_t, 256> characters{};
-  for (unsigned byte = 0; byte < 256; ++byte) characters[byte] = Cp437ToUnicode(static_cast<uint8_t>(byte));
+  for (unsigned byte = 0; byte < 256; ++byte)
+    characters[byte] = Cp437ToUnicode(static_cast<uint8_t>(byte));
   FinishPage(page, characters);
   return page;
 }
@@ -213,9 +214,10 @@ void AppendPageGlyphsAsUtf8(std::string& out, std::string_view text, const CodeP
 
 int PageByteOf(const CodePage& page, char32_t code) {
   if (code < 0x80) return static_cast<int>(code);
-  auto found = std::lower_bound(
-      page.ByCharacter.begin(), page.ByCharacter.end(), code,
-      [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) { return entry.first < wanted; });
+  auto found = std::lower_bound(page.ByCharacter.begin(), page.ByCharacter.end(), code,
+                                [](const std::pair<char32_t, uint8_t>& entry, char32_t wanted) {
+                                  return entry.first < wanted;
+                                });
   if (found == page.ByCharacter.end() || found->first != code) return -1;
   return found->second;
 }

@@ -332,7 +332,8 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
       out += "<td><a href=\"";
       AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
-      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name, PageOfArea(site.Areas[fresh.AreaIndex]));
+      const HtmlAreaSummary& area = site.Areas[fresh.AreaIndex];
+      AppendHtmlText(out, area.Name, PageOfArea(area));
       out += "</a></td>";
       AppendDescription(out, fresh.Description, page);
       out += "</tr></tbody>\n";

@@ -182,7 +182,8 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
       break;
     }
     case EventKind::FollowingLine:
-      if (json.Group.Open && event.Entry) AddFollowingLine(json.Group, event.Following, event.Line, event.Utf8);
+      if (json.Group.Open && event.Entry)
+        AddFollowingLine(json.Group, event.Following, event.Line, event.Utf8);
       break;
     case EventKind::OtherLine: break;
     case EventKind::AreaEnd: EndArea(json, event); break;

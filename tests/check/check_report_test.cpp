@@ -106,7 +106,8 @@ TEST(CheckReport, TextsBecomeUtf8WithoutControlCharacters) {
   EXPECT_EQ(HostText("caf\xC3\xA9.zip"), "caf\xC3\xA9.zip");
   EXPECT_EQ(HostText("caf\x82.zip"), "caf\xC3\xA9.zip");  // no UTF-8: read as code page 437
   EXPECT_EQ(HostText("a\x1B[2Jb"), "a\xE2\x86\x90[2Jb");  // ESC shows as its glyph
-  EXPECT_EQ(HostText("\xED\xA0\x80"), DosText("\xED\xA0\x80", DefaultCodePage()));  // a surrogate is no UTF-8
+  // A surrogate is no UTF-8.
+  EXPECT_EQ(HostText("\xED\xA0\x80"), DosText("\xED\xA0\x80", DefaultCodePage()));
   CodePage cp866;
   std::string problem;
   ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;

@@ -223,7 +223,8 @@ TEST_F(Configuration, CodePageOfEachArea) {
     uint16_t page;
   } rows[] = {{1, 850}, {3, 850}, {4, 852}, {10, 852}, {15, 852}, {35, 852},
               {10000, 852}, {10001, 866}, {-1, 866}, {0, 866}};
-  for (const auto& row : rows) EXPECT_EQ(AreaCodePage(ranged.settings, row.area).Number, row.page) << row.area;
+  for (const auto& row : rows)
+    EXPECT_EQ(AreaCodePage(ranged.settings, row.area).Number, row.page) << row.area;
   Reading later = Read({"INCLUDE 1", "CODEPAGE 850 10-20", "CODEPAGE 1251 15", "CODEPAGE 866"});
   EXPECT_EQ(AreaCodePage(later.settings, 15).Number, 1251);
   EXPECT_EQ(AreaCodePage(later.settings, 12).Number, 850);

@@ -195,7 +195,8 @@ TEST(RealBoards, LongLines) {
                         {"JSON_CATALOGUE catalogue.json", "HTML_DIR Web", "INCLUDE 1"});
     if (whole) board.config.push_back("WHOLE_LINES");
     std::string huge = "|" + std::string(69999, 'x');
-    board.Listing("bbs/lists/long.lst", CrLf({"SHORT.ZIP Short", "LONG.ZIP " + Words(1, 31), huge}));
+    board.Listing("bbs/lists/long.lst",
+                  CrLf({"SHORT.ZIP Short", "LONG.ZIP " + Words(1, 31), huge}));
     MakeDirectories(board.OnC("bbs/Files/long"));
 
     RunResult result = board.Run();
@@ -213,11 +214,13 @@ TEST(RealBoards, LongLines) {
     Lines section = {"SHORT.ZIP   " "   *OFFLINE*    " "Short",
                      "LONG.ZIP    " "   *OFFLINE*    " + Words(1, 5)};
     if (whole) {
-      for (int line = 1; line < 6; ++line) section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
+      for (int line = 1; line < 6; ++line)
+        section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
       section.push_back(kIndent + Words(31, 31));
       section.push_back(huge.substr(0, 65536));
     } else {
-      for (int line = 1; line < 4; ++line) section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
+      for (int line = 1; line < 4; ++line)
+        section.push_back(kIndent + Words(5 * line + 1, 5 * line + 5));
       section.push_back(kIndent + Words(21, 24) + " word00");
       section.push_back(huge.substr(0, 255));
     }
