@@ -386,4 +386,34 @@ TEST(RealBoards, Utf8LinesInACp437Board) {
   }
 }
 
+// In a CP866 area a line is taken as UTF-8 only with UTF8_TEXT YES: the
+// text listing then gets it in CP866, the JSON as written.
+TEST(RealBoards, Utf8TextYesInACp866Area) {
+  for (bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "UTF8_TEXT YES" : "no UTF8_TEXT");
+    Board board;
+    board.Area("Russian", "RU.LST", "RU");
+    board.config.insert(board.config.end(),
+                        {"CODEPAGE 866 1", "JSON_CATALOGUE catalogue.json", "INCLUDE 1"});
+    if (yes) board.config.push_back("UTF8_TEXT YES");
+    const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";  // "Привет"
+    board.Listing("bbs/lists/ru.lst", CrLf({"DOC.TXT " + hello}));
+    MakeDirectories(board.OnC("bbs/Files/ru"));
+
+    RunResult result = board.Run();
+
+    std::string summary = "This list contains 1 files. They total to 0 Kbytes.";
+    ExpectFinished(result, summary);
+    std::string text = yes ? "\x8F\xE0\xA8\xA2\xA5\xE2" : hello;
+    EXPECT_EQ(board.Read("ALLFILES.TXT"),
+              Document({{kPreamble, ""},
+                        BoxWithoutSign(1, "Russian", 7),
+                        {"DOC.TXT     " "   *OFFLINE*    " + text, "",
+                         "Totals for this area: 0 KBytes in 1 files.", "", summary}}));
+    // Without the switch the bytes are CP866: "Привет" in UTF-8 reads so.
+    EXPECT_TRUE(Holds(board.Read("catalogue.json"),
+                      yes ? "\"description\":\"Привет\"" : "\"description\":\"╨Я╤А╨╕╨▓╨╡╤В\""));
+  }
+}
+
 }  // namespace
