@@ -235,6 +235,27 @@ TEST(RealBoards, LongLines) {
   }
 }
 
+// With STRIP_LEADING_SPACES the text listings still keep the first 255
+// characters of the line as read, blanks included, then trim them.
+TEST(RealBoards, LongLineCutBeforeItsBlanksAreTrimmed) {
+  Board board;
+  board.Area("Indented", "IN.LST", "IN");
+  board.config.insert(board.config.end(), {"STRIP_LEADING_SPACES", "HTML_DIR Web", "INCLUDE 1"});
+  std::string text = "|" + std::string(299, 'x');
+  board.Listing("bbs/lists/in.lst", CrLf({std::string(10, ' ') + text + "   "}));
+  MakeDirectories(board.OnC("bbs/Files/in"));
+
+  RunResult result = board.Run();
+
+  std::string summary = "This list contains 0 files. They total to 0 Kbytes.";
+  ExpectFinished(result, summary, "", Warnings::Allowed);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""}, Box(1, "Indented"),
+                      {text.substr(0, 245), "", "Totals for this area: 0 KBytes in 0 files.", "",
+                       summary}}));
+  EXPECT_TRUE(Holds(board.Read("Web/area-1.html"), ">" + text + "</td>"));
+}
+
 // The six lines that open an area's section in a code page without the
 // "identical to" sign (866, 850): "=" stands in for it; the box lines are
 // at the same bytes as in CP437.
