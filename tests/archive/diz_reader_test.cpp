@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive_fixture.h"
+#include "archive/diz_text.h"
 
 namespace {
 
@@ -264,6 +265,16 @@ TEST(DizReaderTest, ReadsAnOpenFileFromItsStart) {
   EXPECT_EQ(reading.Status, DizStatus::Described);
   EXPECT_EQ(reading.Text, kDiz);
   EXPECT_EQ(lseek(file.Get(), 0, SEEK_CUR), 7);
+}
+
+// What an entry's lines would be: the colours and the SAUCE record gone,
+// the cursor move left as blanks.
+TEST(DizReaderTest, AnAnsiDizBecomesPlainLines) {
+  TempDir dir;
+  DizReading reading = ReadDiz(PythonZip(dir, "ansi.zip", {{"FILE_ID.DIZ", kAnsiDiz}}));
+  ASSERT_EQ(reading.Status, DizStatus::Described);
+  EXPECT_EQ(DizDescriptionLines(reading.Text),
+            (std::vector<std::string>{"SUPER      GAME", "Level 2"}));
 }
 
 }  // namespace
