@@ -126,16 +126,18 @@ std::string ErrorText(archive* a) {
   return text ? text : "unknown error";
 }
 
-// What a failed call of libarchive means: our own read failed, the data is
-// encrypted, or the archive is damaged.
-void Failure(DizReading& reading, archive* a, const Source* source, const std::string& path) {
+// What a failed call of libarchive means: our own read failed, or the
+// archive cannot be read (damaged, truncated, its headers encrypted), or,
+// for a member's data, the member is encrypted.
+void Failure(DizReading& reading, archive* a, const Source* source, const std::string& path,
+             bool memberData = false) {
   if (source && source->ReadErrno) {
     reading.Status = DizStatus::Unreadable;
     reading.Failure = Error{source->ReadErrno, path, Step::Read};
     return;
   }
-  reading.Status = archive_read_has_encrypted_entries(a) > 0 ? DizStatus::Encrypted
-                                                               : DizStatus::Broken;
+  reading.Status = memberData && archive_read_has_encrypted_entries(a) > 0 ? DizStatus::Encrypted
+                                                                           : DizStatus::Broken;
   reading.Reason = ErrorText(a);
 }
 
@@ -157,7 +159,7 @@ void ReadMember(DizReading& reading, archive* a, archive_entry* entry, const Sou
     la_ssize_t n = archive_read_data(a, block, sizeof block);
     if (n == 0) break;
     if (n < 0) {
-      Failure(reading, a, source, path);
+      Failure(reading, a, source, path, true);
       reading.Text.clear();
       return;
     }

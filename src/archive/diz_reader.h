@@ -24,7 +24,7 @@ enum class DizStatus {
   TooManyMembers,  // no FILE_ID.DIZ among the first kMaxArchiveMembers headers
   TooLarge,        // the member inflates beyond kMaxDizBytes
   Encrypted,       // the member is encrypted
-  Broken,          // damaged or truncated: Reason is libarchive's
+  Broken,          // damaged, truncated, headers encrypted: Reason is libarchive's
   Unreadable,      // the file itself could not be opened or read: Failure
 };
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/diz_reader.h"
+#include "archive/diz_text.h"
 #include "check/dos_names.h"
 #include "check/report_text.h"
+#include "check/suggested_line.h"
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/host_listing.h"
@@ -53,6 +56,22 @@ Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std:
   finding.Detail = std::move(detail);
   check.Report.Findings.push_back(std::move(finding));
   return check.Report.Findings.back();
+}
+
+// With --archives: a found file that libarchive takes for an archive but
+// cannot read is a finding. The description lines it holds, if any.
+std::vector<std::string> OpenArchive(BoardCheck& check, uint32_t position,
+                                     const std::string& dosName, const std::string& path,
+                                     const std::vector<int16_t>& areas) {
+  DizReading reading = ReadDiz(path);
+  if (reading.Status == DizStatus::Broken) {
+    Finding& finding = AddFinding(check, FindingKind::BrokenArchive, position, dosName,
+                                  HostText(path), "cannot be read as an archive: " +
+                                  HostText(reading.Reason));
+    if (!areas.empty()) finding.Areas = areas;
+  }
+  if (reading.Status != DizStatus::Described) return {};
+  return DizDescriptionLines(reading.Text);
 }
 
 // Areas come in list order, so a repeat can only be the last one.
@@ -197,6 +216,9 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
       AddFinding(check, FindingKind::Offline, position, DosText(entry.Name),
                  HostText(JoinHostPath(directory, entry.Name)), "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
+      if (check.OpenArchives)
+        OpenArchive(check, position, DosText(entry.Name), JoinHostPath(directory, entry.HostName),
+                    {});
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
         AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name),
@@ -250,9 +272,17 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
     if (listing != check.ListingFiles.end() && listing->second.count(fold)) continue;
     std::string path = JoinHostPath(directory.HostPath, names[i]);
     if (!StatHostPath(path).IsRegular) continue;
-    AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
-               "on disk, in no listing of its directory")
-        .Areas = areas;
+    std::vector<std::string> description;
+    if (check.OpenArchives) description = OpenArchive(check, position, DosText(fold), path, areas);
+    Finding& unlisted = AddFinding(check, FindingKind::Unlisted, position, DosText(fold),
+                                   HostText(path), "on disk, in no listing of its directory");
+    unlisted.Areas = areas;
+    if (check.OpenArchives) {
+      for (const std::string& line : SuggestedListingLines(fold, description)) {
+        if (!unlisted.SuggestedLines.empty()) unlisted.SuggestedLines += '\n';
+        unlisted.SuggestedLines += DosText(line);
+      }
+    }
   }
 
   std::stable_sort(folded.begin(), folded.end(),

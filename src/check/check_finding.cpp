@@ -9,6 +9,11 @@ const char* FindingKindName(FindingKind kind) {
     case FindingKind::Duplicate: return "duplicate";
     case FindingKind::Skipped: return "skipped";
     case FindingKind::PathTwins: return "path-twins";
+    case FindingKind::BrokenArchive: return "broken-archive";
   }
   return "";
+}
+
+size_t CountedKinds(const CheckReport& report) {
+  return report.Archives ? kFindingKinds : kFindingKinds - 1;
 }

@@ -15,8 +15,9 @@ enum class FindingKind {
   Duplicate,  // one name listed more than once
   Skipped,    // a selected area the listings leave out
   PathTwins,  // a DOS directory that several host directories match
+  BrokenArchive,  // with --archives: a found archive libarchive cannot read
 };
-constexpr size_t kFindingKinds = 7;
+constexpr size_t kFindingKinds = 8;
 
 // "offline", "unlisted", "case-twins", ... as the report spells them.
 const char* FindingKindName(FindingKind kind);
@@ -30,6 +31,9 @@ struct Finding {
   std::string DosName;
   std::string HostPath;
   std::string Detail;
+  // With --archives, for an unlisted file: the listing line (and "+" lines)
+  // to paste, one a line.
+  std::string SuggestedLines;
   uint32_t Position = 0;  // list position of the first area: the report's order
 };
 
@@ -37,4 +41,8 @@ struct CheckReport {
   std::vector<Finding> Findings;  // in report order
   std::array<uint64_t, kFindingKinds> Counts{};
   std::vector<std::string> Errors;  // inputs that could not be read
+  bool Archives = false;  // the archives were opened: their kind is counted
 };
+
+// The kinds a report counts: broken-archive only when the archives were opened.
+size_t CountedKinds(const CheckReport& report);

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 
 struct ShellResult {
@@ -46,4 +48,19 @@ inline std::string StageMembers(const TempDir& dir, const std::string& staging,
     names += " " + Quoted(name);
   }
   return names;
+}
+
+// A ZIP by Python's zipfile; "" when it could not be made.
+inline std::string PythonZip(const TempDir& dir, const std::string& name, const Members& members,
+                      const std::string& options = "") {
+  std::string staging = name + ".d";
+  StageMembers(dir, staging, members);
+  std::string args;
+  for (const auto& member : members)
+    args += " " + Quoted(member.first + "=" + dir.At(staging + "/" + member.first));
+  ShellResult made = Shell(std::string(TFILE_PYTHON) + " " + TFILE_SOURCE_DIR +
+                           "/tests/archive/make_zip.py " + Quoted(dir.At(name)) + " " +
+                           options + args);
+  EXPECT_EQ(made.status, 0) << made.out;
+  return dir.At(name);
 }

@@ -19,21 +19,6 @@ namespace {
 const std::string kDiz = "A fine game\r\nwith two lines\r\n";
 const std::string kSdi = "Described the other way";
 
-// A ZIP by Python's zipfile; "" when it could not be made.
-std::string PythonZip(const TempDir& dir, const std::string& name, const Members& members,
-                      const std::string& options = "") {
-  std::string staging = name + ".d";
-  StageMembers(dir, staging, members);
-  std::string args;
-  for (const auto& member : members)
-    args += " " + Quoted(member.first + "=" + dir.At(staging + "/" + member.first));
-  ShellResult made = Shell(std::string(TFILE_PYTHON) + " " + TFILE_SOURCE_DIR +
-                           "/tests/archive/make_zip.py " + Quoted(dir.At(name)) + " " +
-                           options + args);
-  EXPECT_EQ(made.status, 0) << made.out;
-  return dir.At(name);
-}
-
 // An archive by 7z: `type` "7z" or "zip", with its further switches.
 std::string SevenZip(const TempDir& dir, const std::string& name, const Members& members,
                      const std::string& type, const std::string& switches = "") {
@@ -129,6 +114,14 @@ std::vector<DizCase> Cases() {
       {"NoDiz",
        [](const TempDir& d) { return SevenZip(d, "none.7z", {{"A.TXT", "a"}}, "7z"); },
        DizStatus::NoDescription, ""},
+      {"EncryptedSevenZip",
+       [](const TempDir& d) {
+         return SevenZip(d, "secret.7z", {{"FILE_ID.DIZ", kDiz}}, "7z", "-psecret");
+       },
+       DizStatus::Encrypted, ""},
+      {"HeaderSaysEncryptedButIsCut",
+       [](const TempDir& d) { return Plain(d, "BAD.ZIP", "PK\x03\x04 this is no zip at all"); },
+       DizStatus::Broken, ""},
       {"EncryptedZip",
        [](const TempDir& d) {
          return SevenZip(d, "secret.zip", {{"FILE_ID.DIZ", kDiz}}, "zip", "-psecret");
@@ -220,15 +213,14 @@ TEST_P(DizReaderTest, ReadsTheDescriptionOrSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(Archives, DizReaderTest, testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Headers encrypted as well (7z -mhe): nothing can be read, and that is no
-// failure either.
+// Headers encrypted as well (7z -mhe): nothing can be read, so the archive
+// is as good as broken, and that is no failure either.
 TEST(DizReaderTest, ArchiveWithEncryptedHeadersGivesNoDescription) {
   TempDir dir;
   std::string path =
       SevenZip(dir, "hidden.7z", {{"FILE_ID.DIZ", kDiz}}, "7z", "-psecret -mhe=on");
   DizReading reading = ReadDiz(path);
-  EXPECT_TRUE(reading.Status == DizStatus::Encrypted || reading.Status == DizStatus::Broken)
-      << DizStatusName(reading.Status);
+  EXPECT_EQ(reading.Status, DizStatus::Broken) << DizStatusName(reading.Status);
   EXPECT_TRUE(reading.Text.empty());
   EXPECT_FALSE(reading.Reason.empty());
 }
