@@ -93,6 +93,8 @@ struct FaultBoard {
       EXPECT_EQ(result.exitCode, configuration ? 2 : 1);
       bool named = result.err.find("; the old listing is left as it was.") != std::string::npos ||
                    result.err.find("; nothing was changed.") != std::string::npos ||
+                   result.err.find("; the old outputs are left as they were.") !=
+                       std::string::npos ||
                    result.err.rfind("tfile: cannot read ", 0) == 0;
       EXPECT_TRUE(named) << result.err;
     }
