@@ -398,6 +398,7 @@ bool Produce(Run& run, std::string& failure) {
     return false;
   }
   AppendAreaWarnings(skipped, run.Warnings);
+  run.Warnings.insert(run.Warnings.end(), run.Fs.CutLines.begin(), run.Fs.CutLines.end());
   for (const std::string& directory : run.Fs.Cache.Refused)
     run.Warnings.push_back("cannot read the download directory " + directory +
                            ": its files are shown as offline");

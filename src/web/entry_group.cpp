@@ -12,13 +12,25 @@ WebCutoff WebCutoffOf(const ListSettings& settings) {
 
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff) {
   return cutoff.Active && entry.Lookup == EntryLookup::Found && !area.IsCdRom &&
-         entry.Stamp > cutoff.NewerThan;
+         !entry.IsDirectory && entry.Stamp > cutoff.NewerThan;
 }
 
-void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew) {
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
+                     const CodePage* page) {
   group.Open = true;
+  group.Page = page;
   group.Entry = entry;
   group.IsNew = isNew;
+}
+
+const CodePage& LinePage(const CatalogueEvent& event) {
+  if (event.Utf8) return Utf8Page();
+  return event.Area ? PageOf(*event.Area) : DefaultCodePage();
+}
+
+const CodePage& EntryPage(const EntryGroup& group) {
+  if (group.Entry.Utf8) return Utf8Page();
+  return group.Page ? *group.Page : DefaultCodePage();
 }
 
 bool ContinuesDescription(FollowingKind kind) {

@@ -22,17 +22,24 @@ struct WebCutoff {
 
 WebCutoff WebCutoffOf(const ListSettings& settings);
 
-// The same rule as the new-files listing's: found, not on a CD-ROM, and
-// stamped after the cut-off.
+// The same rule as the new-files listing's: found, no directory, not on a
+// CD-ROM, and stamped after the cut-off.
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
   bool Open = false;  // an entry is being written
   CatalogueEntry Entry;
   bool IsNew = false;
+  const CodePage* Page = nullptr;  // the area's: of the entry's texts unless they are UTF-8
 };
 
-void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
+                     const CodePage* page);
+
+// The page a line after an entry is in: UTF-8 as written, else the area's.
+const CodePage& LinePage(const CatalogueEvent& event);
+// The page of an entry's own texts (name, fields, description).
+const CodePage& EntryPage(const EntryGroup& group);
 
 // "+" and indented lines continue the description; "!" and ";" lines are
 // shown under the entry.

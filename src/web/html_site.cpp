@@ -63,6 +63,14 @@ void AppendNav(std::string& out) {
   out += "<nav><a href=\"index.html\">All areas</a> | <a href=\"new.html\">New files</a></nav>\n";
 }
 
+const CodePage& PageOfArea(const HtmlAreaSummary& area) {
+  return area.Page ? *area.Page : DefaultCodePage();
+}
+
+const CodePage& BoardPageOf(const HtmlSite& site) {
+  return site.BoardPage ? *site.BoardPage : DefaultCodePage();
+}
+
 void AppendEnd(std::string& out) { out += "</body>\n</html>\n"; }
 
 // The exact size in the title, which the script sorts by.
@@ -76,14 +84,15 @@ void AppendSizeCell(std::string& out, int64_t size, const char* cellStart = "<td
 
 // A CD-ROM date as written; its value, where it reads as one, in a key the
 // script sorts by.
-void AppendListedDateCell(std::string& out, std::string_view field, CdRomDateOrder order) {
+void AppendListedDateCell(std::string& out, std::string_view field, CdRomDateOrder order,
+                          const CodePage& page) {
   std::string key;
   if (CdRomDateKey(field, order, key)) {
     out += "<td data-key=\"" + key + "\">";
   } else {
     out += "<td>";
   }
-  AppendHtmlText(out, field);
+  AppendHtmlText(out, field, page);
   out += "</td>";
 }
 
@@ -95,9 +104,9 @@ void AppendDateCell(std::string& out, uint32_t stamp) {
 
 // The name as listed, linked to its download where DOWNLOAD_URL serves it.
 void AppendEntryName(std::string& out, const CatalogueEntry& entry,
-                     const std::string& downloadBase) {
+                     const std::string& downloadBase, const CodePage& page) {
   if (entry.Lookup != EntryLookup::Found || downloadBase.empty()) {
-    AppendHtmlText(out, entry.Name);
+    AppendHtmlText(out, entry.Name, page);
     return;
   }
   std::string url;
@@ -105,7 +114,7 @@ void AppendEntryName(std::string& out, const CatalogueEntry& entry,
   out += "<a href=\"";
   AppendHtmlEscaped(out, url);
   out += "\">";
-  AppendHtmlText(out, entry.Name);
+  AppendHtmlText(out, entry.Name, page);
   out += "</a>";
 }
 
@@ -113,9 +122,10 @@ void AppendEntryName(std::string& out, const CatalogueEntry& entry,
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
 void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
-                      const std::string& downloadBase, CdRomDateOrder order) {
+                      const std::string& downloadBase, CdRomDateOrder order,
+                      const CodePage& page) {
   out += "<td>";
-  AppendEntryName(out, entry, downloadBase);
+  AppendEntryName(out, entry, downloadBase, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -128,24 +138,25 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
       break;
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
-      AppendListedDateCell(out, entry.DateField, order);
+      AppendListedDateCell(out, entry.DateField, order, page);
       break;
   }
 }
 
-void AppendNote(std::string& out, std::string_view text, int columns) {
+void AppendNote(std::string& out, std::string_view text, int columns, const CodePage& page) {
   out += "<tr class=\"note\"><td colspan=\"";
   AppendNumber(out, columns);
   out += "\">";
-  AppendHtmlText(out, text);
+  AppendHtmlText(out, text, page);
   out += "</td></tr>\n";
 }
 
-void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
+void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
+                     const CodePage& page) {
   if (lines.empty()) return;
   out += "<pre class=\"board\">";
   for (const std::string& line : lines) {
-    AppendHtmlText(out, line);
+    AppendHtmlText(out, line, page);
     out += '\n';
   }
   out += "</pre>\n";
@@ -210,7 +221,7 @@ void StartAreaPage(HtmlSite& site) {
     return;
   }
   std::string title = "Area " + std::to_string(area.Number) + ": ";
-  AppendHtmlText(title, area.Name);
+  AppendHtmlText(title, area.Name, PageOfArea(area));
   if (site.PageNumber > 1) title += ", page " + std::to_string(site.PageNumber);
   site.Html.clear();
   AppendHead(site.Html, site, title, site.PageName);
@@ -281,15 +292,15 @@ long FeedOffset(HtmlSite& site, uint32_t stamp) {
   return site.Offset;
 }
 
-void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry) {
+void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
   std::string& out = site.Scratch;
   out.assign("<entry>\n<title>");
-  AppendHtmlText(out, entry.Name);
+  AppendHtmlText(out, entry.Name, page);
   out += "</title>\n<id>" + FeedEntryId(site, entry) + "</id>\n<updated>" +
          Rfc3339(entry.Stamp, FeedOffset(site, entry.Stamp)) + "</updated>\n<link href=\"";
   AppendFeedLink(out, site, entry);
   out += "\"/>\n<summary>";
-  AppendHtmlText(out, entry.Description);
+  AppendHtmlText(out, entry.Description, page);
   AppendToSpool(site.FeedRows, out);
 }
 
@@ -310,15 +321,30 @@ void AppendScriptString(std::string& out, std::string_view html) {
   out += '"';
 }
 
+// Text of the description's lines, in UTF-8 (its lines may be of two
+// pages), up to the first kSearchTextLimit characters.
+void AppendSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.SearchCharacters >= kSearchTextLimit) return;
+  std::string utf8;
+  AppendPageAsUtf8(utf8, text, page);
+  size_t end = 0;
+  for (; end < utf8.size(); ++end) {
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) continue;  // inside a character
+    if (site.SearchCharacters == kSearchTextLimit) break;
+    site.SearchCharacters += 1;
+  }
+  site.SearchText.append(utf8, 0, end);
+}
+
 // The search data: each entry as [name, url, area, page, size, date,
 // description], the texts as HTML, the description cut at 1,000 characters,
 // in files of kSearchRows entries that the index loads when a search starts.
-void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry) {
+void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
   std::string& out = site.SearchRow;
   out.clear();
   out += site.SearchRows % kSearchRows == 0 ? "[" : ",\n[";
   std::string html;
-  AppendHtmlText(html, entry.Name);
+  AppendHtmlText(html, entry.Name, page);
   AppendScriptString(out, html);
   out += ',';
   html.clear();
@@ -337,16 +363,19 @@ void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry) {
   if (entry.Lookup == EntryLookup::Found) {
     AppendIsoDate(html, entry.Stamp);
   } else if (entry.Lookup == EntryLookup::Listed) {
-    AppendHtmlText(html, entry.DateField);
+    AppendHtmlText(html, entry.DateField, page);
   }
   AppendScriptString(out, html);
-  site.SearchText.assign(entry.Description, 0, kSearchTextLimit);
+  site.SearchText.clear();
+  site.SearchCharacters = 0;
+  AppendSearchText(site, entry.Description, page);
 }
 
-void AddSearchText(HtmlSite& site, std::string_view text) {
-  if (site.SearchText.size() >= kSearchTextLimit) return;
+void AddSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.SearchCharacters >= kSearchTextLimit) return;
   site.SearchText += ' ';
-  site.SearchText.append(text.substr(0, kSearchTextLimit - site.SearchText.size()));
+  site.SearchCharacters += 1;
+  AppendSearchText(site, text, page);
 }
 
 void FinishSearchFile(HtmlSite& site) {
@@ -370,7 +399,7 @@ void EndSearchRow(HtmlSite& site) {
     WriteOutputText(site.SearchFile, "tfileSearchChunk(" + std::to_string(site.SearchChunks) + ", [");
   }
   std::string html;
-  AppendHtmlText(html, site.SearchText);
+  AppendHtmlText(html, site.SearchText, Utf8Page());
   site.SearchRow += ',';
   AppendScriptString(site.SearchRow, html);
   site.SearchRow += ']';
@@ -383,31 +412,32 @@ void EndSearchRow(HtmlSite& site) {
 // description line by line; the lines shown under it wait in the notes
 // spool until it ends. A new file's row for the new-files page is made
 // beside it, into its spool.
-void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
-  StartEntryGroup(site.Group, entry, isNew);
+void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const CodePage& areaPage) {
+  StartEntryGroup(site.Group, entry, isNew, &areaPage);
+  const CodePage& page = EntryPage(site.Group);
   if (site.WritingPage && site.Settings.PageRows > 0 && site.RowsOnPage == site.Settings.PageRows)
     NextAreaPage(site);
   site.RowsOnPage += 1;
-  if (site.FirstReading && site.Settings.Search) StartSearchRow(site, entry);
+  if (site.FirstReading && site.Settings.Search) StartSearchRow(site, entry, page);
   if (isNew && site.FirstReading) {
     HtmlNewEntry fresh;
     fresh.Stamp = entry.Stamp;
     fresh.Offset = SpoolSize(site.FreshRows);
     if (site.Settings.Feed) {
       fresh.FeedOffset = SpoolSize(site.FeedRows);
-      StartFeedEntry(site, entry);
+      StartFeedEntry(site, entry, page);
     }
     site.Fresh.push_back(fresh);
     std::string& out = site.Scratch;
     out.assign("<tbody><tr class=\"new\"><td>");
-    AppendEntryName(out, entry, site.DownloadBase);
+    AppendEntryName(out, entry, site.DownloadBase, page);
     out += "</td>";
     AppendSizeCell(out, entry.Size);
     AppendDateCell(out, entry.Stamp);
     out += "<td><a href=\"" + site.PageName + "\">";
-    AppendHtmlText(out, site.Areas[site.CurrentArea].Name);
+    AppendHtmlText(out, site.Areas[site.CurrentArea].Name, areaPage);
     out += "</a></td><td>";
-    AppendHtmlText(out, entry.Description);
+    AppendHtmlText(out, entry.Description, page);
     AppendToSpool(site.FreshRows, out);
   }
   if (!site.WritingPage) return;
@@ -417,34 +447,34 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew) {
   if (isNew) out += " class=\"new\"";
   if (entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates);
+  AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates, page);
   out += "<td>";
-  AppendHtmlText(out, entry.Description);
+  AppendHtmlText(out, entry.Description, page);
   Flush(site, false);
 }
 
-void AddDescriptionLine(HtmlSite& site, std::string_view text) {
-  if (site.FirstReading && site.Settings.Search) AddSearchText(site, text);
+void AddDescriptionLine(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.FirstReading && site.Settings.Search) AddSearchText(site, text, page);
   if (site.Group.IsNew && site.FirstReading) {
     site.Scratch.assign("<br>");
-    AppendHtmlText(site.Scratch, text);
+    AppendHtmlText(site.Scratch, text, page);
     AppendToSpool(site.FreshRows, site.Scratch);
     if (site.Settings.Feed) {
       site.Scratch.assign("\n");
-      AppendHtmlText(site.Scratch, text);
+      AppendHtmlText(site.Scratch, text, page);
       AppendToSpool(site.FeedRows, site.Scratch);
     }
   }
   if (!site.WritingPage) return;
   site.Html += "<br>";
-  AppendHtmlText(site.Html, text);
+  AppendHtmlText(site.Html, text, page);
   Flush(site, false);
 }
 
-void AddNote(HtmlSite& site, std::string_view text) {
+void AddNote(HtmlSite& site, std::string_view text, const CodePage& page) {
   if (!site.WritingPage) return;
   site.Scratch.clear();
-  AppendNote(site.Scratch, text, 4);
+  AppendNote(site.Scratch, text, 4, page);
   AppendToSpool(site.Notes, site.Scratch);
 }
 
@@ -476,18 +506,18 @@ void EndGroup(HtmlSite& site) {
   Flush(site, false);
 }
 
-void WriteLine(HtmlSite& site, std::string_view text) {
+void WriteLine(HtmlSite& site, std::string_view text, const CodePage& page) {
   if (!site.WritingPage || text.empty()) return;
   OpenTable(site);
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
-  AppendNote(site.Html, text, 4);
+  AppendNote(site.Html, text, 4, page);
   Flush(site, false);
 }
 
 void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   auto [place, first] = site.AreaByNumber.try_emplace(event.AreaNumber, site.Areas.size());
-  if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name});
+  if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name, &PageOf(*event.Area)});
   site.CurrentArea = place->second;
   site.DownloadBase = AreaDownloadBase(site.Links, event.AreaNumber, *event.Area);
   site.CurrentNewFiles = 0;
@@ -577,7 +607,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
-  AppendBoardText(out, header);
+  AppendBoardText(out, header, BoardPageOf(site));
   // The script makes the box and loads the data files when a search starts.
   if (site.Settings.Search)
     out += "<div class=\"site-search\" data-chunks=\"" + std::to_string(site.SearchChunks) +
@@ -591,7 +621,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
     for (uint32_t copy = 0; copy < row.Repeat; ++copy) {
       out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
              AreaPageName(area.Number) + "\">";
-      AppendHtmlText(out, area.Name);
+      AppendHtmlText(out, area.Name, PageOfArea(area));
       out += "</a></td><td class=\"num\">" + std::to_string(row.Files) + "</td>";
       AppendSizeCell(out, row.Bytes, kNumberCellStart);
       out += "<td class=\"num\">" + std::to_string(row.NewFiles) + "</td></tr>\n";
@@ -610,7 +640,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   out += " bytes\">";
   AppendReadableSize(out, kilobytes * 1024);
   out += "</td><td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
-  AppendBoardText(out, footer);
+  AppendBoardText(out, footer, BoardPageOf(site));
   AppendEnd(out);
 }
 
@@ -705,9 +735,10 @@ void FeedDocument(HtmlSite& site, std::string& out, Flush flush) {
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebSettings& settings, const ClockReading& now) {
   site.Settings = settings;
+  if (settings.BoardPage) site.BoardPage = settings.BoardPage;
   site.Cutoff = settings.Cutoff;
   site.BoardHeading.clear();
-  AppendHtmlText(site.BoardHeading, settings.BoardName);
+  AppendHtmlText(site.BoardHeading, settings.BoardName, BoardPageOf(site));
   SetDownloadLinks(site.Links, settings.DownloadUrls);
   site.Now = now;
   if (!PrepareSiteDirectory(fs, dosName, site.Directory)) return false;
@@ -724,27 +755,27 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
       CloseLines(site);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
       if (isNew) site.CurrentNewFiles += 1;
-      StartGroup(site, *event.Entry, isNew);
+      StartGroup(site, *event.Entry, isNew, PageOf(*event.Area));
       break;
     }
     case EventKind::FollowingLine:
       if (site.Group.Open && event.Entry) {
         if (ContinuesDescription(event.Following)) {
-          AddDescriptionLine(site, DescriptionText(event.Following, event.Line));
+          AddDescriptionLine(site, DescriptionText(event.Following, event.Line), LinePage(event));
         } else {
-          AddNote(site, NoteText(event.Line));
+          AddNote(site, NoteText(event.Line), LinePage(event));
         }
       } else {
-        WriteLine(site, NoteText(event.Line));
+        WriteLine(site, NoteText(event.Line), LinePage(event));
       }
       break;
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
       if (site.Group.Open) {
-        if (!event.Line.empty()) AddNote(site, event.Line);
+        if (!event.Line.empty()) AddNote(site, event.Line, LinePage(event));
       } else {
-        WriteLine(site, event.Line);
+        WriteLine(site, event.Line, LinePage(event));
       }
       break;
     case EventKind::AreaEnd: EndArea(site, event); break;

@@ -25,6 +25,7 @@
 struct HtmlAreaSummary {
   int16_t Number = 0;
   std::string Name;
+  const CodePage* Page = nullptr;  // of its name and texts
 };
 
 // Rows of the index: an area read `Repeat` times in a row with the same
@@ -81,12 +82,14 @@ struct HtmlSite {
   int SearchChunks = 0;
   int64_t SearchRows = 0;
   std::string SearchRow;
-  std::string SearchText;  // the description's first 1,000 characters
+  std::string SearchText;  // the description's first 1,000 characters, in UTF-8
+  size_t SearchCharacters = 0;
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
   std::string Scratch;
   std::string Failure;  // set once something could not be written
   size_t PagesWritten = 0;  // HTML pages finished so far
+  const CodePage* BoardPage = nullptr;  // of the header, the footer and the board's name
 };
 
 // Claims the directory (see site_directory.h). False with the reason in

@@ -69,27 +69,28 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   out.append(utf8, start, std::string_view::npos);
 }
 
-// Board text (CP437) as the inside of a JSON string, added to json.Escaped.
-void Escape(JsonCatalogue& json, std::string_view cp437) {
+// Board text, from its code page, as the inside of a JSON string, added to
+// json.Escaped.
+void Escape(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.Scratch.clear();
-  AppendCp437AsUtf8(json.Scratch, cp437);
+  AppendPageAsUtf8(json.Scratch, text, page);
   AppendJsonEscaped(json.Escaped, json.Scratch);
 }
 
 // Board text as a whole JSON string value.
-void Text(JsonCatalogue& json, std::string_view cp437) {
+void Text(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.Escaped.clear();
   json.Escaped += '"';
-  Escape(json, cp437);
+  Escape(json, text, page);
   json.Escaped += '"';
   json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
 }
 
 // A name as the host spells it: UTF-8 where it is that (as names on a
-// Linux host usually are), else bytes of the board's code page.
-void HostName(JsonCatalogue& json, std::string_view name) {
+// Linux host usually are), else bytes of the area's code page.
+void HostName(JsonCatalogue& json, std::string_view name, const CodePage& page) {
   if (!IsUtf8BeyondAscii(name)) {
-    Text(json, name);
+    Text(json, name, page);
     return;
   }
   json.Escaped.clear();
@@ -102,7 +103,7 @@ void HostName(JsonCatalogue& json, std::string_view name) {
 // The description is one string written as its lines come, joined by LF:
 // opened with the entry's first line, each continuation added to it, closed
 // when the entry ends.
-void Description(JsonCatalogue& json, std::string_view cp437) {
+void Description(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.Escaped.clear();
   if (json.DescriptionOpen) {
     json.Escaped += "\\n";
@@ -110,7 +111,7 @@ void Description(JsonCatalogue& json, std::string_view cp437) {
     json.State->Writer.RawValue("\"", 1, rapidjson::kStringType);
     json.DescriptionOpen = true;
   }
-  Escape(json, cp437);
+  Escape(json, text, page);
   Push(json, json.Escaped);
   if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
@@ -150,24 +151,24 @@ void OpenEntries(JsonCatalogue& json) {
   json.EntriesOpen = true;
 }
 
-void AddLineBefore(JsonCatalogue& json, std::string_view line) {
+void AddLineBefore(JsonCatalogue& json, std::string_view line, const CodePage& page) {
   Writer& writer = json.State->Writer;
   if (!json.LinesBeforeOpen) {
     Key(writer, "lines_before");
     writer.StartArray();
     json.LinesBeforeOpen = true;
   }
-  Text(json, line);
+  Text(json, line, page);
   if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
 
 // A line under the entry ("!", ";" and other lines, as read) waits in the
 // notes spool until the entry's description ends.
-void AddNote(JsonCatalogue& json, std::string_view line) {
+void AddNote(JsonCatalogue& json, std::string_view line, const CodePage& page) {
   json.Escaped.clear();
   if (SpoolSize(json.Notes) > 0) json.Escaped += ',';
   json.Escaped += '"';
-  Escape(json, line);
+  Escape(json, line, page);
   json.Escaped += '"';
   AppendToSpool(json.Notes, json.Escaped);
 }
@@ -175,11 +176,13 @@ void AddNote(JsonCatalogue& json, std::string_view line) {
 void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   const CatalogueEntry& entry = *event.Entry;
   OpenEntries(json);
-  StartEntryGroup(json.Group, entry, isNew);
+  const CodePage& areaPage = PageOf(*event.Area);
+  StartEntryGroup(json.Group, entry, isNew, &areaPage);
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "name");
-  Text(json, entry.Name);
+  const CodePage& page = EntryPage(json.Group);
+  Text(json, entry.Name, page);
   Key(writer, "status");
   writer.String(StatusOf(entry.Lookup));
   Key(writer, "size");
@@ -198,7 +201,7 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   }
   Key(writer, "date_text");
   if (entry.Lookup == EntryLookup::Listed) {
-    Text(json, entry.DateField);
+    Text(json, entry.DateField, page);
   } else {
     writer.Null();
   }
@@ -206,7 +209,7 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   writer.Bool(isNew);
   Key(writer, "host_name");
   if (entry.Lookup == EntryLookup::Found) {
-    HostName(json, entry.HostName);
+    HostName(json, entry.HostName, areaPage);
   } else {
     writer.Null();
   }
@@ -221,7 +224,7 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
     Utf8(writer, json.Url);
   }
   Key(writer, "description");
-  Description(json, entry.Description);
+  Description(json, entry.Description, page);
 }
 
 void EndEntry(JsonCatalogue& json) {
@@ -250,7 +253,7 @@ void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
   Key(writer, "number");
   writer.Int(event.AreaNumber);
   Key(writer, "name");
-  Text(json, event.Area->Name);
+  Text(json, event.Area->Name, PageOf(*event.Area));
 }
 
 void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
@@ -291,7 +294,7 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
   if (settings.BoardName.empty()) {
     writer.Null();
   } else {
-    Text(json, settings.BoardName);
+    Text(json, settings.BoardName, settings.BoardPage ? *settings.BoardPage : DefaultCodePage());
   }
   Key(writer, "created");
   Utf8(writer, IsoDateTimeWithOffset(now));
@@ -323,18 +326,18 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
     }
     case EventKind::FollowingLine:
       if (!json.Group.Open || !event.Entry) {
-        AddLineBefore(json, event.Line);
+        AddLineBefore(json, event.Line, LinePage(event));
       } else if (ContinuesDescription(event.Following)) {
-        Description(json, DescriptionText(event.Following, event.Line));
+        Description(json, DescriptionText(event.Following, event.Line), LinePage(event));
       } else {
-        AddNote(json, event.Line);
+        AddNote(json, event.Line, LinePage(event));
       }
       break;
     case EventKind::OtherLine:
       if (json.Group.Open) {
-        AddNote(json, event.Line);
+        AddNote(json, event.Line, LinePage(event));
       } else {
-        AddLineBefore(json, event.Line);
+        AddLineBefore(json, event.Line, LinePage(event));
       }
       break;
     case EventKind::AreaEnd: EndArea(json, event); break;

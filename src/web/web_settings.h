@@ -11,6 +11,7 @@
 struct WebSettings {
   WebCutoff Cutoff;
   std::string BoardName;  // in the board's code page; empty: none
+  const CodePage* BoardPage = nullptr;  // of the board's own texts; none: CP437
   std::vector<DownloadUrl> DownloadUrls;
   std::string SiteUrl;  // empty: links stay relative
   CdRomDateOrder CdRomDates = CdRomDateOrder::MonthDayYear;

@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte switches the site's further parts on: the feed, the
     // search, pages of a few rows, a board's name and download links.
     uint8_t parts = size > 0 ? data[0] : 0;
-    WebSettings settings{WebCutoff{true, kNewerThan, 7}};
+    WebSettings settings;
+    settings.Cutoff = WebCutoff{true, kNewerThan, 7};
     settings.Feed = parts & 1;
     settings.Search = parts & 2;
     settings.PageRows = parts & 4 ? 1 + (parts >> 4) % 4 : 0;

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClockReading now;
     now.Year = 2024, now.Month = 5, now.Day = 20;
     // The first byte's bit 8 adds a board's name and download links.
-    WebSettings settings{WebCutoff{true, kNewerThan, 7}};
+    WebSettings settings;
+    settings.Cutoff = WebCutoff{true, kNewerThan, 7};
     if (size > 0 && (data[0] & 8)) {
       settings.BoardName = "B\x01\"\\\x82";
       settings.DownloadUrls.push_back(DownloadUrl{"C:", "https://x.example/a\"b"});

@@ -324,6 +324,38 @@ TEST(WebEndToEnd, SearchDataCoversEveryArea) {
             "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
 }
 
+// A CP866 area with a line saved as UTF-8: every text of the site's
+// keywords comes from its own page too: the board's name (the board's
+// page) in the titles, the feed and the JSON, the new file's description
+// in the feed's summary and in the search data, the UTF-8 line as written.
+TEST(WebEndToEnd, FeedAndSearchTextsFromTheirCodePage) {
+  Board board;
+  board.Area("\x91\xA5\xAC\xEC\xEF", "RU.LST", "RU");  // "Семья"
+  board.config.insert(board.config.end(),
+                      {"CODEPAGE 866", "UTF8_TEXT YES", "NEWDAYS 7", "HTML_DIR Web",
+                       "JSON_CATALOGUE catalogue.json", "ATOM_FEED", "SITE_SEARCH",
+                       "BOARD_NAME \x91\xA5\xAC\xEC\xEF BBS", "INCLUDE 1"});
+  board.Listing("bbs/lists/ru.lst",
+                CrLf({"SAD.ZIP \xE1\xA0\xA4 \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE",
+                      "+Gr\xC3\xBC\xC3\x9F" "e"}));
+  board.Download("bbs/Files/ru/sad.zip", 1024, LocalMoment(2024, 5, 19, 10));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string atom = board.Read("Web/new.atom");
+  EXPECT_NE(atom.find("<title>Семья BBS: New files of the last 7 days</title>"),
+            std::string::npos) << atom;
+  EXPECT_NE(atom.find("<title>SAD.ZIP</title>"), std::string::npos);
+  EXPECT_NE(atom.find("<summary>сад Семейство\nGrüße</summary>"), std::string::npos);
+  EXPECT_NE(board.Read("Web/search-1.js").find("\"сад Семейство Grüße\"]"), std::string::npos)
+      << board.Read("Web/search-1.js");
+  EXPECT_NE(board.Read("Web/index.html").find("<title>Семья BBS</title>"), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find(">Семья</a></td><td>сад Семейство<br>Grüße</td>"),
+            std::string::npos) << board.Read("Web/new.html");
+  std::string json = board.Read("catalogue.json");
+  EXPECT_NE(json.find("\"board\":\"Семья BBS\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"description\":\"сад Семейство\\nGrüße\""), std::string::npos);
+}
+
 // The site's sizes are the text listing's: kilobytes cut, and above 1024 KB
 // megabytes with one decimal, cut.
 TEST(WebEndToEnd, SizesAsTheTextListingCountsThem) {
