@@ -17,7 +17,6 @@
 #include "platform/environment.h"
 #include "platform/file_mode.h"
 #include "platform/remove_paths.h"
-#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -512,7 +511,6 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   error = CommitError{};
   if (outputs.empty()) return true;
   Faults faults = ReadFaults();
-  TerminationHeld held;
   std::vector<Item> items;
   for (const CommitOutput& output : outputs) {
     Item item;
@@ -567,7 +565,6 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
         // The journal stays: the next run finishes or undoes the commit,
         // and needs every name it holds.
         error.OldKept = false;
-        for (const Item& named : items) ForgetTemporary(named.Temp);
         return false;
       }
     }
@@ -579,7 +576,6 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
   RemoveOldVersions(items);
   SyncAll(directories);
   RemoveJournal(journalDirectory);
-  for (const Item& item : items) ForgetTemporary(item.Temp);
   return true;
 }
 
@@ -587,7 +583,6 @@ bool RecoverOutputs(const std::vector<std::string>& targetPaths, CommitError& er
   error = CommitError{};
   std::set<std::string> directories;
   for (const std::string& target : targetPaths) directories.insert(ParentOf(target));
-  TerminationHeld held;
   Locks locks;
   if (!LockAll(directories, locks, error)) return false;
   for (const std::string& directory : directories) {
@@ -612,7 +607,6 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
                          int& fd, int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  TerminationHeld held;  // not removed unwatched by a signal in between
   fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     errorNumber = errno;
@@ -630,7 +624,6 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.Path, false);
   return true;
 }
 
@@ -638,7 +631,6 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
                               int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  TerminationHeld held;
   if (!mkdtemp(pattern.data())) {
     errorNumber = errno;
     return false;
@@ -652,20 +644,15 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.Path, true);
   return true;
 }
 
 void RemoveTemporary(OutputTemporary& temporary) {
-  if (!temporary.Path.empty()) {
-    RemovePath(temporary.Path, temporary.IsDirectory);
-    ForgetTemporary(temporary.Path);
-  }
+  if (!temporary.Path.empty()) RemovePath(temporary.Path, temporary.IsDirectory);
   ReleaseTemporary(temporary);
 }
 
 void ReleaseTemporary(OutputTemporary& temporary) {
-  if (!temporary.Path.empty()) ForgetTemporary(temporary.Path);
   if (temporary.LockFd >= 0) close(temporary.LockFd);
   temporary = OutputTemporary{};
 }

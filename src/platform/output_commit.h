@@ -64,8 +64,8 @@ struct CommitError {
 // names are gone (they held the old versions, now removed). On failure
 // with OldKept, each temporary is back under its name holding its new
 // version, for the caller to remove; without OldKept the caller must
-// leave them (ReleaseTemporary), since the journal names them. Termination
-// signals wait until the commit is over.
+// leave them (ReleaseTemporary), since the journal names them. A
+// termination signal only sets the stop flag: the commit runs to its end.
 bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error);
 
 // At start-up, before any output is written: under the lock of each
@@ -74,8 +74,7 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error)
 // (with the reason) when a journal cannot be resolved.
 bool RecoverOutputs(const std::vector<std::string>& targetPaths, CommitError& error);
 
-// A temporary of this run beside an output, locked while the run lives and
-// removed by the termination handler.
+// A temporary of this run beside an output, locked while the run lives.
 struct OutputTemporary {
   std::string Path;
   bool IsDirectory = false;

@@ -14,8 +14,6 @@
 #include "platform/file_mode.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
-#include "platform/side_by_side.h"
-#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -69,8 +67,6 @@ void HandToMirror(OutputFile& mirror, std::string_view bytes) {
   if (mirror.Failed || mirror.Fd < 0) return;
   mirror.Job.Chunk.assign(bytes);
   try {
-    // The termination handler runs on the listing's thread, not here.
-    TerminationHeld held;
     mirror.Job.Thread = std::thread(WriteChunk, std::ref(mirror));
   } catch (const std::system_error&) {
     WriteChunk(mirror);  // no thread to be had: the listing's thread does it
@@ -233,10 +229,9 @@ bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
   // touches another and each can be finished on a thread of its own.
   for (OutputFile* file : files)
     if (file->Mirror && file->Fd >= 0) Flush(*file);
-  std::vector<char> finished(files.size(), 0);
-  RunSideBySide(files.size(),
-                [&](size_t i) { finished[i] = FinishOutputFile(*files[i]) ? 1 : 0; });
-  return std::all_of(finished.begin(), finished.end(), [](char ok) { return ok != 0; });
+  bool ok = true;
+  for (OutputFile* file : files) ok = FinishOutputFile(*file) && ok;
+  return ok;
 }
 
 CommitOutput CommitEntryOf(const OutputFile& file) {

@@ -5,15 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/side_by_side.h"
 
 namespace {
-
-constexpr size_t kMostThreads = 8;
 
 struct FileToRemove {
   std::string Path;
@@ -50,10 +46,7 @@ void RemovePaths(const std::vector<PathToRemove>& paths) {
   }
   std::stable_sort(files.begin(), files.end(),
                    [](const FileToRemove& a, const FileToRemove& b) { return a.Size > b.Size; });
-  std::atomic<size_t> next = 0;
-  RunSideBySide(std::min(kMostThreads, files.size()), [&](size_t) {
-    for (size_t i = next++; i < files.size(); i = next++) unlink(files[i].Path.c_str());
-  });
+  for (const FileToRemove& file : files) unlink(file.Path.c_str());
   for (const PathToRemove& path : paths) {
     if (path.Path.empty() || !path.IsDirectory) continue;
     std::error_code ignored;

@@ -186,10 +186,6 @@ bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
   relay.Failed = std::make_unique<std::atomic<bool>[]>(relay.Forms.size());
   for (size_t i = 0; i < relay.Forms.size(); ++i) relay.Failed[i] = false;
   try {
-    // The termination signals go to the reader's thread, as in a run
-    // without threads (their handler restores the terminal and removes the
-    // temporaries): the form threads start with them blocked.
-    TerminationHeld held;
     for (size_t i = 0; i < relay.Forms.size(); ++i)
       relay.Threads.emplace_back(RunForm, std::ref(relay), i);
   } catch (const std::system_error&) {

@@ -35,4 +35,7 @@ struct Run {
   OutputGuard Guard;
   // Warnings of the run, printed at its end ("tfile: warning: " + each).
   std::vector<std::string> Warnings;
+  // The commit is under way (its temporaries are the journal's), or done.
+  bool Committing = false;
+  bool Committed = false;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/output_commit.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
+#include "platform/stop_flag.h"
+#include "platform/termination.h"
 #include "run/area_loop.h"
 #include "run/catalogue_outputs.h"
 #include "run/check_run.h"
@@ -148,12 +151,15 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
 }
 
 // Every output replaces its old one, or none does: all are written out
-// completely, then committed together (the web site as one directory).
-bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
+// completely, then committed together (the web site as one directory). A
+// stop that comes before the commit begins abandons them; once begun, the
+// commit runs to its end.
+bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
+                  std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  bool ok = !CatalogueFailed(outputs) && FinishOutputFiles(files);
-  if (!ok) {
-    failure = WriteFailureMessage(listings, outputs);
+  bool ok = !CatalogueFailed(outputs) && !RunMustStop() && FinishOutputFiles(files);
+  if (!ok || RunMustStop()) {
+    if (!RunMustStop()) failure = WriteFailureMessage(listings, outputs);
     AbandonOutputs(listings, outputs);
     return false;
   }
@@ -168,8 +174,12 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
   CommitError error;
+  run.Committing = true;
   ok = CommitOutputs(commit, error);
-  if (!ok) failure = CommitFailureMessage(names, error);
+  run.Committing = false;
+  run.Committed = ok;
+  // A stop that came while the locks were awaited is no failure to report.
+  if (!ok && !(error.OldKept && StopRequested())) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
   bool remove = !ok && error.OldKept;
   for (OutputFile* file : files) {
@@ -235,6 +245,7 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   run.Guard = MakeOutputGuard(outputs);
   CommitError error;
   if (!RecoverOutputs(targets, error)) {
+    if (StopRequested()) return false;  // while the locks were awaited
     failure = "tfile: cannot finish the commit that an earlier run left in " + error.Path +
               ": " + std::strerror(error.ErrorNumber) + "; nothing was changed.\n";
     return false;
@@ -250,7 +261,7 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
 
-bool Produce(Run& run, std::string& failure) {
+bool ProduceOutputs(Run& run, std::string& failure) {
   std::string problem = RecordFileProblem(run.Fs, run.Settings.FileCfgPath);
   if (!problem.empty()) run.Warnings.push_back(problem);
   ShowBanner(run.Screen);
@@ -269,9 +280,9 @@ bool Produce(Run& run, std::string& failure) {
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
                AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard);
-  // An input that could not be read, or a listing file that is an output,
-  // ends the run like a write failure.
-  if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {
+  // An input that could not be read, a listing file that is an output, or
+  // a stop (a signal, memory run out) ends the run like a write failure.
+  if (Failed(run.Fs.Failure) || !guard.Clash.empty() || RunMustStop()) {
     StopCatalogue(outputs);
     AbandonOutputs(listings, outputs);
     failure = guard.Clash;
@@ -284,14 +295,71 @@ bool Produce(Run& run, std::string& failure) {
   SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   StopCatalogue(outputs);  // joined already unless a form failed
-  if (!CloseOutputs(listings, outputs, failure)) return false;
+  if (!CloseOutputs(run, listings, outputs, failure)) return false;
   ShowFinishMessage(run.Screen);
   return true;
 }
 
+// Every output the run may have begun, whether or not the forms still
+// know of it.
+void AbandonRunOutputs(Run& run) {
+  for (OutputFile* file : ListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
+  AbandonOutputFile(run.Json.File);
+  AbandonHtmlSite(run.Site);
+}
+
+// Memory running out on the way fails the run as a write failure does:
+// the forms' threads are joined as the exception leaves them, then their
+// temporaries go, unless the commit, whose journal names them, was under way.
+bool Produce(Run& run, std::string& failure) {
+  try {
+    return ProduceOutputs(run, failure);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory();
+  }
+  if (!run.Committing) AbandonRunOutputs(run);
+  return false;
+}
+
+constexpr char kOutOfMemory[] = "tfile: out of memory; the old outputs are left as they were.\n";
+constexpr char kOutOfMemoryCommitting[] =
+    "tfile: out of memory while the outputs were replaced; the next run finishes or undoes the "
+    "change.\n";
+
+// A run stopped by a signal says so and dies by it, so that its parent
+// sees why it ended. A failure met first is what it reports instead.
+[[noreturn]] void EndStoppedRun(int signalNumber, bool committed, const std::string& failure) {
+  if (!failure.empty()) {
+    std::fputs(failure.c_str(), stderr);
+  } else {
+    std::fprintf(stderr, "tfile: stopped by %s; %s\n", SignalName(signalNumber),
+                 committed ? "the new outputs are in place."
+                           : "the old outputs are left as they were.");
+  }
+  EndBySignal(signalNumber);
+}
+
+int RunSteps(Run& run, const std::vector<std::string>& arguments);
+
 }  // namespace
 
 int RunProgram(Run& run, const std::vector<std::string>& arguments) {
+  try {
+    return RunSteps(run, arguments);
+  } catch (const std::bad_alloc&) {
+    // Before any output was begun, or after they were settled.
+    try {
+      ConsoleFinish(run.Screen);
+    } catch (const std::bad_alloc&) {
+    }
+    std::fputs(kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
+}
+
+namespace {
+
+int RunSteps(Run& run, const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
     if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
@@ -336,6 +404,11 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   ConsoleFinish(run.Screen);
   ReleaseAllDirectories(run.Fs.Cache);
   std::fflush(stdout);
+  if (int signalNumber = StopRequested()) EndStoppedRun(signalNumber, run.Committed, failure);
+  if (OutOfMemoryNoted()) {
+    std::fputs(run.Committing ? kOutOfMemoryCommitting : kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
@@ -349,3 +422,5 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
   std::fputs(failure.c_str(), stderr);
   return kExitListingFailed;
 }
+
+}  // namespace
