@@ -1,6 +1,7 @@
 #include "run/event_relay.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <type_traits>
 
@@ -144,6 +145,9 @@ void RunForm(EventRelay& relay, size_t index) {
   RelayForm& form = relay.Forms[index];
   Unpacked kept;
   size_t next = 0;
+  // Memory running out fails the run (the reader stops at its next event);
+  // the batches are still taken, so that the reader never waits on them.
+  bool outOfMemory = false;
   for (;;) {
     EventBatch* batch = nullptr;
     {
@@ -153,8 +157,14 @@ void RunForm(EventRelay& relay, size_t index) {
       batch = &relay.Ring[next % kSlots];
     }
     size_t at = 0, areaIndex = 0;
-    for (size_t i = 0; i < batch->Count; ++i) form.Event(UnpackEvent(*batch, at, areaIndex, kept));
-    relay.Failed[index] = form.Failed();
+    try {
+      for (size_t i = 0; i < batch->Count && !outOfMemory; ++i)
+        form.Event(UnpackEvent(*batch, at, areaIndex, kept));
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      NoteOutOfMemory();
+    }
+    relay.Failed[index] = outOfMemory || form.Failed();
     {
       std::lock_guard<std::mutex> lock(relay.Mutex);
       relay.Taken[index] = ++next;
@@ -166,8 +176,13 @@ void RunForm(EventRelay& relay, size_t index) {
     std::lock_guard<std::mutex> lock(relay.Mutex);
     finish = !relay.Stopped;
   }
-  if (finish && !form.Failed()) form.Finish();
-  relay.Failed[index] = form.Failed();
+  try {
+    if (finish && !outOfMemory && !form.Failed()) form.Finish();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+    NoteOutOfMemory();
+  }
+  relay.Failed[index] = outOfMemory || form.Failed();
 }
 
 void Join(EventRelay& relay) {
