@@ -143,7 +143,7 @@ void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
     return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
-  if (outputs.Json && outputs.Json->File.Failed)
+  if (outputs.Json && OutputFailed(outputs.Json->File))
     return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
   if (outputs.Site && !outputs.Site->Failure.empty())
     return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;

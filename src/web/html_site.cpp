@@ -109,7 +109,7 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
 }
 
 void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (site.Failure.empty() && file.Failed) site.Failure = DescribeOutputFailure(file);
+  if (site.Failure.empty() && OutputFailed(file)) site.Failure = DescribeOutputFailure(file);
 }
 
 void Flush(HtmlSite& site, bool force) {
@@ -226,7 +226,7 @@ bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 // A page made as it is written: `make` appends to the markup and calls
@@ -249,7 +249,7 @@ bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 std::string NewFilesHeading(const WebCutoff& cutoff) {

@@ -58,7 +58,7 @@ TEST(OutputFileTest, MissingDirectoryFailsAndLeavesNoFile) {
   FileSystem fs;
   OutputFile file;
   EXPECT_FALSE(CreateOutputFile(fs, DosDirectory(dir) + "NODIR\\ALLFILES.TXT", file));
-  EXPECT_TRUE(file.Failed);
+  EXPECT_TRUE(OutputFailed(file));
   EXPECT_EQ(DescribeOutputFailure(file),
             "cannot create " + DosDirectory(dir) + "NODIR\\ALLFILES.TXT (" + dir.path +
                 "/NODIR/ALLFILES.TXT): No such file or directory");
