@@ -87,7 +87,7 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code != kDosOk) {
-    int error = fs.Cache.LastProblem.ErrorNumber;
+    int error = fs.Cache.LastProblem.Errno;
     errorNumber = code == kDosPathNotFound ? ENOENT : error ? error : EACCES;
     return false;
   }

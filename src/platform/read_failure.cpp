@@ -6,8 +6,8 @@
 #include "platform/environment.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
-  return "cannot read " + failure.DosName + " (" + failure.HostPath +
-         "): " + std::strerror(failure.ErrorNumber);
+  return "cannot read " + failure.DosName + " (" + failure.Path +
+         "): " + std::strerror(failure.Errno);
 }
 
 uint64_t InjectedReadFault(std::string_view hostPath) {

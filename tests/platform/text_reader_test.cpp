@@ -126,9 +126,9 @@ TEST(TextReaderTest, ReadFailuresAreKeptNotTakenAsTheEnd) {
     TextReader reader;
     ASSERT_EQ(OpenTextReader(fs, test.name, reader), kDosOk) << test.name;
     EXPECT_EQ(ReadLines(reader), test.lines) << test.seam;
-    EXPECT_EQ(reader.Failure.ErrorNumber, test.error) << test.seam;
+    EXPECT_EQ(reader.Failure.Errno, test.error) << test.seam;
     EXPECT_EQ(reader.Failure.DosName, test.name);
-    EXPECT_EQ(reader.Failure.HostPath, test.name);
+    EXPECT_EQ(reader.Failure.Path, test.name);
   }
 }
 
@@ -141,7 +141,7 @@ TEST(TextReaderTest, FailedOpenNamesTheFileAndTheReason) {
   EXPECT_TRUE(TextAtEnd(reader));
   EXPECT_EQ(DescribeReadFailure(reader.Failure),
             "cannot read " + dir.path + "\\SUB (" + dir.path + "/Sub): Is a directory");
-  EXPECT_EQ(fs.Failure.ErrorNumber, EISDIR);  // noted for the run too
+  EXPECT_EQ(fs.Failure.Errno, EISDIR);  // noted for the run too
 }
 
 }  // namespace
