@@ -14,7 +14,7 @@
 #include <set>
 #include <string_view>
 
-#include "platform/environment.h"
+#include "platform/fault_seams.h"
 #include "platform/file_mode.h"
 #include "platform/remove_paths.h"
 #include "platform/write_all.h"
@@ -61,7 +61,7 @@ int ParseIndex(std::string_view text) {
 
 Faults ReadFaults() {
   Faults faults;
-  std::string all = GetEnvironment("TFILE_TEST_FAULT");
+  std::string all = FaultSetting(FaultSeam::Commit);
   std::string_view rest = all;
   while (!rest.empty()) {
     size_t comma = rest.find(',');

@@ -30,7 +30,7 @@
 // removes only those of runs that died, never one that a running process
 // or a journal still needs.
 //
-// Test seam (read only in tests): TFILE_TEST_FAULT holds comma-separated
+// Test seam (fault_seams.h: only in the test build): TFILE_TEST_FAULT holds comma-separated
 // faults for the commit: "exchange-N" fails the replacement of the N-th
 // output (from 1) with EPERM; "stop-after-exchange-N" kills the process
 // (SIGKILL) once the N-th output is in place; "no-exchange" makes the

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/environment.h"
+#include "platform/fault_seams.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
   return "cannot read " + failure.DosName + " (" + failure.Path +
@@ -11,7 +11,7 @@ std::string DescribeReadFailure(const ReadFailure& failure) {
 }
 
 uint64_t InjectedReadFault(std::string_view hostPath) {
-  std::string setting = GetEnvironment("TFILE_TEST_READ_FAULT");
+  std::string setting = FaultSetting(FaultSeam::Read);
   if (setting.empty()) return 0;
   std::string_view name = setting;
   uint64_t count = 1;

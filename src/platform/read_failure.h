@@ -33,9 +33,10 @@ inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {
 // "cannot read C:\PB\FILECFG.PRO (/srv/pb/FILECFG.PRO): Input/output error"
 std::string DescribeReadFailure(const ReadFailure& failure);
 
-// Test-only fault injection, for read errors that no path on a test machine
-// produces. TFILE_TEST_READ_FAULT=NAME@N makes the N-th read (from 1; "NAME"
-// alone: the first) of the input whose host file name is NAME fail with
-// EIO, in the text reader and the record file. Never set it in production.
-// The number of that read for this host path, or 0 when none is to fail.
+// Fault injection for tests (fault_seams.h: only in the test build), for
+// read errors that no path on a test machine produces.
+// TFILE_TEST_READ_FAULT=NAME@N makes the N-th read (from 1; "NAME" alone:
+// the first) of the input whose host file name is NAME fail with EIO, in
+// the text reader and the record file. The number of that read for this
+// host path, or 0 when none is to fail.
 uint64_t InjectedReadFault(std::string_view hostPath);

@@ -614,4 +614,13 @@ TEST(Faults, EntryNamesCannotReachOutsideTheirDirectory) {
                          4, 0));
 }
 
+// The faults above are made by the test build of the program only: the
+// installed one holds no seam, not even the names of their variables.
+TEST(Faults, TheInstalledProgramHasNoFaultSeams) {
+  EXPECT_EQ(ReadFile(TFILE_BINARY).find("TFILE_TEST_"), std::string::npos);
+  std::string seams = ReadFile(TFILE_SEAMS_BINARY);
+  EXPECT_NE(seams.find("TFILE_TEST_FAULT"), std::string::npos);
+  EXPECT_NE(seams.find("TFILE_TEST_READ_FAULT"), std::string::npos);
+}
+
 }  // namespace

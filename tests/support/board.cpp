@@ -109,7 +109,10 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
   for (const auto& [name, value] : environment) merged[name] = value;
   for (const auto& [name, value] : merged) env.push_back(name + "=" + value);
 
-  std::vector<char*> argv = {const_cast<char*>(TFILE_BINARY)};
+  // Faults are made only by the test build of the program.
+  bool faults = merged.count("TFILE_TEST_FAULT") || merged.count("TFILE_TEST_READ_FAULT");
+  const char* binary = faults ? TFILE_SEAMS_BINARY : TFILE_BINARY;
+  std::vector<char*> argv = {const_cast<char*>(binary)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -155,7 +158,7 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
     close(errPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
-    execve(TFILE_BINARY, argv.data(), envp.data());
+    execve(binary, argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
