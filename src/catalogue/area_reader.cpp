@@ -2,6 +2,7 @@
 
 #include "catalogue/entry_facts.h"
 #include "catalogue/line_kind.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
   }
   if (reader.Settings->StripLeadingSpaces) reader.Line = TrimSpaces(reader.Line);
   std::string_view text = reader.Line;
-  if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
+  if (text.size() >= 6 && AsciiUpper(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
   if (kind == LineKind::FileEntry) {
     ReadEntryFacts(*reader.Fs, *reader.Settings, *reader.Area, text, reader.Entry, reader.Tally);

@@ -9,6 +9,7 @@
 #include "platform/lookup_trace.h"
 #include "platform/text_reader.h"
 #include "util/path_checks.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -48,7 +49,7 @@ constexpr KeywordSpelling kKeywords[] = {
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
   for (const KeywordSpelling& spelling : kKeywords) {
-    if (UpperText(line.substr(0, spelling.Word.size())) == spelling.Word) {
+    if (AsciiUpper(line.substr(0, spelling.Word.size())) == spelling.Word) {
       value = line.substr(std::min(line.size(), spelling.Word.size()));
       return spelling.Keyword;
     }
@@ -57,7 +58,7 @@ KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
 }
 
 // Kept whole: a name cut to 80 characters would name another file.
-std::string TextValue(std::string_view value) { return TrimSpaces(UpperText(value)); }
+std::string TextValue(std::string_view value) { return TrimSpaces(AsciiUpper(value)); }
 
 // The names of the newer forms keep their case: an existing file is found
 // without regard to it, a new one is created as written.
@@ -109,7 +110,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
       settings.NewDays = NumberValue(value);
       break;
     // Kept whole, like the full path made from it: cut, it could name another directory.
-    case KeywordKind::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
+    case KeywordKind::ProboardPath: settings.FileCfgPath = TrimSpaces(AsciiUpper(value)); break;
     case KeywordKind::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
     case KeywordKind::CounterLength:
       CheckNumber(context, "COUNTER_LENGTH", value);

@@ -13,7 +13,8 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       WriteAreaHeader(outputs.AllFiles, event.AreaNumber, event.Area->Name);
       break;
     case EventKind::Entry:
-      WriteFileEntry(listings, settings, *event.Entry, event.AreaNumber, event.Area->Name);
+      WriteFileEntry(listings.Outputs, listings.NewHeaderWritten, settings, *event.Entry,
+                     event.AreaNumber, event.Area->Name);
       break;
     case EventKind::FollowingLine:
       WriteFollowingLine(outputs, settings, event.Following, event.Line, event.FollowsNew);

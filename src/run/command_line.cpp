@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include "util/path_checks.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments,
@@ -12,7 +13,7 @@ std::string ParseCommandLine(Run& run, const std::vector<std::string>& arguments
   for (const std::string& argument : arguments) {
     // An argument of one character has no option letter: it is ignored.
     if (argument.size() < 2) continue;
-    char letter = UpperText(argument.substr(1, 1))[0];
+    char letter = AsciiUpper(argument.substr(1, 1))[0];
     if (letter == 'C') {
       PathCheck check = CheckFile(run.Fs, argument.substr(2));
       settings.ConfigFileName = check.Present ? CutText(check.Path, kTextCapacity) : "TFILE.CFG";

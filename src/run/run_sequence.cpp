@@ -27,6 +27,7 @@
 #include "platform/lookup_trace.h"
 #include "run/run_messages.h"
 #include "run/usage.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -67,11 +68,11 @@ std::string CommitFailureMessage(const std::vector<std::string>& names, const Co
 }
 
 bool IsHelpArgument(const std::string& argument) {
-  std::string upper = UpperText(argument);
+  std::string upper = AsciiUpper(argument);
   return upper == "-H" || upper == "-?" || upper == "/?" || upper == "/H" || upper == "--HELP";
 }
 
-bool IsVersionArgument(const std::string& argument) { return UpperText(argument) == "--VERSION"; }
+bool IsVersionArgument(const std::string& argument) { return AsciiUpper(argument) == "--VERSION"; }
 
 // 0, or 1 when standard output cannot take the text (a full disk, a closed pipe).
 int PrintToStandardOutput(const std::string& text) {

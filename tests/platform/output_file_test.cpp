@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -17,7 +18,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 // The host directory as a DOS name in capitals, as a configuration gives it.
-std::string DosDirectory(const TempDir& dir) { return UpperText(dir.path) + "\\"; }
+std::string DosDirectory(const TempDir& dir) { return AsciiUpper(dir.path) + "\\"; }
 
 TEST(OutputFileTest, LinesGoToATemporaryFileUntilCommitted) {
   TempDir dir;

@@ -10,6 +10,7 @@
 
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST(TextReaderTest, OpensByDosNameInAnyCase) {
   WriteFile(dir.At("Header.txt"), "Welcome\r\n");
   FileSystem fs;
   TextReader reader;
-  ASSERT_EQ(OpenTextReader(fs, UpperText(dir.path) + "\\HEADER.TXT", reader), kDosOk);
+  ASSERT_EQ(OpenTextReader(fs, AsciiUpper(dir.path) + "\\HEADER.TXT", reader), kDosOk);
   EXPECT_EQ(ReadLines(reader), Lines{"Welcome"});
 }
 
