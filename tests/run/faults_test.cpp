@@ -381,8 +381,8 @@ TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
 // lists the board or ends with a message and exit 1, the old listing kept
 // and no temporary left.
 TEST(Faults, MemoryRunningOutEndsTheRunLikeAFailedWrite) {
-  if (TFILE_UNDER_ADDRESS_SANITIZER)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+  if (TFILE_SANITIZER_RESERVES_ADDRESS_SPACE)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit allows";
   FaultBoard board;
   Lines listing;
   for (int i = 0; i < 20000; ++i) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,7 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
       memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(limits.addressSpace);
       if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(127);
     }
+    if (limits.fileModeMask >= 0) umask(static_cast<mode_t>(limits.fileModeMask));
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(limits.outputFd >= 0 ? limits.outputFd : outPipe[1], 1);

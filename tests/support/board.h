@@ -41,6 +41,7 @@ struct RunLimits {
   int outputFd = -1;            // standard output goes here (a terminal), not to `out`
   uint64_t openFiles = 0;       // RLIMIT_NOFILE of the run
   uint64_t addressSpace = 0;    // RLIMIT_AS of the run, in bytes: memory running out
+  int fileModeMask = -1;        // the run's umask; -1: the test's own
 };
 
 // Runs tfile in `directory` with the given arguments and extra environment
