@@ -148,6 +148,27 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
   EXPECT_GE(stopped, 30) << "too few runs were stopped on their way";
 }
 
+// The board check stops the same way: no report, which would miss a part,
+// and the process dies by the signal.
+TEST(StoppedRuns, SigtermStopsTheCheckWithoutAReport) {
+  EveryFormBoard board(240, 150);
+  int stopped = 0;
+  for (int delayMs : {30, 60, 90, 120}) {
+    SCOPED_TRACE("SIGTERM after " + std::to_string(delayMs) + " ms");
+    StartedRun run = StartTfile(board.dir.path, {"--check"}, board.Environment(),
+                                {.timeoutSeconds = 120});
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(run.pid, SIGTERM);
+    RunResult result = FinishTfile(run);
+    if (result.exitCode != 128 + SIGTERM) continue;  // done before the signal came
+    if (result.err.empty()) continue;                // killed before it began
+    ++stopped;
+    EXPECT_EQ(result.err, "tfile: stopped by SIGTERM; no report was made\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_GT(stopped, 0) << "no check was stopped on its way";
+}
+
 // From a limit too small to start up to one that lets every form finish:
 // each run lists the board or fails with the one message; a run that ran
 // out during its commit leaves the journal, and the next run settles it.
