@@ -179,6 +179,10 @@ bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
   ok = CommitOutputs(commit, error);
   run.Committing = false;
   run.Committed = ok;
+  if (!ok && error.ErrorNumber == ENOMEM) {
+    NoteOutOfMemory();
+    run.Committing = !error.OldKept;  // its journal stays for the next run
+  }
   // A stop that came while the locks were awaited is no failure to report.
   if (!ok && !(error.OldKept && StopRequested())) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
