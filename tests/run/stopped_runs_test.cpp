@@ -85,6 +85,12 @@ struct EveryFormBoard {
   }
 };
 
+bool HasTemporary(const std::string& directory) {
+  for (const auto& entry : fs::directory_iterator(directory))
+    if (entry.path().filename().string().find(".tfile-") != std::string::npos) return true;
+  return false;
+}
+
 // Names left by a run beside the outputs or in the site: a temporary, a
 // journal, a lock.
 std::string LeftOver(const Outputs& outputs) {
@@ -96,15 +102,20 @@ std::string LeftOver(const Outputs& outputs) {
 
 TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporary) {
   EveryFormBoard board(240, 150);
-  // The new outputs, and how long a whole run takes here (the quickest of
-  // a few, as the caches are warm for the stopped ones).
+  // The new outputs; how long a whole run takes here, and when it begins
+  // to write (the quickest of a few, as the caches are warm for the
+  // stopped ones).
   RunResult result;
-  auto took = std::chrono::steady_clock::duration::max();
+  using Clock = std::chrono::steady_clock;
+  auto took = Clock::duration::max(), writing = Clock::duration::max();
   for (int i = 0; i < 3; ++i) {
-    auto began = std::chrono::steady_clock::now();
+    auto began = Clock::now();
     StartedRun whole = board.Start();
+    while (!HasTemporary(board.Board()) && Clock::now() - began < std::chrono::seconds(60))
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    writing = std::min(writing, Clock::now() - began);
     result = FinishTfile(whole);
-    took = std::min(took, std::chrono::steady_clock::now() - began);
+    took = std::min(took, Clock::now() - began);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   const Outputs fresh = board.Read();
@@ -114,10 +125,12 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
 
   constexpr int kMoments = 40;
   int stopped = 0;
-  // From the start to the end. A signal that comes before main has
-  // blocked it kills the process outright, before it has done anything.
+  // A few before the writing begins, the rest spread over it to the end.
+  // A signal that comes before main has blocked it kills the process
+  // outright, before it has done anything.
   for (int moment = 1; moment <= kMoments; ++moment) {
-    auto delay = took * moment / (kMoments + 1);
+    auto delay = moment <= 4 ? writing * moment / 4
+                             : writing + (took - writing) * (moment - 4) / (kMoments - 3);
     SCOPED_TRACE("SIGTERM after " +
                  std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()) +
                  " us");
