@@ -102,20 +102,24 @@ std::string LeftOver(const Outputs& outputs) {
 
 TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporary) {
   EveryFormBoard board(240, 150);
-  // The new outputs; how long a whole run takes here, and when it begins
-  // to write (the quickest of a few, as the caches are warm for the
-  // stopped ones).
+  // The new outputs; when a run here begins to write and when its commit
+  // is over, its temporaries gone (the quickest of a few, as the caches
+  // are warm for the stopped ones).
   RunResult result;
   using Clock = std::chrono::steady_clock;
   auto took = Clock::duration::max(), writing = Clock::duration::max();
   for (int i = 0; i < 3; ++i) {
     auto began = Clock::now();
     StartedRun whole = board.Start();
-    while (!HasTemporary(board.Board()) && Clock::now() - began < std::chrono::seconds(60))
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    writing = std::min(writing, Clock::now() - began);
+    auto waitWhile = [&](bool temporary) {
+      while (HasTemporary(board.Board()) == temporary &&
+             Clock::now() - began < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      return Clock::now() - began;
+    };
+    writing = std::min(writing, waitWhile(false));
+    took = std::min(took, waitWhile(true));
     result = FinishTfile(whole);
-    took = std::min(took, Clock::now() - began);
     ASSERT_EQ(result.exitCode, 0) << result.err;
   }
   const Outputs fresh = board.Read();
@@ -124,7 +128,7 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
   const Outputs old = board.Read();
 
   constexpr int kMoments = 40;
-  int stopped = 0;
+  int stopped = 0, finished = 0, early = 0;
   // A few before the writing begins, the rest spread over it to the end.
   // A signal that comes before main has blocked it kills the process
   // outright, before it has done anything.
@@ -141,9 +145,11 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
     Outputs after = board.Read();
     EXPECT_EQ(LeftOver(after), "");
     if (result.exitCode == 0) {  // done before the signal came
+      ++finished;
       EXPECT_EQ(result.err, "");
       EXPECT_TRUE(after == fresh);
     } else if (result.err.empty()) {  // killed before it began
+      ++early;
       EXPECT_EQ(result.exitCode, 128 + SIGTERM);
       EXPECT_TRUE(after == old) << "an old output was changed";
     } else {
@@ -158,7 +164,8 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
     }
     if (after != old) board.PutOldOutputs();
   }
-  EXPECT_GE(stopped, 30) << "too few runs were stopped on their way";
+  EXPECT_GE(stopped, 30) << "too few runs were stopped on their way: " << finished
+                         << " finished first, " << early << " were killed before they began";
 }
 
 // The board check stops the same way: no report, which would miss a part,
