@@ -90,4 +90,28 @@ TEST(OutputFileTest, AbandonedListingLeavesTheOldOneAsItWas) {
   EXPECT_EQ(ReadFile(dir.At("NEWFILES.TXT")), "old listing\r\n");
 }
 
+// The copy gets every buffer of its listing translated, CR LF made LF,
+// however many buffers the listing fills.
+TEST(OutputFileTest, AUtf8CopyGetsEveryLineOfItsListingTranslated) {
+  TempDir dir;
+  FileSystem fs;
+  OutputFile listing, copy;
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.TXT", listing));
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.UTF", copy));
+  listing.Mirror = &copy;
+  std::string listed, translated;
+  for (int i = 0; i < 40000; ++i) {  // about 2.5 buffers
+    std::string number = std::to_string(i);
+    WriteOutputLine(listing, "caf\x82 " + number + " \xC4\xC4 \xE1" + std::string(40, 'x'));
+    listed += "caf\x82 " + number + " \xC4\xC4 \xE1" + std::string(40, 'x') + "\r\n";
+    translated += "caf\xC3\xA9 " + number + " \xE2\x94\x80\xE2\x94\x80 \xC3\x9F" +
+                  std::string(40, 'x') + "\n";
+  }
+  ASSERT_TRUE(FinishOutputFiles({&listing, &copy}));
+  ASSERT_TRUE(CommitOutputFile(listing));
+  ASSERT_TRUE(CommitOutputFile(copy));
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), listed);
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.UTF")), translated);
+}
+
 }  // namespace
