@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 #include "support/board.h"
 #include "support/scoped_variable.h"
+#include "support/sanitizers.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -391,6 +392,8 @@ std::string ReadAvailable(int fd) {
 // Ctrl-Z and fg: the cursor is shown before the stop, hidden again after it,
 // and the screen is drawn anew, as the shell has written over it.
 TEST(ConsoleTerminal, StoppedShowsTheCursorAndContinuedRedrawsTheScreen) {
+  if (TFILE_UNDER_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer defers signal handlers: the stop never comes";
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pid_t child = fork();
