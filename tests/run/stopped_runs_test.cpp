@@ -168,6 +168,31 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
                          << " finished first, " << early << " were killed before they began";
 }
 
+// Each termination signal is named in the message and ends the run by
+// itself.
+TEST(StoppedRuns, EachTerminationSignalIsNamedAndEndsTheRun) {
+  EveryFormBoard board(240, 150);
+  const Outputs old = board.Read();
+  const struct {
+    int number;
+    const char* name;
+  } signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+  for (const auto& signal : signals) {
+    SCOPED_TRACE(signal.name);
+    StartedRun run = board.Start();
+    for (int i = 0; i < 600000 && !HasTemporary(board.Board()); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    kill(run.pid, signal.number);
+    RunResult result = FinishTfile(run);
+    EXPECT_EQ(result.exitCode, 128 + signal.number);
+    EXPECT_EQ(result.err, std::string("tfile: stopped by ") + signal.name +
+                              "; the old outputs are left as they were.\n");
+    Outputs after = board.Read();
+    EXPECT_EQ(LeftOver(after), "");
+    EXPECT_TRUE(after == old) << "an old output was changed";
+  }
+}
+
 // The board check stops the same way: no report, which would miss a part,
 // and the process dies by the signal.
 TEST(StoppedRuns, SigtermStopsTheCheckWithoutAReport) {
