@@ -9,6 +9,15 @@ const char* FindingKindName(FindingKind kind) {
     case FindingKind::Duplicate: return "duplicate";
     case FindingKind::Skipped: return "skipped";
     case FindingKind::PathTwins: return "path-twins";
+    case FindingKind::Directory: return "directory";
+    case FindingKind::NeedsQuotes: return "needs-quotes";
+    case FindingKind::BrokenArchive: return "broken-archive";
   }
   return "";
+}
+
+bool KindReported(FindingKind kind, const CheckReport& report) {
+  if (kind == FindingKind::NeedsQuotes) return report.QuotedNames;
+  if (kind == FindingKind::BrokenArchive) return report.Archives;
+  return true;
 }

@@ -20,5 +20,7 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp);
 // new-files listing is made, to that one too, after the area's header box
 // when this is the area's first new entry (newHeaderWritten says whether
 // it stands there already).
+// The description is the part of the entry's that the listings hold.
 void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListSettings& settings,
-                    const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName);
+                    const CatalogueEntry& entry, std::string_view description,
+                    int16_t areaNumber, std::string_view areaName, const CodePage& page);

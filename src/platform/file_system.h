@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_codes.h"
@@ -23,6 +24,8 @@ constexpr uint8_t kAttributeAll = 63;
 struct FileSystem {
   DirectoryCache Cache = MakeDirectoryCache();
   ReadFailure Failure;  // the first read failure met; the run ends at it
+  // Warnings of the reading: listing lines that were cut.
+  std::vector<std::string> CutLines;
 };
 
 struct FoundEntry {
