@@ -111,7 +111,7 @@ std::string LongLineWarning(const AreaReader& reader, uint64_t count, uint64_t f
                             size_t capacity, const char* where) {
   return "area " + std::to_string(reader.Number) + ": " + std::to_string(count) +
          (count == 1 ? " line of " : " lines of ") + reader.Area->ListPath + " (" +
-         reader.Text.Failure.HostPath + (count == 1 ? ") is" : ") are") + " longer than " +
+         reader.Text.Failure.Path + (count == 1 ? ") is" : ") are") + " longer than " +
          std::to_string(capacity) + " characters and cut there " + where + "; the first is line " +
          std::to_string(first);
 }
