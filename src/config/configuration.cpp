@@ -7,6 +7,7 @@
 
 #include "config/code_pages.h"
 #include "config/newer_than.h"
+#include "platform/ascii.h"
 #include "platform/environment.h"
 #include "platform/lookup_trace.h"
 #include "platform/text_reader.h"
@@ -50,7 +51,7 @@ constexpr ConfigurationKeyword kKeywords[] = {
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
   for (const ConfigurationKeyword& spelling : kKeywords) {
-    if (UpperText(line.substr(0, spelling.Word.size())) == spelling.Word) {
+    if (AsciiUpper(line.substr(0, spelling.Word.size())) == spelling.Word) {
       value = line.substr(std::min(line.size(), spelling.Word.size()));
       return spelling.Keyword;
     }
@@ -78,7 +79,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // be a slip of the keyboard: "" otherwise.
 std::string_view NearestKeyword(std::string_view line) {
   size_t end = line.find_first_of(" \t=");
-  std::string word = UpperText(line.substr(0, end == std::string_view::npos ? line.size() : end));
+  std::string word = AsciiUpper(line.substr(0, end == std::string_view::npos ? line.size() : end));
   std::string_view best;
   size_t bestDistance = word.size() < 5 ? 1 : 2;
   for (const ConfigurationKeyword& keyword : kKeywords) {
@@ -123,7 +124,7 @@ void CheckName(const LineContext& context, const std::string& name) {
 
 // Kept whole: a name cut to 80 characters would name another file.
 std::string TextValue(const LineContext& context, std::string_view value) {
-  std::string name = TrimSpaces(UpperText(value));
+  std::string name = TrimSpaces(AsciiUpper(value));
   CheckName(context, name);
   return name;
 }
@@ -174,12 +175,12 @@ void AddDownloadUrl(ListSettings& settings, std::string_view value, const LineCo
     return;
   }
   settings.DownloadUrls.push_back(
-      DownloadUrl{WithoutFinal(TrimSpaces(UpperText(text.substr(0, blank))), '\\'),
+      DownloadUrl{WithoutFinal(TrimSpaces(AsciiUpper(text.substr(0, blank))), '\\'),
                   WithoutFinal(url, '/')});
 }
 
 void SetCdRomDateOrder(ListSettings& settings, std::string_view value, const LineContext& context) {
-  std::string order = TrimSpaces(UpperText(value));
+  std::string order = TrimSpaces(AsciiUpper(value));
   if (order == "MDY") {
     settings.CdRomDates = CdRomDateOrder::MonthDayYear;
   } else if (order == "DMY") {
@@ -272,7 +273,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
                                 ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
       break;
     case KeywordKind::Utf8Text: {
-      std::string choice = UpperText(TrimSpaces(value));
+      std::string choice = AsciiUpper(TrimSpaces(value));
       if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
       if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
       break;

@@ -15,7 +15,7 @@ bool ListingsHere(const CatalogueOutputs& outputs) {
 
 bool WebFailed(const CatalogueOutputs& outputs) {
   return (outputs.Site && !outputs.Site->Failure.empty()) ||
-         (outputs.Json && outputs.Json->File.Failed);
+         (outputs.Json && OutputFailed(outputs.Json->File));
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
   if (JsonCatalogue* json = outputs.Json)
     forms.push_back({[json](const CatalogueEvent& event) { JsonCatalogueEvent(*json, event); },
                      [json] { FinishJsonCatalogue(*json); },
-                     [json] { return json->File.Failed; }});
+                     [json] { return OutputFailed(json->File); }});
   if (forms.empty()) return;
   // With threads for the web forms anyway, the listings get one too: the
   // reader then only reads and looks up, and the listings' sync at the end

@@ -1,6 +1,7 @@
 #include "run/event_relay.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <type_traits>
 
@@ -159,6 +160,9 @@ void RunForm(EventRelay& relay, size_t index) {
   RelayForm& form = relay.Forms[index];
   Unpacked kept;
   size_t next = 0;
+  // Memory running out fails the run (the reader stops at its next event);
+  // the batches are still taken, so that the reader never waits on them.
+  bool outOfMemory = false;
   for (;;) {
     EventBatch* batch = nullptr;
     {
@@ -168,8 +172,14 @@ void RunForm(EventRelay& relay, size_t index) {
       batch = &relay.Ring[next % kSlots];
     }
     size_t at = 0, areaIndex = 0;
-    for (size_t i = 0; i < batch->Count; ++i) form.Event(UnpackEvent(*batch, at, areaIndex, kept));
-    relay.Failed[index] = form.Failed();
+    try {
+      for (size_t i = 0; i < batch->Count && !outOfMemory; ++i)
+        form.Event(UnpackEvent(*batch, at, areaIndex, kept));
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      NoteOutOfMemory();
+    }
+    relay.Failed[index] = outOfMemory || form.Failed();
     {
       std::lock_guard<std::mutex> lock(relay.Mutex);
       relay.Taken[index] = ++next;
@@ -181,8 +191,13 @@ void RunForm(EventRelay& relay, size_t index) {
     std::lock_guard<std::mutex> lock(relay.Mutex);
     finish = !relay.Stopped;
   }
-  if (finish && !form.Failed()) form.Finish();
-  relay.Failed[index] = form.Failed();
+  try {
+    if (finish && !outOfMemory && !form.Failed()) form.Finish();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+    NoteOutOfMemory();
+  }
+  relay.Failed[index] = outOfMemory || form.Failed();
 }
 
 void Join(EventRelay& relay) {
@@ -201,10 +216,6 @@ bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
   relay.Failed = std::make_unique<std::atomic<bool>[]>(relay.Forms.size());
   for (size_t i = 0; i < relay.Forms.size(); ++i) relay.Failed[i] = false;
   try {
-    // The termination signals go to the reader's thread, as in a run
-    // without threads (their handler restores the terminal and removes the
-    // temporaries): the form threads start with them blocked.
-    TerminationHeld held;
     for (size_t i = 0; i < relay.Forms.size(); ++i)
       relay.Threads.emplace_back(RunForm, std::ref(relay), i);
   } catch (const std::system_error&) {

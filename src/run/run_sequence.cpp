@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/fd.h"
 #include "platform/output_commit.h"
 #include "platform/stop_flag.h"
+#include "platform/termination.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
 #include "run/area_loop.h"
@@ -52,16 +54,11 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
-// The termination signal that ended the wait for a lock, as the run's
-// other stops say it.
-std::string StopMessage() {
-  const char* name = sigabbrev_np(StopRequested());
-  return std::string("tfile: stopped by SIG") + (name ? name : "TERM") + kOldOutputsKept;
-}
-
+// "" for a lock whose wait a termination signal ended: the run says it
+// was stopped, as any stopped run does.
 std::string CommitFailureMessage(const std::vector<std::string>& names,
                                  const CommitFailure& error) {
-  if (StoppedWhileWaiting(error)) return StopMessage();
+  if (StoppedWhileWaiting(error)) return "";
   std::string reason;
   if (error.Index >= 0 && static_cast<size_t>(error.Index) < names.size()) {
     reason = "cannot replace " + names[static_cast<size_t>(error.Index)] + ": " +
@@ -80,7 +77,7 @@ std::string CommitFailureMessage(const std::vector<std::string>& names,
 
 // Why an earlier run's commit cannot be settled, or the lock not taken.
 std::string RecoveryFailureMessage(const CommitFailure& error) {
-  if (StoppedWhileWaiting(error)) return StopMessage();
+  if (StoppedWhileWaiting(error)) return "";
   std::string reason = "tfile: " + DescribeCommitFailure(error);
   if (error.Cause.What != Step::Recover) return reason + kOldOutputsKept;
   if (!error.Problem.empty())
@@ -158,7 +155,7 @@ void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
     return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
-  if (outputs.Json && outputs.Json->File.Failed)
+  if (outputs.Json && OutputFailed(outputs.Json->File))
     return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
   if (outputs.Site && !outputs.Site->Failure.empty())
     return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;
@@ -166,12 +163,15 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
 }
 
 // Every output replaces its old one, or none does: all are written out
-// completely, then committed together (the web site as one directory).
-bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
+// completely, then committed together (the web site as one directory). A
+// stop that comes before the commit has its locks abandons them; once it
+// has them, the commit runs to its end.
+bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
+                  std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  bool ok = !CatalogueFailed(outputs) && FinishOutputFiles(files);
-  if (!ok) {
-    failure = WriteFailureMessage(listings, outputs);
+  bool ok = !CatalogueFailed(outputs) && !RunMustStop() && FinishOutputFiles(files);
+  if (!ok || RunMustStop()) {
+    if (!RunMustStop()) failure = WriteFailureMessage(listings, outputs);
     AbandonOutputs(listings, outputs);
     return false;
   }
@@ -186,7 +186,14 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
   CommitFailure error;
+  run.Committing = true;
   ok = CommitOutputs(commit, error);
+  run.Committing = false;
+  run.Committed = ok;
+  if (!ok && error.Cause.Errno == ENOMEM) {
+    NoteOutOfMemory();
+    run.Committing = !error.OldKept;  // its journal stays for the next run
+  }
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
   bool remove = !ok && error.OldKept;
@@ -370,7 +377,7 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
 
-bool Produce(Run& run, std::string& failure) {
+bool ProduceOutputs(Run& run, std::string& failure) {
   std::string problem = RecordFileProblem(run.Fs, run.Settings.FileCfgPath);
   if (!problem.empty()) run.Warnings.push_back(problem);
   ShowBanner(run.Screen);
@@ -389,9 +396,9 @@ bool Produce(Run& run, std::string& failure) {
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
                AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard);
-  // An input that could not be read, or a listing file that is an output,
-  // ends the run like a write failure.
-  if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {
+  // An input that could not be read, a listing file that is an output, or
+  // a stop (a signal, memory run out) ends the run like a write failure.
+  if (Failed(run.Fs.Failure) || !guard.Clash.empty() || RunMustStop()) {
     StopCatalogue(outputs);
     AbandonOutputs(listings, outputs);
     failure = guard.Clash;
@@ -405,14 +412,71 @@ bool Produce(Run& run, std::string& failure) {
   SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   StopCatalogue(outputs);  // joined already unless a form failed
-  if (!CloseOutputs(listings, outputs, failure)) return false;
+  if (!CloseOutputs(run, listings, outputs, failure)) return false;
   ShowFinishMessage(run.Screen);
   return true;
 }
 
+// Every output the run may have begun, whether or not the forms still
+// know of it.
+void AbandonRunOutputs(Run& run) {
+  for (OutputFile* file : ListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
+  AbandonOutputFile(run.Json.File);
+  AbandonHtmlSite(run.Site);
+}
+
+// Memory running out on the way fails the run as a write failure does:
+// the forms' threads are joined as the exception leaves them, then their
+// temporaries go, unless the commit, whose journal names them, was under way.
+bool Produce(Run& run, std::string& failure) {
+  try {
+    return ProduceOutputs(run, failure);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory();
+  }
+  if (!run.Committing) AbandonRunOutputs(run);
+  return false;
+}
+
+constexpr char kOutOfMemory[] = "tfile: out of memory; the old outputs are left as they were.\n";
+constexpr char kOutOfMemoryCommitting[] =
+    "tfile: out of memory while the outputs were replaced; the next run finishes or undoes the "
+    "change.\n";
+
+// A run stopped by a signal says so and dies by it, so that its parent
+// sees why it ended. A failure met first is what it reports instead.
+[[noreturn]] void EndStoppedRun(int signalNumber, bool committed, const std::string& failure) {
+  if (!failure.empty()) {
+    std::fputs(failure.c_str(), stderr);
+  } else {
+    std::fprintf(stderr, "tfile: stopped by %s; %s\n", SignalName(signalNumber),
+                 committed ? "the new outputs are in place."
+                           : "the old outputs are left as they were.");
+  }
+  EndBySignal(signalNumber);
+}
+
+int RunSteps(Run& run, const std::vector<std::string>& given);
+
 }  // namespace
 
 int RunProgram(Run& run, const std::vector<std::string>& given) {
+  try {
+    return RunSteps(run, given);
+  } catch (const std::bad_alloc&) {
+    // Before any output was begun, or after they were settled.
+    try {
+      ConsoleFinish(run.Screen);
+    } catch (const std::bad_alloc&) {
+    }
+    std::fputs(kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
+}
+
+namespace {
+
+int RunSteps(Run& run, const std::vector<std::string>& given) {
   const auto started = std::chrono::steady_clock::now();
   // A mistyped option must stop before anything is read or written.
   ProgramOptions options = ReadProgramOptions(given);
@@ -472,6 +536,11 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
     std::fputs((RunSummaryLine(run, seconds.count()) + "\n").c_str(), stdout);
   }
   std::fflush(stdout);
+  if (int signalNumber = StopRequested()) EndStoppedRun(signalNumber, run.Committed, failure);
+  if (OutOfMemoryNoted()) {
+    std::fputs(run.Committing ? kOutOfMemoryCommitting : kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
@@ -485,3 +554,5 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
   std::fputs(failure.c_str(), stderr);
   return kExitListingFailed;
 }
+
+}  // namespace

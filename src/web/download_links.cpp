@@ -1,5 +1,6 @@
 #include "web/download_links.h"
 
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool BeginsWith(const std::string& directory, const std::string& prefix) {
 }
 
 std::string BaseOf(DownloadLinks& links, const FileArea& area) {
-  std::string directory = UpperText(WithoutSeparator(area.FilePath));
+  std::string directory = AsciiUpper(WithoutSeparator(area.FilePath));
   const DownloadUrl* best = nullptr;
   for (const DownloadUrl& prefix : links.Prefixes)
     if (BeginsWith(directory, prefix.DosPrefix) &&

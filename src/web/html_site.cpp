@@ -163,7 +163,7 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
 }
 
 void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (site.Failure.empty() && file.Failed) site.Failure = DescribeOutputFailure(file);
+  if (site.Failure.empty() && OutputFailed(file)) site.Failure = DescribeOutputFailure(file);
 }
 
 void Flush(HtmlSite& site, bool force) {
@@ -379,7 +379,7 @@ void AddSearchText(HtmlSite& site, std::string_view text, const CodePage& page) 
 }
 
 void FinishSearchFile(HtmlSite& site) {
-  if (site.SearchFile.Fd < 0 && !site.SearchFile.Failed) return;
+  if (!site.SearchFile.Fd.IsOpen() && !OutputFailed(site.SearchFile)) return;
   WriteOutputText(site.SearchFile, "]);\n");
   FinishOutputFile(site.SearchFile);
   NoteFailure(site, site.SearchFile);
@@ -565,7 +565,7 @@ bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 // A page made as it is written: `make` appends to the markup and calls
@@ -588,7 +588,7 @@ bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 std::string NewFilesHeading(const WebCutoff& cutoff) {

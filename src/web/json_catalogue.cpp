@@ -358,11 +358,7 @@ bool FinishJsonCatalogue(JsonCatalogue& json) {
   writer.EndObject();
   Hand(json);
   WriteOutputText(json.File, "\n");
-  if (Failed(json.Notes.Failure) && !json.File.Failed) {
-    // The notes could not be read back: the document is not whole.
-    json.File.Failed = true;
-    json.File.ErrorNumber = json.Notes.Failure.Errno;
-    json.File.FailedStep = StepName(json.Notes.Failure.What);
-  }
+  // The notes could not be read back: the document is not whole.
+  KeepFirst(json.File.Failure, json.Notes.Failure);
   return FinishOutputFile(json.File);
 }

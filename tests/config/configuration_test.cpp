@@ -18,6 +18,7 @@
 #include "support/board.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 #include "support/scoped_variable.h"
 
@@ -395,7 +396,7 @@ TEST_P(StartupCodes, FollowTheirPrecedence) {
   Reading r = Read(c.lines);
   EXPECT_EQ(r.code, c.code);
   if (c.fileCfgPath) {
-    EXPECT_EQ(r.settings.FileCfgPath, Fill(*c.fileCfgPath, UpperText(dir.path)));
+    EXPECT_EQ(r.settings.FileCfgPath, Fill(*c.fileCfgPath, AsciiUpper(dir.path)));
   }
 }
 
@@ -477,7 +478,7 @@ TEST_F(Configuration, LongProboardPathIsKeptWhole) {
   const std::string longOne = shortOne + "/board/pb";
   WriteFile(shortOne + "/filecfg.pro", FileCfgBytes({{"Decoy", "C:\\D.LST", "C:\\D\\"}}));
   WriteFile(longOne + "/filecfg.pro", FileCfgBytes({{"Games", "C:\\G.LST", "C:\\G\\"}}));
-  const std::string expected = UpperText(longOne) + "\\FILECFG.PRO";
+  const std::string expected = AsciiUpper(longOne) + "\\FILECFG.PRO";
 
   Reading fromFile = Read({"PROBOARD_PATH " + longOne, "INCLUDE 1"});
   EXPECT_EQ(fromFile.code, 0);
@@ -496,7 +497,7 @@ TEST_F(Configuration, HeaderAndFooterAreUsedOnlyWhenTheyCanBeRead) {
   ASSERT_EQ(chmod(dir.At("locked.txt").c_str(), 0444), 0);
 
   Reading r = Read({"HEADER @/head.txt", "FOOTER c:\\lists\\foot.txt"});
-  EXPECT_EQ(r.settings.HeaderName, UpperText(dir.At("head.txt")));
+  EXPECT_EQ(r.settings.HeaderName, AsciiUpper(dir.At("head.txt")));
   EXPECT_TRUE(r.settings.UseHeader);
   EXPECT_EQ(r.settings.FooterName, "C:\\LISTS\\FOOT.TXT");
   EXPECT_TRUE(r.settings.UseFooter);
