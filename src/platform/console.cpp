@@ -12,6 +12,7 @@
 #include "platform/blanks.h"
 #include "platform/cp437.h"
 #include "platform/environment.h"
+#include "platform/resize_flag.h"
 #include "platform/termination.h"
 #include "platform/write_all.h"
 
@@ -187,7 +188,8 @@ void SendChanges(Console& console) {
 // nothing of what the terminal shows is known any more, so erase it and
 // send every cell that is not blank.
 void SendScreen(Console& console) {
-  if (console.Fd >= 0) {
+  // The width is asked again only after the signal thread saw SIGWINCH.
+  if (console.Fd >= 0 && TakeResize()) {
     int columns = TerminalColumns(console.Fd);
     if (columns > 0 && columns != console.Columns) ConsoleResize(console, columns);
   }
