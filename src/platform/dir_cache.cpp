@@ -265,11 +265,9 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
   cache.Bytes += directory.Bytes;
 }
 
-bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory) {
-  int fd = OpenDirectory(hostPath);
-  if (fd < 0) return false;
-  directory.Fd = fd;  // the reader's own, closed before the cache adopts it
-  if (ReadNames(fd, directory.Entries) != 0) return false;
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
+  fd = Fd(OpenDirectory(hostPath));
+  if (!fd.IsOpen() || ReadNames(fd.Get(), directory.Entries) != 0) return false;
   directory.HostPath = hostPath;
   IndexNames(directory);
   directory.Facts.resize(directory.Entries.size());
@@ -277,10 +275,6 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory)
 }
 
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
-  // Helpers on other threads open their own descriptor.
-  int own = fd < 0 ? OpenDirectory(directory.HostPath) : -1;
-  if (fd < 0) fd = own;
-  if (fd < 0) return false;
   bool ok = true;
   for (size_t i = begin; i < end && ok; ++i) {
     struct stat info {};
@@ -295,7 +289,6 @@ bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
     facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.st_size);
     facts.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   }
-  if (own >= 0) close(own);
   return ok;
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_codes.h"
+#include "platform/fd.h"
 #include "platform/read_failure.h"
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
@@ -125,14 +126,13 @@ inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntr
 }
 
 // For the read-ahead, which works on directories of its own, away from the
-// cache (on other threads): the directory read and indexed, without its
-// descriptor; false on any failure, refusal included, for the cache to meet
-// again and report in its order. The directory keeps its descriptor
-// (directory.fd) for the reader to close before the cache adopts it.
-bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory);
-// Stats entries [begin, end) into directory.facts, which holds one per
-// entry, through fd (or, for -1, a descriptor of its own); false when one
-// met anything but absence.
+// cache (on other threads): the directory read and indexed, its descriptor
+// in `fd` for the stats; false on any failure, refusal included, for the
+// cache to meet again and report in its order.
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd);
+// Stats entries [begin, end) into directory.Facts, which holds one per
+// entry, through the directory's descriptor; false when one met anything
+// but absence. Chunks of one directory may be stat'ed side by side.
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd);
 // A directory read apart joins the cache as if the cache had read it
 // (budget and order alike), in place of one read without the facts; dropped

@@ -1,134 +1,130 @@
 #include "platform/directory_pool.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <new>
-#include <system_error>
+#include <utility>
 
 namespace {
 
-// Takes chunks of the job's stats until none is left; under no lock. The
-// number of chunks taken.
-size_t RunChunks(DirectoryPool& pool, DirectoryJob& job, int fd) {
-  CachedDirectory& directory = job.Node.front();
-  size_t total = directory.Entries.size();
-  size_t taken = 0;
-  for (;;) {
-    size_t chunk = job.NextChunk.fetch_add(1);
-    if (chunk >= job.Chunks) break;
-    ++taken;
-    if (job.Failed || pool.Stopping) continue;  // the job is dropped: skip its stats
+// A stat slower than this on average over a chunk waits for the disk, not
+// for a core: more of them in flight then pay.
+constexpr auto kSlowStat = std::chrono::microseconds(40);
+
+// Held by each task of the pool, run or dropped: the pool goes only once
+// every one is over.
+struct TaskTicket {
+  DirectoryPool& Pool;
+  explicit TaskTicket(DirectoryPool& pool) : Pool(pool) {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    ++pool.Queued;
+  }
+  TaskTicket(const TaskTicket&) = delete;
+  TaskTicket& operator=(const TaskTicket&) = delete;
+  ~TaskTicket() {
+    std::lock_guard<std::mutex> lock(Pool.Mutex);
+    --Pool.Queued;
+    Pool.Changed.notify_all();
+  }
+};
+
+// Under the lock: the directory is done, whole or dropped.
+void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
+  directory.Directory.Reset();
+  if (directory.Failed && !directory.Node.empty()) {
+    pool.HeldEntries -= directory.Node.front().Entries.size();
+    directory.Node.clear();
+  }
+  directory.Ready = true;
+  pool.Changed.notify_all();
+}
+
+// Stats are slow: as many workers again, up to the limit.
+void AddStatWorkers(DirectoryPool& pool) {
+  size_t now = pool.Workers.load();
+  if (now >= pool.MostWorkers || pool.Stopping) return;
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  now = pool.Workers.load();
+  if (now >= pool.MostWorkers) return;
+  pool.Workers += AddWorkers(*pool.Tasks, std::min(std::max<size_t>(now, 1), pool.MostWorkers - now));
+}
+
+// One chunk of the directory's stats is over; the last makes it ready.
+void CountOff(DirectoryPool& pool, PreparedDirectory& prepared) {
+  if (!CountDown(prepared.Chunks)) return;
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  MarkReady(pool, prepared);
+}
+
+void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& prepared,
+               size_t chunk) {
+  if (!prepared->Failed && !pool.Stopping) {
+    CachedDirectory& directory = prepared->Node.front();
     size_t begin = chunk * kStatChunk;
-    if (!StatEntries(directory, begin, std::min(total, begin + kStatChunk), fd)) job.Failed = true;
+    size_t end = std::min(directory.Entries.size(), begin + kStatChunk);
+    auto start = std::chrono::steady_clock::now();
+    if (!StatEntries(directory, begin, end, prepared->Directory.Get())) prepared->Failed = true;
+    if (end > begin && std::chrono::steady_clock::now() - start > kSlowStat * (end - begin))
+      AddStatWorkers(pool);
   }
-  return taken;
+  CountOff(pool, *prepared);
 }
 
-// Under the lock: chunks done; the last of a job makes it ready.
-void FinishChunks(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job, size_t done) {
-  job->ChunksDone += done;
-  if (job->ChunksDone < job->Chunks) return;
-  CachedDirectory& directory = job->Node.front();
-  if (directory.Fd >= 0) close(directory.Fd);
-  directory.Fd = -1;
-  if (job->Failed) {
-    pool.HeldEntries -= directory.Entries.size();
-    job->Node.clear();
-  }
-  job->Ready = true;
-  auto& chunked = pool.Chunked;
-  chunked.erase(std::remove(chunked.begin(), chunked.end(), job), chunked.end());
-  pool.Finished.notify_all();
+void Submit(DirectoryPool& pool, Task task) {
+  auto ticket = std::make_shared<TaskTicket>(pool);
+  SubmitTask(*pool.Tasks, [ticket, task = std::move(task)] { task(); });
 }
 
-// Under the lock, which it gives up while the directory is read.
-void ReadJob(DirectoryPool& pool, const std::shared_ptr<DirectoryJob>& job,
-             std::unique_lock<std::mutex>& lock) {
-  lock.unlock();
+void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& prepared) {
   bool ok = false;
-  try {
-    ok = ReadDirectoryApart(job->HostPath, job->Node.emplace_back());
-  } catch (const std::bad_alloc&) {
-    // Memory running out is for the writer to meet, in its order.
-  }
-  lock.lock();
-  if (ok) ok = job->Node.size() == 1;
-  size_t entries = ok ? job->Node.front().Entries.size() : 0;
-  // Beyond the limit only the one directory held may be large.
-  if (ok && pool.HeldEntries > 0 && pool.HeldEntries + entries > kPreparedEntryLimit) ok = false;
-  if (!ok) {
-    job->Node.clear();  // closes the descriptor
-    job->Ready = true;
-    pool.Finished.notify_all();
-    return;
-  }
-  pool.HeldEntries += entries;
-  job->Chunks = std::max<size_t>(1, (entries + kStatChunk - 1) / kStatChunk);
-  if (job->Chunks > 1) {
-    pool.Chunked.push_back(job);
-    pool.Work.notify_all();
-  }
-  lock.unlock();
-  size_t done = RunChunks(pool, *job, job->Node.front().Fd);
-  lock.lock();
-  FinishChunks(pool, job, done);
-}
-
-void Work(DirectoryPool& pool) {
-  std::unique_lock<std::mutex> lock(pool.Mutex);
-  for (;;) {
-    pool.Work.wait(lock, [&] {
-      return pool.Stopping || !pool.Chunked.empty() || !pool.Queue.empty();
-    });
-    if (pool.Stopping) return;
-    if (!pool.Chunked.empty()) {  // help the earliest large directory first
-      std::shared_ptr<DirectoryJob> job = pool.Chunked.front();
-      if (job->NextChunk.load() >= job->Chunks) {
-        pool.Chunked.erase(pool.Chunked.begin());  // all taken; its owners finish it
-        continue;
-      }
-      lock.unlock();
-      size_t done = RunChunks(pool, *job, -1);
-      lock.lock();
-      FinishChunks(pool, job, done);
-      continue;
+  CachedDirectory* directory = nullptr;
+  if (!pool.Stopping) {
+    try {
+      directory = &prepared->Node.emplace_back();
+      ok = ReadDirectoryApart(prepared->HostPath, *directory, prepared->Directory);
+    } catch (const std::bad_alloc&) {
+      // Memory running out is for the writer to meet, in its order.
     }
-    std::shared_ptr<DirectoryJob> job = pool.Queue.front();
-    pool.Queue.pop_front();
-    ReadJob(pool, job, lock);
   }
+  size_t chunks = 0;
+  {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    size_t entries = ok ? directory->Entries.size() : 0;
+    // Beyond the limit only the one directory held may be large.
+    if (ok && pool.HeldEntries > 0 && pool.HeldEntries + entries > kPreparedEntryLimit) ok = false;
+    if (!ok) {
+      prepared->Node.clear();
+      MarkReady(pool, *prepared);
+      return;
+    }
+    pool.HeldEntries += entries;
+    chunks = std::max<size_t>(1, (entries + kStatChunk - 1) / kStatChunk);
+    StartCountdown(prepared->Chunks, chunks);
+  }
+  size_t queued = 1;  // chunk 0 is this task's own
+  try {
+    for (; queued < chunks; ++queued)
+      Submit(pool, [&pool, prepared, queued] { StatChunk(pool, prepared, queued); });
+  } catch (const std::bad_alloc&) {
+    prepared->Failed = true;  // dropped: the writer reads it itself
+  }
+  for (size_t chunk = queued; chunk < chunks; ++chunk) CountOff(pool, *prepared);
+  StatChunk(pool, prepared, 0);
 }
 
 }  // namespace
 
 DirectoryPool::~DirectoryPool() {
-  {
-    std::lock_guard<std::mutex> lock(Mutex);
-    Stopping = true;
-  }
-  Work.notify_all();
-  for (std::thread& worker : Workers) worker.join();
+  Stopping = true;
+  std::unique_lock<std::mutex> lock(Mutex);
+  Changed.wait(lock, [&] { return Queued == 0; });
 }
 
-void StartDirectoryPool(DirectoryPool& pool, size_t workers) {
-  // The workers take no signal: the run's handlers act on the writer's
-  // thread, which holds them back around a commit.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  try {
-    for (size_t i = 0; i < workers; ++i) pool.Workers.emplace_back(Work, std::ref(pool));
-  } catch (const std::system_error&) {
-    // Fewer workers, or none: what is not read ahead, the writer reads.
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-size_t PendingDirectories(DirectoryPool& pool) {
-  std::lock_guard<std::mutex> lock(pool.Mutex);
-  return pool.Submitted.size();
+void StartDirectoryPool(DirectoryPool& pool, TaskPool& tasks, size_t workers,
+                        size_t mostWorkers) {
+  pool.Tasks = &tasks;
+  pool.Workers = workers;
+  pool.MostWorkers = std::max(workers, mostWorkers);
 }
 
 bool IsSubmitted(DirectoryPool& pool, const std::string& hostPath) {
@@ -137,14 +133,13 @@ bool IsSubmitted(DirectoryPool& pool, const std::string& hostPath) {
 }
 
 void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath) {
-  auto job = std::make_shared<DirectoryJob>();
-  job->HostPath = hostPath;
+  auto prepared = std::make_shared<PreparedDirectory>();
+  prepared->HostPath = hostPath;
   {
     std::lock_guard<std::mutex> lock(pool.Mutex);
-    if (!pool.Submitted.emplace(hostPath, job).second) return;
-    pool.Queue.push_back(job);
+    if (!pool.Submitted.emplace(hostPath, prepared).second) return;
   }
-  pool.Work.notify_one();
+  Submit(pool, [&pool, prepared] { ReadPrepared(pool, prepared); });
 }
 
 bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,
@@ -153,26 +148,11 @@ bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,
   std::unique_lock<std::mutex> lock(pool.Mutex);
   auto found = pool.Submitted.find(hostPath);
   if (found == pool.Submitted.end()) return false;
-  std::shared_ptr<DirectoryJob> job = found->second;
+  std::shared_ptr<PreparedDirectory> prepared = found->second;
   pool.Submitted.erase(found);
-  auto queued = std::find(pool.Queue.begin(), pool.Queue.end(), job);
-  if (queued != pool.Queue.end()) {
-    // Not started yet: read here, the idle workers taking chunks of its stats.
-    pool.Queue.erase(queued);
-    ReadJob(pool, job, lock);
-  }
-  while (!job->Ready) {
-    if (job->Chunks > 1 && job->NextChunk.load() < job->Chunks) {
-      lock.unlock();
-      size_t done = RunChunks(pool, *job, -1);
-      lock.lock();
-      FinishChunks(pool, job, done);
-      continue;
-    }
-    pool.Finished.wait(lock);
-  }
-  if (job->Node.empty()) return false;
-  pool.HeldEntries -= job->Node.front().Entries.size();
-  node.splice(node.begin(), job->Node);
+  pool.Changed.wait(lock, [&] { return prepared->Ready; });
+  if (prepared->Node.empty()) return false;
+  pool.HeldEntries -= prepared->Node.front().Entries.size();
+  node.splice(node.begin(), prepared->Node);
   return true;
 }

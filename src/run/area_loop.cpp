@@ -15,7 +15,7 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
   AreaReader reader;
   OpenAreaReader(reader, fs, settings, areaNumber, area);
   CatalogueEvent event;
-  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, settings, event);
+  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
   AddToRunTotals(totals, reader.Tally);
 }
 
@@ -39,7 +39,7 @@ bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
 
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
-                  SkippedAreas& skipped, ListingGuard& guard) {
+                  SkippedAreas& skipped, ListingGuard& guard, TaskPool& tasks) {
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.Screen, progress.Quiet);
@@ -56,7 +56,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   size_t threads = RunThreads();
   if (threads > 1 && fs.Cache.Enabled) {
     readAhead = std::make_unique<AreaReadAhead>();
-    StartAreaReadAhead(*readAhead, threads);
+    if (!StartAreaReadAhead(*readAhead, tasks, threads)) readAhead.reset();
   }
   FileArea area;
   for (size_t index = 0; index < numbers.size(); ++index) {

@@ -47,26 +47,40 @@ void LookAheadAt(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& rec
 
 }  // namespace
 
-size_t RunThreads() {
+namespace {
+
+// TFILE_THREADS as a number, or 0.
+size_t GivenThreads() {
   std::string text = GetEnvironment("TFILE_THREADS");
   size_t threads = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-  if (!text.empty() && error == std::errc() && end == text.data() + text.size() && threads > 0)
-    return std::min(threads, kThreadLimit);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+  return std::min(threads, kThreadLimit);
+}
+
+}  // namespace
+
+size_t RunThreads() {
+  if (size_t given = GivenThreads()) return given;
   size_t cores = std::thread::hardware_concurrency();
   return std::clamp<size_t>(cores, 1, kDefaultThreadLimit);
 }
 
-void StartAreaReadAhead(AreaReadAhead& readAhead, size_t threads) {
-  size_t workers = threads > 1 ? threads - 1 : 0;
-  // Enough to keep every worker busy while the writer is at one area.
-  readAhead.Ahead = std::clamp<size_t>(2 * workers, 2, 16);
-  StartDirectoryPool(readAhead.Pool, workers);
+bool RunThreadsGiven() { return GivenThreads() != 0; }
+
+bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t threads) {
+  size_t workers = AddWorkers(tasks, threads > 1 ? threads - 1 : 0);
+  if (workers == 0) return false;
+  StartDirectoryPool(readAhead.Pool, tasks, workers,
+                     RunThreadsGiven() ? workers : kMostStatWorkers);
+  return true;
 }
 
 void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                const std::vector<int16_t>& numbers, size_t index) {
-  size_t end = std::min(numbers.size(), index + readAhead.Ahead + 1);
+  // Enough to keep every worker busy while the writer is at one area.
+  size_t ahead = std::clamp<size_t>(2 * readAhead.Pool.Workers.load(), 2, 128);
+  size_t end = std::min(numbers.size(), index + ahead + 1);
   for (size_t at = std::max(readAhead.LookedAt, index); at < end; ++at)
     LookAheadAt(readAhead, fs, records, at, numbers[at], at == index);
   // Looked at before its parents were cached: now that it is next, once more.

@@ -1,98 +1,117 @@
 #include "run/catalogue_outputs.h"
 
+#include <cerrno>
+
 #include "listing/listing_documents.h"
+#include "listing/listing_outputs.h"
 
 namespace {
 
-bool Running(const CatalogueOutputs& outputs) {
-  return outputs.Relay && !RelayJoined(*outputs.Relay);
-}
-
-// The listings' state is the reader's to read: no thread writes them.
-bool ListingsHere(const CatalogueOutputs& outputs) {
-  return outputs.Listings && !(outputs.ListingsRelayed && Running(outputs));
-}
-
-bool WebFailed(const CatalogueOutputs& outputs) {
-  return (outputs.Site && !outputs.Site->Failure.empty()) ||
-         (outputs.Json && outputs.Json->File.Failed);
+Error ErrorOf(const OutputFile& file) {
+  Step step = file.FailedStep == "create" ? Step::Create
+              : file.FailedStep == "sync" ? Step::Sync
+                                          : Step::Write;
+  return Error{file.ErrorNumber != 0 ? file.ErrorNumber : EIO, file.TargetPath, step};
 }
 
 }  // namespace
 
-void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                    const ClockReading& now, const FrameText& frame, const RunTotals& totals) {
-  if (outputs.Listings)
-    WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
-  std::vector<RelayForm> forms;
-  if (HtmlSite* site = outputs.Site)
-    forms.push_back({[site](const CatalogueEvent& event) { HtmlSiteEvent(*site, event); },
-                     [site, &frame] { FinishHtmlSite(*site, frame.Header, frame.Footer); },
-                     [site] { return !site->Failure.empty(); }});
-  if (JsonCatalogue* json = outputs.Json)
-    forms.push_back({[json](const CatalogueEvent& event) { JsonCatalogueEvent(*json, event); },
-                     [json] { FinishJsonCatalogue(*json); },
-                     [json] { return json->File.Failed; }});
-  if (forms.empty()) return;
-  // With threads for the web forms anyway, the listings get one too: the
-  // reader then only reads and looks up, and the listings' sync at the end
-  // runs beside the other forms' ends.
-  TextListings* listings = outputs.Listings;
-  if (listings)
-    forms.push_back({[listings, &settings](const CatalogueEvent& event) {
-                       WriteListingEvent(*listings, settings, event);
-                     },
-                     [listings, &settings, &totals, &frame] {
-                       WriteListingSummary(listings->Outputs, settings, totals, frame.Footer);
-                       FinishOutputFiles(ListingFiles(listings->Outputs));
-                     },
-                     [listings] { return ListingsFailed(listings->Outputs); }});
-  outputs.Relay = std::make_unique<EventRelay>();
-  if (StartRelay(*outputs.Relay, std::move(forms))) {
-    outputs.ListingsRelayed = listings != nullptr;
-  } else {
-    outputs.Relay.reset();
-  }
+CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
+                           const RunTotals& totals, const FrameText& frame) {
+  TextListings* form = &listings;
+  const ListSettings* options = &settings;
+  return {[form, options](const CatalogueEvent& event) {
+            WriteListingEvent(*form, *options, event);
+            return !ListingsFailed(form->Outputs);
+          },
+          [form, options, &totals, &frame] {
+            WriteListingSummary(form->Outputs, *options, totals, frame.Footer);
+            // The one place the listings and their copies are finished and synced.
+            FinishOutputFiles(ListingFiles(form->Outputs));
+            const OutputFile* failed = FailedListing(form->Outputs);
+            return failed ? ErrorOf(*failed) : Error{};
+          },
+          [form] {
+            for (OutputFile* file : ListingFiles(form->Outputs)) AbandonOutputFile(*file);
+          }};
 }
 
-void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const CatalogueEvent& event) {
-  if (outputs.Listings && !outputs.ListingsRelayed)
-    WriteListingEvent(*outputs.Listings, settings, event);
-  // On the reader's thread.
-  if (outputs.Check) CheckEvent(*outputs.Check, event);
-  if (Running(outputs)) {
+CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame) {
+  HtmlSite* form = &site;
+  return {[form](const CatalogueEvent& event) {
+            HtmlSiteEvent(*form, event);
+            return form->Failure.empty();
+          },
+          [form, &frame] {
+            FinishHtmlSite(*form, frame.Header, frame.Footer);
+            return form->Failure.empty() ? Error{} : Error{EIO, form->Directory.TargetPath,
+                                                           Step::Write};
+          },
+          [form] { AbandonHtmlSite(*form); }};
+}
+
+CatalogueForm JsonForm(JsonCatalogue& json) {
+  JsonCatalogue* form = &json;
+  return {[form](const CatalogueEvent& event) {
+            JsonCatalogueEvent(*form, event);
+            return !form->File.Failed;
+          },
+          [form] {
+            FinishJsonCatalogue(*form);
+            return form->File.Failed ? ErrorOf(form->File) : Error{};
+          },
+          [form] { AbandonOutputFile(form->File); }};
+}
+
+CatalogueForm CheckForm(BoardCheck& check) {
+  BoardCheck* form = &check;
+  return {[form](const CatalogueEvent& event) {
+            CheckEvent(*form, event);
+            return true;
+          },
+          [] { return Error{}; }, [] {}};
+}
+
+void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
+                    const ClockReading& now, const FrameText& frame, TaskPool* tasks) {
+  if (outputs.Listings)
+    WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
+  if (!tasks || outputs.Forms.empty()) return;
+  outputs.Relay = std::make_unique<EventRelay>();
+  if (!StartRelay(*outputs.Relay, outputs.Forms, *tasks)) outputs.Relay.reset();
+}
+
+void DeliverEvent(CatalogueOutputs& outputs, const CatalogueEvent& event) {
+  if (outputs.Relay) {
     RelayEvent(*outputs.Relay, event);
     return;
   }
-  if (outputs.Site) HtmlSiteEvent(*outputs.Site, event);
-  if (outputs.Json) JsonCatalogueEvent(*outputs.Json, event);
+  for (CatalogueForm& form : outputs.Forms)
+    if (!form.Take(event)) outputs.Failed = true;
 }
 
-void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const RunTotals& totals, const FrameText& frame) {
+void EndCatalogue(CatalogueOutputs& outputs) {
   if (outputs.Relay) {
-    // Every form ends on its thread, the listings among them.
-    FinishRelay(*outputs.Relay);
+    KeepFirst(outputs.Ended, FinishRelay(*outputs.Relay));
     return;
   }
-  if (outputs.Listings)
-    WriteListingSummary(outputs.Listings->Outputs, settings, totals, frame.Footer);
-  if (outputs.Site) FinishHtmlSite(*outputs.Site, frame.Header, frame.Footer);
-  if (outputs.Json) FinishJsonCatalogue(*outputs.Json);
+  for (CatalogueForm& form : outputs.Forms) KeepFirst(outputs.Ended, form.Finish());
 }
 
 void SettleCatalogue(CatalogueOutputs& outputs) {
-  if (Running(outputs)) SettleRelay(*outputs.Relay);
+  if (outputs.Relay) SettleRelay(*outputs.Relay);
 }
 
 void StopCatalogue(CatalogueOutputs& outputs) {
   if (outputs.Relay) StopRelay(*outputs.Relay);
 }
 
+void AbandonCatalogue(CatalogueOutputs& outputs) {
+  StopCatalogue(outputs);
+  for (CatalogueForm& form : outputs.Forms) form.Abandon();
+}
+
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
-  if (ListingsHere(outputs) && ListingsFailed(outputs.Listings->Outputs)) return true;
-  // The forms' own state belongs to their threads until they are joined.
-  if (Running(outputs)) return RelayFailed(*outputs.Relay);
-  return WebFailed(outputs);
+  if (outputs.Relay && RelayFailed(*outputs.Relay)) return true;
+  return outputs.Failed || Failed(outputs.Ended);
 }

@@ -35,7 +35,7 @@ void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileAre
   AreaReader reader;
   OpenAreaReader(reader, run.Fs, run.Settings, number, area);
   CatalogueEvent event;
-  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, run.Settings, event);
+  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
 }
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments);
@@ -101,7 +101,7 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   PlanSelection(check, numbers);
 
   CatalogueOutputs outputs;
-  outputs.Check = &check;
+  outputs.Forms.push_back(CheckForm(check));  // in place: read between areas
   for (int16_t number : numbers) {
     if (Failed(run.Fs.Failure)) break;  // the check cannot be made: nothing more is read
     area = FileArea{};

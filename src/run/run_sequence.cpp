@@ -16,7 +16,9 @@
 #include "platform/output_commit.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
+#include "platform/task_pool.h"
 #include "run/area_loop.h"
+#include "run/area_read_ahead.h"
 #include "run/catalogue_outputs.h"
 #include "run/check_run.h"
 #include "run/command_line.h"
@@ -86,7 +88,9 @@ int PrintToStandardOutput(const std::string& text) {
 bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   const ListSettings& settings = run.Settings;
   ListingOutputs& listings = run.Listings.Outputs;
+  // The run's forms, each listed once as it is created.
   outputs.Listings = &run.Listings;
+  outputs.Forms.push_back(ListingsForm(run.Listings, settings, run.Totals, run.Frame));
   bool ok = CreateOutputFile(run.Fs, settings.AllFilesName, listings.AllFiles);
   if (ok && settings.MakeNewFiles) {
     listings.NewFilesOpen = true;
@@ -104,6 +108,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.JsonCatalogueName.empty()) {
     outputs.Json = &run.Json;
+    outputs.Forms.push_back(JsonForm(run.Json));
     if (!BeginJsonCatalogue(run.Json, run.Fs, settings.JsonCatalogueName,
                             WebCutoffOf(settings), run.Now)) {
       failure = "tfile: " + DescribeOutputFailure(run.Json.File) + kOldOutputsKept;
@@ -112,6 +117,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
+    outputs.Forms.push_back(SiteForm(run.Site, run.Frame));
     if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
@@ -131,11 +137,6 @@ std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs&
   return files;
 }
 
-void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
-  for (OutputFile* file : OutputFiles(listings, outputs)) AbandonOutputFile(*file);
-  if (outputs.Site) AbandonHtmlSite(*outputs.Site);
-}
-
 // The first output that failed while it was written.
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
@@ -147,14 +148,14 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
   return std::string("tfile: cannot write the outputs") + kOldOutputsKept;
 }
 
-// Every output replaces its old one, or none does: all are written out
-// completely, then committed together (the web site as one directory).
+// Every output replaces its old one, or none does: each form has written
+// its files out completely, and they are committed together (the web site
+// as one directory).
 bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  bool ok = !CatalogueFailed(outputs) && FinishOutputFiles(files);
-  if (!ok) {
+  if (CatalogueFailed(outputs)) {
     failure = WriteFailureMessage(listings, outputs);
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     return false;
   }
   std::vector<CommitOutput> commit;
@@ -168,7 +169,7 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
   CommitError error;
-  ok = CommitOutputs(commit, error);
+  bool ok = CommitOutputs(commit, error);
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
   bool remove = !ok && error.OldKept;
@@ -245,7 +246,7 @@ bool PrepareOutputs(Run& run, std::string& failure) {
 // The summary lines end the listings and stand on the screen.
 void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   ClearProgressRows(run.Screen);
-  EndCatalogue(outputs, run.Settings, run.Totals, run.Frame);
+  EndCatalogue(outputs);
   ShowSummaryLine(run.Screen, 8, AllFilesSummaryLine(run.Totals));
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
@@ -257,23 +258,25 @@ bool Produce(Run& run, std::string& failure) {
   if (!PrepareOutputs(run, failure)) return false;
   if (Failed(run.Fs.Failure)) return false;  // met while the inputs were found
   ListingOutputs& listings = run.Listings.Outputs;
+  // Every thread of the run is one of its workers; it outlives the forms.
+  TaskPool tasks;
   CatalogueOutputs outputs;
   if (!CreateOutputs(run, outputs, failure)) {
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     return false;
   }
   run.Frame = ReadFrameText(run.Fs, run.Settings);
-  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, run.Totals);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame,
+                 RunThreads() > 1 ? &tasks : nullptr);
   if (run.Settings.Quiet) ShowQuietIndicator(run.Screen);
   SkippedAreas skipped;
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
-               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard);
+               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard, tasks);
   // An input that could not be read, or a listing file that is an output,
   // ends the run like a write failure.
   if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {
-    StopCatalogue(outputs);
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     failure = guard.Clash;
     return false;
   }
