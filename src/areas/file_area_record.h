@@ -36,6 +36,8 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
 // checks and without changing the record file; "" when there is none.
 // For reading the directory ahead.
 std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber);
+// The listing file's DOS path as the record holds it, or "" (read-ahead).
+std::string PeekAreaListing(const RecordFile& records, int16_t areaNumber);
 
 // For a warning: "" when the file holds whole records, at least one; else
 // what is wrong with it ("... is empty: it holds no record").

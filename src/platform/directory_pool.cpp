@@ -1,9 +1,16 @@
 #include "platform/directory_pool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <utility>
+
+#include "platform/dos_path.h"
 
 namespace {
 
@@ -70,6 +77,63 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
   CountOff(pool, *prepared);
 }
 
+// Reads a regular file whole, as the writer would open it (never a FIFO
+// or a device); false on anything else, for the writer to meet.
+bool ReadWhole(DirectoryPool& pool, const Fd& directory, const std::string& name,
+               PreparedFile& file) {
+  Fd opened = OpenAt(directory, name.c_str(), O_RDONLY | O_NONBLOCK);
+  struct stat info {};
+  if (!opened.IsOpen() || fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  size_t size = static_cast<size_t>(info.st_size);
+  {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    if (pool.HeldBytes + size > kPreparedFileBytes) return false;
+    pool.HeldBytes += size;
+  }
+  // One byte more than its size, so that a file grown since is seen.
+  file.Bytes.resize(size + 1);
+  size_t got = 0;
+  while (got < file.Bytes.size()) {
+    ssize_t part = read(opened.Get(), file.Bytes.data() + got, file.Bytes.size() - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<size_t>(part);
+  }
+  if (got == size) {
+    file.Bytes.resize(size);
+    return true;
+  }
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  pool.HeldBytes -= size;
+  return false;
+}
+
+// Under no lock: the file is done, read or not.
+void FinishFile(DirectoryPool& pool, PreparedFile& file, bool ok) {
+  if (!ok) std::vector<char>().swap(file.Bytes);
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  file.Ok = ok;
+  file.Ready = true;
+  pool.Changed.notify_all();
+}
+
+// The listing in a directory just read: found among its names as the
+// writer's look-up finds it.
+void ReadListing(DirectoryPool& pool, PreparedDirectory& prepared) {
+  if (!prepared.Listing) return;
+  PreparedFile& file = *prepared.Listing;
+  bool ok = false;
+  try {
+    const CachedDirectory& directory = prepared.Node.front();
+    if (const DirEntry* entry = LookupEntry(directory, prepared.ListingName)) {
+      file.HostPath = JoinHostPath(directory.HostPath, entry->Name);
+      ok = ReadWhole(pool, prepared.Directory, entry->Name, file);
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  FinishFile(pool, file, ok);
+}
+
 void Submit(DirectoryPool& pool, Task task) {
   auto ticket = std::make_shared<TaskTicket>(pool);
   SubmitTask(*pool.Tasks, [ticket, task = std::move(task)] { task(); });
@@ -86,6 +150,8 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
       // Memory running out is for the writer to meet, in its order.
     }
   }
+  if (ok) ReadListing(pool, *prepared);
+  else if (prepared->Listing) FinishFile(pool, *prepared->Listing, false);
   size_t chunks = 0;
   {
     std::lock_guard<std::mutex> lock(pool.Mutex);
@@ -132,14 +198,48 @@ bool IsSubmitted(DirectoryPool& pool, const std::string& hostPath) {
   return pool.Submitted.count(hostPath) != 0;
 }
 
-void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath) {
+void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath,
+                     std::shared_ptr<PreparedFile> listing, std::string listingName) {
   auto prepared = std::make_shared<PreparedDirectory>();
   prepared->HostPath = hostPath;
+  prepared->Listing = std::move(listing);
+  prepared->ListingName = std::move(listingName);
   {
     std::lock_guard<std::mutex> lock(pool.Mutex);
-    if (!pool.Submitted.emplace(hostPath, prepared).second) return;
+    if (!pool.Submitted.emplace(hostPath, prepared).second) {
+      if (prepared->Listing) prepared->Listing->Ready = true;  // not read: the writer reads it
+      return;
+    }
   }
   Submit(pool, [&pool, prepared] { ReadPrepared(pool, prepared); });
+}
+
+std::shared_ptr<PreparedFile> SubmitFile(DirectoryPool& pool, const std::string& hostPath) {
+  auto file = std::make_shared<PreparedFile>();
+  file->HostPath = hostPath;
+  Submit(pool, [&pool, file] {
+    bool ok = false;
+    if (!pool.Stopping) {
+      try {
+        ok = ReadWhole(pool, Fd(), file->HostPath, *file);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    FinishFile(pool, *file, ok);
+  });
+  return file;
+}
+
+bool TakeFile(DirectoryPool& pool, PreparedFile& file, std::string& hostPath,
+              std::vector<char>& bytes) {
+  std::unique_lock<std::mutex> lock(pool.Mutex);
+  pool.Changed.wait(lock, [&] { return file.Ready; });
+  if (!file.Ok) return false;
+  pool.HeldBytes -= file.Bytes.size();
+  file.Ok = false;
+  hostPath = file.HostPath;
+  bytes = std::move(file.Bytes);
+  return true;
 }
 
 bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,

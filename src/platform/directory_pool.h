@@ -12,6 +12,9 @@
 // Bounded: no more entries held than a limit (beyond one directory, which
 // may be of any size).
 //
+// The next areas' listing files are read whole into memory too (bounded in
+// bytes), so that the writer does not wait for each open and read.
+//
 // The number of stats in flight follows the disk: while stats are slow
 // (a network share, a spinning disk) workers are added, up to a limit,
 // unless the number of threads was set.
@@ -24,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/dir_cache.h"
 #include "platform/fd.h"
@@ -36,6 +40,18 @@ constexpr size_t kStatChunk = 256;
 // Workers for the stats at most, when they are added for a slow disk.
 constexpr size_t kMostStatWorkers = 63;
 
+// Bytes of listing files read ahead and not taken, at most; a larger file
+// is left for the writer.
+constexpr size_t kPreparedFileBytes = size_t{32} << 20;
+
+// A listing file read whole ahead of the writer.
+struct PreparedFile {
+  std::string HostPath;     // known once its directory is read
+  std::vector<char> Bytes;  // the whole file, when Ok
+  bool Ok = false;
+  bool Ready = false;  // under the pool's mutex
+};
+
 struct PreparedDirectory {
   std::string HostPath;
   std::list<CachedDirectory> Node;  // the directory, once read; empty when dropped
@@ -43,6 +59,9 @@ struct PreparedDirectory {
   Countdown Chunks;                 // of its stats still to do
   std::atomic<bool> Failed{false};
   bool Ready = false;  // under the pool's mutex
+  // A listing file in this directory, read whole once the names are read.
+  std::shared_ptr<PreparedFile> Listing;
+  std::string ListingName;  // its last DOS component
 };
 
 struct DirectoryPool {
@@ -51,6 +70,7 @@ struct DirectoryPool {
   std::condition_variable Changed;  // a directory ready, a task done
   std::unordered_map<std::string, std::shared_ptr<PreparedDirectory>> Submitted;  // not taken
   size_t HeldEntries = 0;  // of directories read and not taken
+  size_t HeldBytes = 0;    // of files read and not taken
   size_t Queued = 0;       // tasks of this pool not yet over (run or dropped)
   std::atomic<bool> Stopping{false};
   std::atomic<size_t> Workers{0};  // of the task pool, for the stats
@@ -68,8 +88,16 @@ void StartDirectoryPool(DirectoryPool& pool, TaskPool& tasks, size_t workers,
                         size_t mostWorkers);
 // Has this path been submitted and not taken yet?
 bool IsSubmitted(DirectoryPool& pool, const std::string& hostPath);
-// Queues a directory to be read and stat'ed.
-void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath);
+// Queues a directory to be read and stat'ed; with a listing, the file of
+// that DOS name in it is read whole as well.
+void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath,
+                     std::shared_ptr<PreparedFile> listing = {}, std::string listingName = {});
+// Queues a file to be read whole.
+std::shared_ptr<PreparedFile> SubmitFile(DirectoryPool& pool, const std::string& hostPath);
+// Waits for the file; true with its host path and bytes when it was read
+// whole. Its bytes then belong to the caller.
+bool TakeFile(DirectoryPool& pool, PreparedFile& file, std::string& hostPath,
+              std::vector<char>& bytes);
 // The directory submitted under that path, waited for. False, with node
 // empty, when none was submitted or its reading met a failure.
 bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,

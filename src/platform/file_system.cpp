@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
+#include "platform/read_failure.h"
 #include "platform/wildcard.h"
 
 namespace {
@@ -223,7 +224,8 @@ int FindFile(FileSystem& fs, std::string_view dosName) {
   return code;
 }
 
-int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input) {
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
+                   bool takeReadAhead) {
   input = OpenedInput{};
   if (dosName.empty()) return kDosOk;
   CachedDirectory* parent = nullptr;
@@ -237,6 +239,14 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input)
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
   input.HostPath = JoinHostPath(parent->HostPath, entry->Name);
+  auto readAhead = takeReadAhead ? fs.ReadAheadFiles.find(input.HostPath) : fs.ReadAheadFiles.end();
+  // An injected read fault is met on a descriptor, as the test means it.
+  if (readAhead != fs.ReadAheadFiles.end() && InjectedReadFault(input.HostPath) == 0) {
+    input.Bytes = std::move(readAhead->second);
+    input.ReadAhead = true;
+    fs.ReadAheadFiles.erase(readAhead);
+    return kDosOk;
+  }
   int directoryFd = DirectoryFd(fs.Cache, *parent);
   if (directoryFd < 0) return Fault(fs, dosName, parent->HostPath, errno, &input.Failure);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.

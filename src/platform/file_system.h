@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dir_cache.h"
 #include "platform/dos_codes.h"
@@ -23,6 +25,9 @@ constexpr uint8_t kAttributeAll = 63;
 struct FileSystem {
   DirectoryCache Cache = MakeDirectoryCache();
   ReadFailure Failure;  // the first read failure met; the run ends at it
+  // Files read whole ahead of the run (the current area's listing), by
+  // host path: opening one for reading takes its bytes instead.
+  std::unordered_map<std::string, std::vector<char>> ReadAheadFiles;
 };
 
 struct FoundEntry {
@@ -50,6 +55,8 @@ int FindFile(FileSystem& fs, std::string_view dosName);
 
 struct OpenedInput {
   int Fd = -1;
+  std::vector<char> Bytes;  // the file's, when it was read ahead (Fd stays -1)
+  bool ReadAhead = false;
   std::string HostPath;
   ReadFailure Failure;  // set with kDosReadFault
 };
@@ -58,7 +65,8 @@ struct OpenedInput {
 // directory, a FIFO or a device is refused too, so that nothing can block
 // or run forever). The empty name stands for standard input: it opens,
 // with fd -1, and yields nothing.
-int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input);
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
+                   bool takeReadAhead = false);
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
 
 // The host path that dosName leads to: the host's spelling of an existing

@@ -97,3 +97,8 @@ std::exception_ptr TaskFailure(TaskPool& pool) {
   std::lock_guard<std::mutex> lock(pool.Mutex);
   return pool.Failure;
 }
+
+size_t CoreCount() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
+}

@@ -54,6 +54,8 @@ void WaitForTasks(TaskPool& pool);
 void StopTaskPool(TaskPool& pool);
 // The first exception a task threw, or null.
 std::exception_ptr TaskFailure(TaskPool& pool);
+// The cores of the machine (at least 1).
+size_t CoreCount();
 
 // Counts a group of tasks down: whoever counts the last one off runs the
 // group's completion, exactly once.

@@ -89,6 +89,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     ReleaseAreaDirectories(fs.Cache);
   }
   readAhead.reset();
+  fs.ReadAheadFiles.clear();
   CloseRecordFile(records);
   EndProgressDisplay(progress.Screen);
 }

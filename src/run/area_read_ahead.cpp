@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 
 #include "areas/file_area_record.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
 
@@ -40,9 +40,24 @@ void LookAheadAt(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& rec
   if (!hostPath.empty() &&
       ((cached && !cached->Facts.empty()) || IsSubmitted(readAhead.Pool, hostPath)))
     hostPath.clear();
-  if (!hostPath.empty()) SubmitDirectory(readAhead.Pool, hostPath);
+  // The listing: in a directory cached by now (listings kept together), or
+  // in the download directory submitted here.
+  std::shared_ptr<PreparedFile> listing;
+  std::string listPath = PeekAreaListing(records, number);
+  size_t cut = listPath.find_last_of('\\');
+  std::string listHost = listPath.empty() ? std::string() : PeekHostDirectory(fs, listPath);
+  if (!listHost.empty()) {
+    listing = SubmitFile(readAhead.Pool, listHost);
+  } else if (!hostPath.empty() && cut != std::string::npos &&
+             AsciiUpper(listPath.substr(0, cut + 1)) == dosPath) {
+    listing = std::make_shared<PreparedFile>();
+    SubmitDirectory(readAhead.Pool, hostPath, listing, listPath.substr(cut + 1));
+  }
+  if (!hostPath.empty() && !(listing && listHost.empty()))
+    SubmitDirectory(readAhead.Pool, hostPath);
   if (readAhead.Directories.empty()) readAhead.First = index;
   readAhead.Directories.push_back(hostPath);
+  readAhead.Listings.push_back(std::move(listing));
 }
 
 }  // namespace
@@ -62,8 +77,7 @@ size_t GivenThreads() {
 
 size_t RunThreads() {
   if (size_t given = GivenThreads()) return given;
-  size_t cores = std::thread::hardware_concurrency();
-  return std::clamp<size_t>(cores, 1, kDefaultThreadLimit);
+  return std::min(CoreCount(), kDefaultThreadLimit);
 }
 
 bool RunThreadsGiven() { return GivenThreads() != 0; }
@@ -98,10 +112,17 @@ void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& recor
 }
 
 void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index) {
+  fs.ReadAheadFiles.clear();  // an earlier area's, not opened
   while (!readAhead.Directories.empty() && readAhead.First <= index) {
     std::string hostPath = std::move(readAhead.Directories.front());
+    std::shared_ptr<PreparedFile> listing = std::move(readAhead.Listings.front());
     readAhead.Directories.pop_front();
+    readAhead.Listings.pop_front();
     bool current = readAhead.First++ == index;
+    std::string listHost;
+    std::vector<char> bytes;
+    if (listing && TakeFile(readAhead.Pool, *listing, listHost, bytes) && current)
+      fs.ReadAheadFiles[listHost] = std::move(bytes);
     if (hostPath.empty()) continue;
     std::list<CachedDirectory> node;
     // An area passed over leaves its directory unused: dropped.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct AreaReadAhead {
   DirectoryPool Pool;
   size_t LookedAt = 0;  // areas looked at so far, by their place in the walk
   std::deque<std::string> Directories;  // submitted for the areas from `first` on
+  std::deque<std::shared_ptr<PreparedFile>> Listings;  // of the same areas, or null
   size_t First = 0;
 };
 
@@ -45,5 +47,6 @@ bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t thread
 void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                const std::vector<int16_t>& numbers, size_t index);
 
-// The directory prepared for the area at `index`, taken into the cache.
+// The directory prepared for the area at `index`, taken into the cache,
+// and its listing file, into fs.ReadAheadFiles.
 void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index);

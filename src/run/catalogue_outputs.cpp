@@ -86,8 +86,9 @@ void DeliverEvent(CatalogueOutputs& outputs, const CatalogueEvent& event) {
     RelayEvent(*outputs.Relay, event);
     return;
   }
-  for (CatalogueForm& form : outputs.Forms)
-    if (!form.Take(event)) outputs.Failed = true;
+  outputs.FailedForms.resize(outputs.Forms.size());
+  for (size_t i = 0; i < outputs.Forms.size(); ++i)
+    if (!outputs.FailedForms[i] && !outputs.Forms[i].Take(event)) outputs.FailedForms[i] = true;
 }
 
 void EndCatalogue(CatalogueOutputs& outputs) {
@@ -95,7 +96,9 @@ void EndCatalogue(CatalogueOutputs& outputs) {
     KeepFirst(outputs.Ended, FinishRelay(*outputs.Relay));
     return;
   }
-  for (CatalogueForm& form : outputs.Forms) KeepFirst(outputs.Ended, form.Finish());
+  outputs.FailedForms.resize(outputs.Forms.size());
+  for (size_t i = 0; i < outputs.Forms.size(); ++i)
+    if (!outputs.FailedForms[i]) KeepFirst(outputs.Ended, outputs.Forms[i].Finish());
 }
 
 void SettleCatalogue(CatalogueOutputs& outputs) {
@@ -113,5 +116,7 @@ void AbandonCatalogue(CatalogueOutputs& outputs) {
 
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
   if (outputs.Relay && RelayFailed(*outputs.Relay)) return true;
-  return outputs.Failed || Failed(outputs.Ended);
+  for (bool failed : outputs.FailedForms)
+    if (failed) return true;
+  return Failed(outputs.Ended);
 }

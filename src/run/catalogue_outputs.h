@@ -29,7 +29,7 @@ struct CatalogueOutputs {
   HtmlSite* Site = nullptr;
   JsonCatalogue* Json = nullptr;
   std::unique_ptr<EventRelay> Relay;  // while the forms run beside the reader
-  bool Failed = false;                // in place: a form took no more
+  std::vector<bool> FailedForms;      // in place: the forms that take no more
   Error Ended;                        // the first error of the forms' ends
 };
 
