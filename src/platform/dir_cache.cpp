@@ -267,7 +267,12 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
 
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
   fd = Fd(OpenDirectory(hostPath));
-  if (!fd.IsOpen() || ReadNames(fd.Get(), directory.Entries) != 0) return false;
+  struct stat info {};
+  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
+  if (ReadNames(fd.Get(), directory.Entries) != 0) return false;
+  directory.Self.IsDirectory = true;
+  directory.Self.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  directory.SelfKnown = true;
   directory.HostPath = hostPath;
   IndexNames(directory);
   directory.Facts.resize(directory.Entries.size());

@@ -50,6 +50,10 @@ struct CachedDirectory {
   // By entry, when the directory was read ahead with its entries stat'ed;
   // else empty, and each look-up asks the host.
   std::vector<EntryFacts> Facts;
+  // The directory's own facts, when it was read ahead: a check of its
+  // presence in its parent is answered from them.
+  EntryFacts Self;
+  bool SelfKnown = false;
   // Hash table of the folded names, open addressing, a power of two in
   // size: each slot holds the index of the first entry of a name, or
   // kNoEntry. Flat, so that a look-up costs few cache misses.

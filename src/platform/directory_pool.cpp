@@ -37,7 +37,6 @@ struct TaskTicket {
 
 // Under the lock: the directory is done, whole or dropped.
 void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
-  directory.Directory.Reset();
   if (directory.Failed && !directory.Node.empty()) {
     pool.HeldEntries -= directory.Node.front().Entries.size();
     directory.Node.clear();
@@ -50,7 +49,7 @@ void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
 void AddStatWorkers(DirectoryPool& pool) {
   size_t now = pool.Workers.load();
   if (now >= pool.MostWorkers || pool.Stopping) return;
-  std::lock_guard<std::mutex> lock(pool.Mutex);
+  std::lock_guard<std::mutex> lock(pool.GrowMutex);
   now = pool.Workers.load();
   if (now >= pool.MostWorkers) return;
   pool.Workers += AddWorkers(*pool.Tasks, std::min(std::max<size_t>(now, 1), pool.MostWorkers - now));
@@ -59,6 +58,7 @@ void AddStatWorkers(DirectoryPool& pool) {
 // One chunk of the directory's stats is over; the last makes it ready.
 void CountOff(DirectoryPool& pool, PreparedDirectory& prepared) {
   if (!CountDown(prepared.Chunks)) return;
+  prepared.Directory.Reset();  // outside the lock: a close can wait for a share
   std::lock_guard<std::mutex> lock(pool.Mutex);
   MarkReady(pool, prepared);
 }
@@ -67,8 +67,8 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
                size_t chunk) {
   if (!prepared->Failed && !pool.Stopping) {
     CachedDirectory& directory = prepared->Node.front();
-    size_t begin = chunk * kStatChunk;
-    size_t end = std::min(directory.Entries.size(), begin + kStatChunk);
+    size_t begin = chunk * prepared->ChunkSize;
+    size_t end = std::min(directory.Entries.size(), begin + prepared->ChunkSize);
     auto start = std::chrono::steady_clock::now();
     if (!StatEntries(directory, begin, end, prepared->Directory.Get())) prepared->Failed = true;
     if (end > begin && std::chrono::steady_clock::now() - start > kSlowStat * (end - begin))
@@ -82,7 +82,7 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
 bool ReadWhole(DirectoryPool& pool, const Fd& directory, const std::string& name,
                PreparedFile& file) {
   Fd opened = OpenAt(directory, name.c_str(), O_RDONLY | O_NONBLOCK);
-  struct stat info {};
+  struct stat& info = file.Info;
   if (!opened.IsOpen() || fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   size_t size = static_cast<size_t>(info.st_size);
   {
@@ -152,21 +152,26 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
   }
   if (ok) ReadListing(pool, *prepared);
   else if (prepared->Listing) FinishFile(pool, *prepared->Listing, false);
-  size_t chunks = 0;
+  size_t entries = ok ? directory->Entries.size() : 0;
   {
     std::lock_guard<std::mutex> lock(pool.Mutex);
-    size_t entries = ok ? directory->Entries.size() : 0;
     // Beyond the limit only the one directory held may be large.
     if (ok && pool.HeldEntries > 0 && pool.HeldEntries + entries > kPreparedEntryLimit) ok = false;
-    if (!ok) {
-      prepared->Node.clear();
-      MarkReady(pool, *prepared);
-      return;
-    }
-    pool.HeldEntries += entries;
-    chunks = std::max<size_t>(1, (entries + kStatChunk - 1) / kStatChunk);
-    StartCountdown(prepared->Chunks, chunks);
+    if (ok) pool.HeldEntries += entries;
   }
+  if (!ok) {
+    prepared->Directory.Reset();
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    prepared->Node.clear();
+    MarkReady(pool, *prepared);
+    return;
+  }
+  // Parted so that every worker can take a share of one directory.
+  size_t part = std::clamp<size_t>(entries / std::max<size_t>(1, pool.Workers.load()), kLeastStatChunk,
+                                    kStatChunk);
+  size_t chunks = std::max<size_t>(1, (entries + part - 1) / part);
+  prepared->ChunkSize = part;
+  StartCountdown(prepared->Chunks, chunks);
   size_t queued = 1;  // chunk 0 is this task's own
   try {
     for (; queued < chunks; ++queued)
@@ -231,14 +236,15 @@ std::shared_ptr<PreparedFile> SubmitFile(DirectoryPool& pool, const std::string&
 }
 
 bool TakeFile(DirectoryPool& pool, PreparedFile& file, std::string& hostPath,
-              std::vector<char>& bytes) {
+              ReadAheadFile& taken) {
   std::unique_lock<std::mutex> lock(pool.Mutex);
   pool.Changed.wait(lock, [&] { return file.Ready; });
   if (!file.Ok) return false;
   pool.HeldBytes -= file.Bytes.size();
   file.Ok = false;
   hostPath = file.HostPath;
-  bytes = std::move(file.Bytes);
+  taken.Bytes = std::move(file.Bytes);
+  taken.Info = file.Info;
   return true;
 }
 

@@ -19,6 +19,8 @@
 // (a network share, a spinning disk) workers are added, up to a limit,
 // unless the number of threads was set.
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -31,12 +33,15 @@
 
 #include "platform/dir_cache.h"
 #include "platform/fd.h"
+#include "platform/file_system.h"
 #include "platform/task_pool.h"
 
 // Entries that prepared directories may hold before they are taken.
 constexpr size_t kPreparedEntryLimit = 100000;
-// Entries stat'ed by one task.
+// Entries stat'ed by one task, at most and at least (a directory is parted
+// among the workers).
 constexpr size_t kStatChunk = 256;
+constexpr size_t kLeastStatChunk = 16;
 // Workers for the stats at most, when they are added for a slow disk.
 constexpr size_t kMostStatWorkers = 63;
 
@@ -48,6 +53,7 @@ constexpr size_t kPreparedFileBytes = size_t{32} << 20;
 struct PreparedFile {
   std::string HostPath;     // known once its directory is read
   std::vector<char> Bytes;  // the whole file, when Ok
+  struct stat Info {};      // its fstat
   bool Ok = false;
   bool Ready = false;  // under the pool's mutex
 };
@@ -57,6 +63,7 @@ struct PreparedDirectory {
   std::list<CachedDirectory> Node;  // the directory, once read; empty when dropped
   Fd Directory;                     // for the stats; closed with the last chunk
   Countdown Chunks;                 // of its stats still to do
+  size_t ChunkSize = kStatChunk;
   std::atomic<bool> Failed{false};
   bool Ready = false;  // under the pool's mutex
   // A listing file in this directory, read whole once the names are read.
@@ -67,6 +74,7 @@ struct PreparedDirectory {
 struct DirectoryPool {
   TaskPool* Tasks = nullptr;
   std::mutex Mutex;
+  std::mutex GrowMutex;  // workers being added
   std::condition_variable Changed;  // a directory ready, a task done
   std::unordered_map<std::string, std::shared_ptr<PreparedDirectory>> Submitted;  // not taken
   size_t HeldEntries = 0;  // of directories read and not taken
@@ -94,10 +102,10 @@ void SubmitDirectory(DirectoryPool& pool, const std::string& hostPath,
                      std::shared_ptr<PreparedFile> listing = {}, std::string listingName = {});
 // Queues a file to be read whole.
 std::shared_ptr<PreparedFile> SubmitFile(DirectoryPool& pool, const std::string& hostPath);
-// Waits for the file; true with its host path and bytes when it was read
-// whole. Its bytes then belong to the caller.
+// Waits for the file; true with its host path, bytes and fstat when it was
+// read whole. They then belong to the caller.
 bool TakeFile(DirectoryPool& pool, PreparedFile& file, std::string& hostPath,
-              std::vector<char>& bytes);
+              ReadAheadFile& taken);
 // The directory submitted under that path, waited for. False, with node
 // empty, when none was submitted or its reading met a failure.
 bool TakeDirectory(DirectoryPool& pool, const std::string& hostPath,

@@ -60,6 +60,11 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
 int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
              const std::string& name, uint8_t attributes, FoundEntry& found,
              const EntryFacts* facts = nullptr) {
+  if (!facts && attributes == kAttributeDirectory) {
+    // A directory read ahead (and adopted) knows its own facts.
+    const CachedDirectory* child = PeekDirectory(fs.Cache, JoinHostPath(directory.HostPath, name));
+    if (child && child->SelfKnown) facts = &child->Self;
+  }
   if (facts) {  // stat'ed when the directory was read ahead
     if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
       return kDosNoMoreFiles;
@@ -242,7 +247,7 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
   auto readAhead = takeReadAhead ? fs.ReadAheadFiles.find(input.HostPath) : fs.ReadAheadFiles.end();
   // An injected read fault is met on a descriptor, as the test means it.
   if (readAhead != fs.ReadAheadFiles.end() && InjectedReadFault(input.HostPath) == 0) {
-    input.Bytes = std::move(readAhead->second);
+    input.Bytes = std::move(readAhead->second.Bytes);
     input.ReadAhead = true;
     fs.ReadAheadFiles.erase(readAhead);
     return kDosOk;

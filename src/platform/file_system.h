@@ -8,6 +8,8 @@
 // failure in FileSystem::Failure. A download directory the host refuses to
 // list answers 5 for its entries, as the directory search always has.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,12 +24,18 @@
 constexpr uint8_t kAttributeDirectory = 16;
 constexpr uint8_t kAttributeAll = 63;
 
+// A file read whole ahead of the run, and what its fstat said.
+struct ReadAheadFile {
+  std::vector<char> Bytes;
+  struct stat Info {};
+};
+
 struct FileSystem {
   DirectoryCache Cache = MakeDirectoryCache();
   ReadFailure Failure;  // the first read failure met; the run ends at it
   // Files read whole ahead of the run (the current area's listing), by
   // host path: opening one for reading takes its bytes instead.
-  std::unordered_map<std::string, std::vector<char>> ReadAheadFiles;
+  std::unordered_map<std::string, ReadAheadFile> ReadAheadFiles;
 };
 
 struct FoundEntry {

@@ -27,7 +27,10 @@ bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
   if (!guard.Outputs) return false;
   std::string host = HostPathOf(fs, area.ListPath);
   if (host.empty()) return false;
-  const RunFile* output = GuardedOutputOf(*guard.Outputs, host);
+  // A listing read ahead was stat'ed then.
+  auto readAhead = fs.ReadAheadFiles.find(host);
+  const RunFile* output = GuardedOutputOf(
+      *guard.Outputs, host, readAhead != fs.ReadAheadFiles.end() ? &readAhead->second.Info : nullptr);
   if (!output) return false;
   guard.Clash = "tfile: cannot write " + output->What +
                 ": it is the same file as the listing file of area " + std::to_string(number) +

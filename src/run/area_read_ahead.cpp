@@ -120,9 +120,9 @@ void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index) 
     readAhead.Listings.pop_front();
     bool current = readAhead.First++ == index;
     std::string listHost;
-    std::vector<char> bytes;
-    if (listing && TakeFile(readAhead.Pool, *listing, listHost, bytes) && current)
-      fs.ReadAheadFiles[listHost] = std::move(bytes);
+    ReadAheadFile taken;
+    if (listing && TakeFile(readAhead.Pool, *listing, listHost, taken) && current)
+      fs.ReadAheadFiles[listHost] = std::move(taken);
     if (hostPath.empty()) continue;
     std::list<CachedDirectory> node;
     // An area passed over leaves its directory unused: dropped.
