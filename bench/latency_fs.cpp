@@ -228,11 +228,12 @@ int OpenDirectory(const char* path, fuse_file_info* file) {
   return 0;
 }
 
-int ReadDirectory(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* file,
-                  fuse_readdir_flags flags) {
+int ReadDirectory(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset,
+                  fuse_file_info* file, fuse_readdir_flags flags) {
   Wait(kList);
   DIR* directory = reinterpret_cast<DIR*>(file->fh);
-  rewinddir(directory);
+  // With offsets, so that FUSE passes the attributes on with each entry.
+  seekdir(directory, offset);
   bool plus = options.AttributesWithListing && (flags & FUSE_READDIR_PLUS);
   while (dirent* entry = readdir(directory)) {
     struct stat info {};
@@ -242,7 +243,8 @@ int ReadDirectory(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_f
       info.st_ino = entry->d_ino;
       info.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
     }
-    if (fill(buffer, entry->d_name, &info, 0, plus ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{}))
+    if (fill(buffer, entry->d_name, &info, telldir(directory),
+             plus ? FUSE_FILL_DIR_PLUS : fuse_fill_dir_flags{}))
       break;
   }
   return 0;

@@ -17,6 +17,8 @@ namespace {
 // A stat slower than this on average over a chunk waits for the disk, not
 // for a core: more of them in flight then pay.
 constexpr auto kSlowStat = std::chrono::microseconds(40);
+// An open slower than this waits for a share.
+constexpr auto kSlowOpen = std::chrono::microseconds(150);
 
 // Held by each task of the pool, run or dropped: the pool goes only once
 // every one is over.
@@ -45,7 +47,8 @@ void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
   pool.Changed.notify_all();
 }
 
-// Stats are slow: as many workers again, up to the limit.
+
+// Requests are slow: as many workers again, up to the limit.
 void AddStatWorkers(DirectoryPool& pool) {
   size_t now = pool.Workers.load();
   if (now >= pool.MostWorkers || pool.Stopping) return;
@@ -77,11 +80,14 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
   CountOff(pool, *prepared);
 }
 
+
 // Reads a regular file whole, as the writer would open it (never a FIFO
 // or a device); false on anything else, for the writer to meet.
 bool ReadWhole(DirectoryPool& pool, const Fd& directory, const std::string& name,
                PreparedFile& file) {
+  auto start = std::chrono::steady_clock::now();
   Fd opened = OpenAt(directory, name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (std::chrono::steady_clock::now() - start > kSlowOpen) AddStatWorkers(pool);
   struct stat& info = file.Info;
   if (!opened.IsOpen() || fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   size_t size = static_cast<size_t>(info.st_size);
@@ -145,7 +151,10 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
   if (!pool.Stopping) {
     try {
       directory = &prepared->Node.emplace_back();
+      auto start = std::chrono::steady_clock::now();
       ok = ReadDirectoryApart(prepared->HostPath, *directory, prepared->Directory);
+      auto spent = std::chrono::steady_clock::now() - start;
+      if (ok && spent > kSlowOpen + kSlowStat * directory->Entries.size()) AddStatWorkers(pool);
     } catch (const std::bad_alloc&) {
       // Memory running out is for the writer to meet, in its order.
     }
