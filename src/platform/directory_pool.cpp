@@ -55,7 +55,11 @@ void AddStatWorkers(DirectoryPool& pool) {
   std::lock_guard<std::mutex> lock(pool.GrowMutex);
   now = pool.Workers.load();
   if (now >= pool.MostWorkers) return;
-  pool.Workers += AddWorkers(*pool.Tasks, std::min(std::max<size_t>(now, 1), pool.MostWorkers - now));
+  try {
+    pool.Workers += AddWorkers(*pool.Tasks, std::min(std::max<size_t>(now, 1), pool.MostWorkers - now));
+  } catch (const std::bad_alloc&) {
+    // As many as there are: the stats go on.
+  }
 }
 
 // One chunk of the directory's stats is over; the last makes it ready.

@@ -47,7 +47,7 @@ constexpr size_t kMostStatWorkers = 63;
 
 // Bytes of listing files read ahead and not taken, at most; a larger file
 // is left for the writer.
-constexpr size_t kPreparedFileBytes = size_t{32} << 20;
+constexpr size_t kPreparedFileBytes = size_t{4} << 20;
 
 // A listing file read whole ahead of the writer.
 struct PreparedFile {

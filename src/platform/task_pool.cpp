@@ -14,7 +14,6 @@ void Work(TaskPool& pool) {
     if (pool.Stopping) return;
     Task task = std::move(pool.Queue.front());
     pool.Queue.pop_front();
-    ++pool.Busy;
     lock.unlock();
     std::exception_ptr failure;
     try {
@@ -25,8 +24,6 @@ void Work(TaskPool& pool) {
     task = nullptr;  // what it holds goes outside the lock
     lock.lock();
     if (failure && !pool.Failure) pool.Failure = failure;
-    --pool.Busy;
-    pool.Idle.notify_all();
   }
 }
 
@@ -57,27 +54,17 @@ size_t AddWorkers(TaskPool& pool, size_t count) {
     try {
       for (; added < count && !pool.Stopping; ++added)
         pool.Workers.emplace_back(Work, std::ref(pool));
-    } catch (const std::system_error&) {
-      // Fewer workers: the callers make do with what they get.
+    } catch (const std::exception&) {
+      // Fewer workers (no thread, no memory): the callers make do with what they get.
     }
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return added;
 }
 
-size_t WorkerCount(TaskPool& pool) {
-  std::lock_guard<std::mutex> lock(pool.Mutex);
-  return pool.Workers.size();
-}
-
 void SubmitTask(TaskPool& pool, Task task) { Submit(pool, std::move(task), false); }
 
 void SubmitTaskFirst(TaskPool& pool, Task task) { Submit(pool, std::move(task), true); }
-
-void WaitForTasks(TaskPool& pool) {
-  std::unique_lock<std::mutex> lock(pool.Mutex);
-  pool.Idle.wait(lock, [&] { return pool.Stopping || (pool.Queue.empty() && pool.Busy == 0); });
-}
 
 void StopTaskPool(TaskPool& pool) {
   std::vector<std::thread> workers;
@@ -89,7 +76,6 @@ void StopTaskPool(TaskPool& pool) {
     dropped.swap(pool.Queue);
   }
   pool.Work.notify_all();
-  pool.Idle.notify_all();
   for (std::thread& worker : workers) worker.join();
 }
 

@@ -24,9 +24,7 @@ using Task = std::function<void()>;
 struct TaskPool {
   std::mutex Mutex;
   std::condition_variable Work;  // a task queued, or stop
-  std::condition_variable Idle;  // a worker is done with a task
   std::deque<Task> Queue;
-  size_t Busy = 0;  // workers running a task
   bool Stopping = false;
   std::exception_ptr Failure;  // the first a task threw
   std::vector<std::thread> Workers;
@@ -41,14 +39,10 @@ struct TaskPool {
 // no more threads). The workers start with every signal blocked: signals
 // are the main thread's to take.
 size_t AddWorkers(TaskPool& pool, size_t count);
-size_t WorkerCount(TaskPool& pool);
 // Queues a task at the end, or, for a long one that must start now (a
 // form's thread), at the front.
 void SubmitTask(TaskPool& pool, Task task);
 void SubmitTaskFirst(TaskPool& pool, Task task);
-// Waits until the queue is empty and no task runs (for tests and for the
-// end of a run).
-void WaitForTasks(TaskPool& pool);
 // Drops the tasks not started, waits for those under way, joins the
 // workers. The pool takes no task after it.
 void StopTaskPool(TaskPool& pool);

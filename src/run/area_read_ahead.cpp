@@ -80,13 +80,11 @@ size_t RunThreads() {
   return std::min(CoreCount(), kDefaultThreadLimit);
 }
 
-bool RunThreadsGiven() { return GivenThreads() != 0; }
-
 bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t threads) {
   size_t workers = AddWorkers(tasks, threads > 1 ? threads - 1 : 0);
   if (workers == 0) return false;
   StartDirectoryPool(readAhead.Pool, tasks, workers,
-                     RunThreadsGiven() ? workers : kMostStatWorkers);
+                     GivenThreads() != 0 ? workers : kMostStatWorkers);
   return true;
 }
 

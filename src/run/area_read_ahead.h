@@ -25,9 +25,6 @@
 // else the number of cores, at most 8. 1: no read-ahead, and the forms
 // run in place.
 size_t RunThreads();
-// TFILE_THREADS set: the number of threads is exactly that, never grown
-// for a slow disk.
-bool RunThreadsGiven();
 
 struct AreaReadAhead {
   DirectoryPool Pool;

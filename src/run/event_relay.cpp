@@ -176,6 +176,8 @@ void RunForm(EventRelay& relay, size_t index) {
     if (finish && !failed) error = form.Finish();
   } catch (const std::bad_alloc&) {
     error = Error{ENOMEM, {}, Step::Write};
+  } catch (...) {
+    error = Error{EIO, {}, Step::Write};  // the thread must end as a failed form
   }
   std::lock_guard<std::mutex> lock(relay.Mutex);
   if (Failed(error)) relay.Failed[index] = true;
@@ -263,5 +265,3 @@ bool RelayFailed(const EventRelay& relay) {
     if (relay.Failed[i]) return true;
   return false;
 }
-
-bool RelayJoined(const EventRelay& relay) { return !relay.Started; }

@@ -73,5 +73,3 @@ Error FinishRelay(EventRelay& relay);
 void StopRelay(EventRelay& relay);
 // A form has failed (as its thread last saw; exact after SettleRelay).
 bool RelayFailed(const EventRelay& relay);
-// The threads have been joined: the forms' own state may be read again.
-bool RelayJoined(const EventRelay& relay);

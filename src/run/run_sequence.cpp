@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,8 @@ bool Produce(Run& run, std::string& failure) {
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
                AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard, tasks);
+  // What a task could not handle itself is the run's, as if met here.
+  if (std::exception_ptr thrown = TaskFailure(tasks)) std::rethrow_exception(thrown);
   // An input that could not be read, or a listing file that is an output,
   // ends the run like a write failure.
   if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {

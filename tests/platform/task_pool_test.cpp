@@ -10,22 +10,31 @@
 
 namespace {
 
+void WaitFor(const std::atomic<size_t>& count, size_t expected) {
+  while (count.load() < expected) std::this_thread::yield();
+}
+
 TEST(TaskPool, EveryTaskRunsOnceOnTheWorkers) {
   TaskPool pool;
   ASSERT_EQ(AddWorkers(pool, 4), 4u);
-  EXPECT_EQ(WorkerCount(pool), 4u);
   std::vector<std::atomic<int>> runs(1000);
-  for (size_t i = 0; i < runs.size(); ++i) SubmitTask(pool, [&runs, i] { ++runs[i]; });
-  WaitForTasks(pool);
+  std::atomic<size_t> done{0};
+  for (size_t i = 0; i < runs.size(); ++i)
+    SubmitTask(pool, [&runs, &done, i] {
+      ++runs[i];
+      ++done;
+    });
+  WaitFor(done, runs.size());
   for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
   // Tasks that queue tasks: the queue takes them while the pool runs.
-  std::atomic<int> inner{0};
+  std::atomic<size_t> inner{0};
   for (int i = 0; i < 10; ++i)
     SubmitTask(pool, [&] {
       for (int j = 0; j < 10; ++j) SubmitTask(pool, [&] { ++inner; });
     });
-  WaitForTasks(pool);
-  EXPECT_EQ(inner.load(), 100);
+  WaitFor(inner, 100);
+  StopTaskPool(pool);
+  EXPECT_EQ(inner.load(), 100u);
 }
 
 // Many tasks count one group down on several workers: the completion runs
@@ -37,7 +46,7 @@ TEST(TaskPool, TheCountdownCompletesOnceAfterTheLastTask) {
     Countdown countdown;
     constexpr size_t kTasks = 64;
     StartCountdown(countdown, kTasks);
-    std::atomic<size_t> done{0};
+    std::atomic<size_t> done{0}, over{0};
     std::atomic<int> completions{0};
     std::atomic<size_t> doneAtCompletion{0};
     for (size_t i = 0; i < kTasks; ++i)
@@ -47,8 +56,9 @@ TEST(TaskPool, TheCountdownCompletesOnceAfterTheLastTask) {
           doneAtCompletion = done.load();
           ++completions;
         }
+        ++over;
       });
-    WaitForTasks(pool);
+    WaitFor(over, kTasks);
     EXPECT_EQ(completions.load(), 1);
     EXPECT_EQ(doneAtCompletion.load(), kTasks);
   }
@@ -81,21 +91,18 @@ TEST(TaskPool, StopDropsTheQueueAndWaitsForTheRunningTask) {
   EXPECT_EQ(later.load(), 0);
   SubmitTask(pool, [&] { ++later; });
   EXPECT_EQ(later.load(), 0);
-  EXPECT_EQ(WorkerCount(pool), 0u);
   EXPECT_EQ(AddWorkers(pool, 1), 0u);
 }
 
 // A task that throws leaves the pool working; the first exception is kept.
 TEST(TaskPool, AFailedTaskIsKeptAndTheOthersRun) {
   TaskPool pool;
-  AddWorkers(pool, 2);
-  std::atomic<int> runs{0};
+  AddWorkers(pool, 1);  // in order: the last task runs after the others are over
+  std::atomic<size_t> runs{0};
   SubmitTask(pool, [] { throw std::runtime_error("first"); });
-  WaitForTasks(pool);
   SubmitTask(pool, [] { throw std::runtime_error("second"); });
   for (int i = 0; i < 20; ++i) SubmitTask(pool, [&] { ++runs; });
-  WaitForTasks(pool);
-  EXPECT_EQ(runs.load(), 20);
+  WaitFor(runs, 20);
   std::exception_ptr failure = TaskFailure(pool);
   ASSERT_TRUE(failure);
   try {
@@ -119,8 +126,10 @@ TEST(TaskPool, ALongTaskQueuedFirstStartsAheadOfTheQueue) {
     std::lock_guard<std::mutex> lock(orderMutex);
     order.push_back(-1);
   });
+  std::atomic<size_t> over{0};
+  SubmitTask(pool, [&] { ++over; });
   AddWorkers(pool, 1);
-  WaitForTasks(pool);
+  WaitFor(over, 1);
   EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2}));
 }
 

@@ -72,9 +72,7 @@ TEST(EventRelay, EveryFormGetsEveryEventInOrderWithItsTexts) {
   EventFeed relayed;
   relayed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
   Feed(relayed);
-  EXPECT_FALSE(RelayJoined(relay));
   EXPECT_FALSE(Failed(FinishRelay(relay)));
-  EXPECT_TRUE(RelayJoined(relay));
   EXPECT_FALSE(RelayFailed(relay));
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(seen[i], direct) << "form " << i;
@@ -146,7 +144,6 @@ TEST(EventRelay, StoppedEarlyNoFormFinishes) {
       feed.End();
     }
     StopRelay(relay);
-    EXPECT_TRUE(RelayJoined(relay));
     int before = events;
     feed.Start(1, "After");
     FinishRelay(relay);
