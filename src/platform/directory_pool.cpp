@@ -16,23 +16,20 @@ namespace {
 
 // A stat slower than this on average over a chunk waits for the disk, not
 // for a core: more of them in flight then pay.
-constexpr auto kSlowStat = std::chrono::microseconds(40);
+constexpr auto kSlowStat = std::chrono::microseconds(100);
 // An open slower than this waits for a share.
-constexpr auto kSlowOpen = std::chrono::microseconds(150);
+constexpr auto kSlowOpen = std::chrono::microseconds(300);
 
 // Held by each task of the pool, run or dropped: the pool goes only once
 // every one is over.
 struct TaskTicket {
   DirectoryPool& Pool;
-  explicit TaskTicket(DirectoryPool& pool) : Pool(pool) {
-    std::lock_guard<std::mutex> lock(pool.Mutex);
-    ++pool.Queued;
-  }
+  explicit TaskTicket(DirectoryPool& pool) : Pool(pool) { ++pool.Queued; }
   TaskTicket(const TaskTicket&) = delete;
   TaskTicket& operator=(const TaskTicket&) = delete;
   ~TaskTicket() {
-    std::lock_guard<std::mutex> lock(Pool.Mutex);
-    --Pool.Queued;
+    if (--Pool.Queued != 0) return;
+    std::lock_guard<std::mutex> lock(Pool.Mutex);  // so that the wait cannot miss it
     Pool.Changed.notify_all();
   }
 };
@@ -50,6 +47,7 @@ void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
 
 // Requests are slow: as many workers again, up to the limit.
 void AddStatWorkers(DirectoryPool& pool) {
+  pool.Slow = true;
   size_t now = pool.Workers.load();
   if (now >= pool.MostWorkers || pool.Stopping) return;
   std::lock_guard<std::mutex> lock(pool.GrowMutex);
@@ -179,9 +177,12 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
     MarkReady(pool, *prepared);
     return;
   }
-  // Parted so that every worker can take a share of one directory.
-  size_t part = std::clamp<size_t>(entries / std::max<size_t>(1, pool.Workers.load()), kLeastStatChunk,
-                                    kStatChunk);
+  // On a slow disk (workers were added) parted so that every worker can
+  // take a share of one directory; else in chunks that cost little to hand out.
+  size_t workers = pool.Workers.load();
+  size_t part = workers > pool.FirstWorkers
+                    ? std::clamp<size_t>(entries / workers, kLeastStatChunk, kStatChunk)
+                    : kStatChunk;
   size_t chunks = std::max<size_t>(1, (entries + part - 1) / part);
   prepared->ChunkSize = part;
   StartCountdown(prepared->Chunks, chunks);
@@ -208,6 +209,7 @@ void StartDirectoryPool(DirectoryPool& pool, TaskPool& tasks, size_t workers,
                         size_t mostWorkers) {
   pool.Tasks = &tasks;
   pool.Workers = workers;
+  pool.FirstWorkers = workers;
   pool.MostWorkers = std::max(workers, mostWorkers);
 }
 

@@ -12,8 +12,9 @@
 // Bounded: no more entries held than a limit (beyond one directory, which
 // may be of any size).
 //
-// The next areas' listing files are read whole into memory too (bounded in
-// bytes), so that the writer does not wait for each open and read.
+// On a slow host the next areas' listing files are read whole into memory
+// too (bounded in bytes), so that the writer does not wait for each open
+// and read.
 //
 // The number of stats in flight follows the disk: while stats are slow
 // (a network share, a spinning disk) workers are added, up to a limit,
@@ -47,7 +48,7 @@ constexpr size_t kMostStatWorkers = 63;
 
 // Bytes of listing files read ahead and not taken, at most; a larger file
 // is left for the writer.
-constexpr size_t kPreparedFileBytes = size_t{4} << 20;
+constexpr size_t kPreparedFileBytes = size_t{2} << 20;
 
 // A listing file read whole ahead of the writer.
 struct PreparedFile {
@@ -79,9 +80,14 @@ struct DirectoryPool {
   std::unordered_map<std::string, std::shared_ptr<PreparedDirectory>> Submitted;  // not taken
   size_t HeldEntries = 0;  // of directories read and not taken
   size_t HeldBytes = 0;    // of files read and not taken
-  size_t Queued = 0;       // tasks of this pool not yet over (run or dropped)
+  std::atomic<size_t> Queued{0};  // tasks of this pool not yet over (run or dropped)
   std::atomic<bool> Stopping{false};
   std::atomic<size_t> Workers{0};  // of the task pool, for the stats
+  size_t FirstWorkers = 0;
+  // The host answers slowly (a share): the listing files are worth reading
+  // ahead too. On a fast disk the writer opens them sooner than it could
+  // be handed them.
+  std::atomic<bool> Slow{false};
   size_t MostWorkers = 0;          // Workers may grow up to this while stats are slow
 
   DirectoryPool() = default;

@@ -40,10 +40,10 @@ void LookAheadAt(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& rec
   if (!hostPath.empty() &&
       ((cached && !cached->Facts.empty()) || IsSubmitted(readAhead.Pool, hostPath)))
     hostPath.clear();
-  // The listing: in a directory cached by now (listings kept together), or
-  // in the download directory submitted here.
+  // On a slow host, the listing: in a directory cached by now (listings
+  // kept together), or in the download directory submitted here.
   std::shared_ptr<PreparedFile> listing;
-  std::string listPath = PeekAreaListing(records, number);
+  std::string listPath = readAhead.Pool.Slow ? PeekAreaListing(records, number) : std::string();
   size_t cut = listPath.find_last_of('\\');
   std::string listHost = listPath.empty() ? std::string() : PeekHostDirectory(fs, listPath);
   if (!listHost.empty()) {
