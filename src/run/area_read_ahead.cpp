@@ -85,6 +85,9 @@ bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t thread
   if (workers == 0) return false;
   StartDirectoryPool(readAhead.Pool, tasks, workers,
                      GivenThreads() != 0 ? workers : kMostStatWorkers);
+  // For the tests: the host taken as slow from the start (listing files
+  // read ahead too), which a local disk never is.
+  if (GetEnvironment("TFILE_TEST_SLOW_HOST") == "1") readAhead.Pool.Slow = true;
   return true;
 }
 

@@ -83,13 +83,17 @@ Outcome ListBoard(const std::string& board, std::map<std::string, std::string> e
   return outcome;
 }
 
-// The same run with one thread, two, sixteen and the default.
+// The same run with one thread, two, sixteen and the default, and with
+// sixteen on a host taken as slow (the listing files read ahead as well).
 void ExpectSameWithAndWithoutThreads(const std::string& board,
                                      const std::map<std::string, std::string>& environment,
                                      Outcome& single) {
   single = ListBoard(board, environment, "1");
-  for (const char* threads : {"2", "16", ""}) {
-    Outcome pooled = ListBoard(board, environment, threads);
+  for (const char* threads : {"2", "16", "", "slow"}) {
+    std::map<std::string, std::string> pooledEnvironment = environment;
+    bool slow = std::string(threads) == "slow";
+    if (slow) pooledEnvironment["TFILE_TEST_SLOW_HOST"] = "1";
+    Outcome pooled = ListBoard(board, pooledEnvironment, slow ? "16" : threads);
     SCOPED_TRACE(std::string("TFILE_THREADS=") + threads);
     EXPECT_EQ(pooled.exitCode, single.exitCode);
     EXPECT_EQ(pooled.err, single.err);
