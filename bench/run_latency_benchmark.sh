@@ -7,7 +7,10 @@
 # reads of files remain. Each run is against a freshly mounted share; the
 # script prints, per kind and number of threads, the wall time, the
 # operations the share saw, and the ideal (operations x latency / requests
-# in flight) with the ratio to it.
+# in flight) with the ratio to it. The share costs something of its own
+# besides the wait (FUSE's round trips, on the cores the run shares): the
+# same run at no latency is timed too, and a second ratio takes it in
+# (wall / (ideal + the run at no latency)).
 #
 #   bench/run_latency_benchmark.sh [options]
 #     -b SHAPE       the board, AREASxFILES[,together] (default 2000x25)
@@ -81,10 +84,16 @@ if [ ! -f "$board/made.txt" ]; then
 fi
 epoch=$(awk -F= '/^SOURCE_DATE_EPOCH=/ { print $2 }' "$board/board.env")
 
-mount_share() {  # kind
+mount_share() {  # kind [latency]
   local extra=()
   [ "$1" = attributes ] && extra+=(--attributes-with-listing)
-  "$latency_fs" --latency-us "$latency" "${extra[@]}" "$board/c" "$mount" -o max_threads=128
+  "$latency_fs" --latency-us "${2:-$latency}" "${extra[@]}" "$board/c" "$mount" -o max_threads=128
+}
+
+run_board() {  # threads: runs tfile on the mounted share
+  local environment=(TFILE_DRIVE_C="$mount" SOURCE_DATE_EPOCH="$epoch" TZ=UTC)
+  [ "$1" != default ] && environment+=(TFILE_THREADS="$1")
+  (cd "$board" && env -u TFILE_THREADS "${environment[@]}" "$tfile" /Q > /dev/null)
 }
 
 operations() { head -1 "$mount/.operations"; }
@@ -93,33 +102,38 @@ echo "== $shape ($areas areas x $files files), $latency us per operation, $(npro
 rows=()
 for kind in plain attributes; do
   for threads in $thread_list; do
+    mount_share "$kind" 0
+    start=$(date +%s%N)
+    run_board "$threads"
+    bare=$(( $(date +%s%N) - start ))
+    fusermount3 -u "$mount"
     mount_share "$kind"
     before=$(operations)
-    environment=(TFILE_DRIVE_C="$mount" SOURCE_DATE_EPOCH="$epoch" TZ=UTC)
     in_flight=64  # the most the read-ahead keeps in flight on a slow share
-    if [ "$threads" != default ]; then
-      environment+=(TFILE_THREADS="$threads")
-      in_flight=$threads
-    fi
+    [ "$threads" != default ] && in_flight=$threads
     start=$(date +%s%N)
-    (cd "$board" && env -u TFILE_THREADS "${environment[@]}" "$tfile" /Q > /dev/null)
+    run_board "$threads"
     wall=$(( $(date +%s%N) - start ))
     done_ops=$(( $(operations) - before ))
     fusermount3 -u "$mount"
-    row=$(awk -v w="$wall" -v n="$done_ops" -v l="$latency" -v f="$in_flight" -v k="$kind" -v t="$threads" '
-      BEGIN { ideal = n * l / 1e6 / f; printf "| %-10s | %7s | %8.2f s | %9d | %8.2f s | %5.2f |", k, t, w / 1e9, n, ideal, w / 1e9 / ideal }')
+    row=$(awk -v w="$wall" -v b="$bare" -v n="$done_ops" -v l="$latency" -v f="$in_flight" -v k="$kind" -v t="$threads" '
+      BEGIN { ideal = n * l / 1e6 / f; printf "| %-10s | %7s | %8.2f s | %9d | %8.2f s | %5.2f | %8.2f s | %5.2f |", k, t, w / 1e9, n, ideal, w / 1e9 / ideal, b / 1e9, w / 1e9 / (ideal + b / 1e9) }')
     echo "$row"
     rows+=("$row")
   done
 done
-echo "== summary: ideal = operations x latency / requests in flight (64 at the default)"
-printf '| %-10s | %7s | %10s | %9s | %10s | %5s |\n' share threads wall operations ideal ratio
-printf '|%s|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..8})" \
+echo "== summary: ideal = operations x latency / requests in flight (64 at the default);"
+echo "   at 0 us: the same run on the share without the wait; the last ratio is wall / (ideal + it)"
+printf '| %-10s | %7s | %10s | %9s | %10s | %5s | %10s | %5s |\n' share threads wall operations ideal \
+  ratio "at 0 us" "ratio"
+printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..8})" \
   "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..10})" "$(printf -- '-%.0s' {1..11})" \
-  "$(printf -- '-%.0s' {1..6})"
+  "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..6})"
 printf '%s\n' "${rows[@]}"
 for row in "${rows[@]}"; do
   ratio=$(echo "$row" | awk -F'|' '{ gsub(/ /, "", $7); print $7 }')
+  with_bare=$(echo "$row" | awk -F'|' '{ gsub(/ /, "", $9); print $9 }')
   echo "   $(echo "$row" | awk -F'|' '{ gsub(/^ +| +$/, "", $2); gsub(/^ +| +$/, "", $3); print $2 ", threads " $3 }'):" \
-       "ratio $ratio (target at most 1.5): $(awk -v r="$ratio" 'BEGIN { print (r <= 1.5) ? "ok" : "MISSED" }')"
+       "ratio $ratio (target at most 1.5): $(awk -v r="$ratio" 'BEGIN { print (r <= 1.5) ? "ok" : "MISSED" }')," \
+       "with the share's own cost $with_bare"
 done

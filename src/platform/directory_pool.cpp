@@ -19,6 +19,8 @@ namespace {
 constexpr auto kSlowStat = std::chrono::microseconds(100);
 // An open slower than this waits for a share.
 constexpr auto kSlowOpen = std::chrono::microseconds(300);
+// What listing a directory may take per entry on a fast disk.
+constexpr auto kListingPerEntry = std::chrono::microseconds(2);
 
 // Held by each task of the pool, run or dropped: the pool goes only once
 // every one is over.
@@ -156,7 +158,7 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
       auto start = std::chrono::steady_clock::now();
       ok = ReadDirectoryApart(prepared->HostPath, *directory, prepared->Directory);
       auto spent = std::chrono::steady_clock::now() - start;
-      if (ok && spent > kSlowOpen + kSlowStat * directory->Entries.size()) AddStatWorkers(pool);
+      if (ok && spent > kSlowOpen + kListingPerEntry * directory->Entries.size()) AddStatWorkers(pool);
     } catch (const std::bad_alloc&) {
       // Memory running out is for the writer to meet, in its order.
     }
