@@ -40,10 +40,12 @@ add_dependencies(tfile tfile_manpage)
 install(FILES ${TFILE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Documentation, laid out as in the source tree so that the README's
-# relative links resolve where it is installed: README.md and the sample
-# TFILE.CFG at the top, every docs/*.md under docs/, and the nightly job
-# examples (systemd service and timer, crontab) under examples/nightly/.
-install(FILES README.md examples/sample/TFILE.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# relative links resolve where it is installed: a README written for the
+# installed program at the top, every docs/*.md under docs/, the commented
+# TFILE.CFG template under examples/ and the nightly job examples (systemd
+# service and timer, crontab) under examples/nightly/.
+install(FILES cmake/installed-README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md)
+install(FILES examples/TFILE.CFG DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 file(GLOB TFILE_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md)
 install(FILES ${TFILE_DOC_PAGES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # The pictures the README shows.

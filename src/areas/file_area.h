@@ -19,6 +19,7 @@ enum class AreaSkipReason {
   EmptyName,         // the record's name is empty
   ListingMissing,    // its listing file is missing (or not named)
   DirectoryMissing,  // its download directory is missing
+  ListingIsDirectory,  // its listing file names a directory (told by the check)
   ReadFailed,        // not left out: the run ends at the read failure
 };
 

@@ -19,6 +19,7 @@ const char* SkipReasonText(AreaSkipReason reason) {
     case AreaSkipReason::EmptyName: return "the record's name is empty";
     case AreaSkipReason::ListingMissing: return "its listing file is missing";
     case AreaSkipReason::DirectoryMissing: return "its download directory is missing";
+    case AreaSkipReason::ListingIsDirectory: return "its listing file is a directory";
     case AreaSkipReason::ReadFailed: return "an input of it cannot be read";
   }
   return "";
@@ -51,6 +52,12 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   if (!directory.Present) return AreaSkipReason::DirectoryMissing;
   if (!listing.Present || !hasListPath) return AreaSkipReason::ListingMissing;
   return AreaSkipReason::None;
+}
+
+bool ListingIsADirectory(FileSystem& fs, const FileArea& area) {
+  FoundEntry found;
+  return !area.ListPath.empty() &&
+         FindFirst(fs, area.ListPath, kAttributeAll, found) == kDosOk && found.IsDirectory;
 }
 
 std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber) {

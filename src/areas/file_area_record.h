@@ -35,6 +35,10 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
 // area's look-ups will use it (upper-cased, ending in "\"), read without
 // checks and without changing the record file; "" when there is none.
 // For reading the directory ahead.
+// Whether the listing file that ReadFileArea found present is a directory,
+// which no reader can read as a listing.
+bool ListingIsADirectory(FileSystem& fs, const FileArea& area);
+
 std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber);
 // The listing file's DOS path as the record holds it, or "" (read-ahead).
 std::string PeekAreaListing(const RecordFile& records, int16_t areaNumber);

@@ -152,7 +152,8 @@ void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSki
                    const FileArea& area) {
   std::string dos = check.FileCfgPath;
   LookFor kind = LookFor::File;
-  if (reason == AreaSkipReason::ListingMissing) dos = area.ListPath;
+  if (reason == AreaSkipReason::ListingMissing || reason == AreaSkipReason::ListingIsDirectory)
+    dos = area.ListPath;
   if (reason == AreaSkipReason::DirectoryMissing) {
     dos = area.FilePath;
     kind = LookFor::Directory;

@@ -23,9 +23,34 @@ std::string AreaRanges(const std::vector<int16_t>& areas) {
   return text;
 }
 
+namespace {
+
+// Skipped areas next to each other in the report, for the same reason and
+// at the same place (INCLUDE 1-20 on a board of 3 records): one line.
+bool SameSkip(const Finding& a, const Finding& b) {
+  return a.Kind == FindingKind::Skipped && b.Kind == FindingKind::Skipped &&
+         a.Areas.size() == 1 && b.Areas.size() == 1 && a.Detail == b.Detail &&
+         a.DosName == b.DosName && a.HostPath == b.HostPath;
+}
+
+}  // namespace
+
 std::string ReportText(const CheckReport& report) {
   std::string text;
-  for (const Finding& finding : report.Findings) {
+  const std::vector<Finding>& findings = report.Findings;
+  for (size_t i = 0; i < findings.size(); ++i) {
+    const Finding& finding = findings[i];
+    size_t end = i + 1;
+    while (end < findings.size() && SameSkip(finding, findings[end])) ++end;
+    if (end - i > 1) {
+      std::vector<int16_t> areas;
+      for (size_t k = i; k < end; ++k) areas.push_back(findings[k].Areas.front());
+      text += std::string(FindingKindName(finding.Kind)) + " areas " + AreaRanges(areas) + ": " +
+              Shown(finding.DosName) + " (" + Shown(finding.HostPath) + "): " + finding.Detail +
+              '\n';
+      i = end - 1;
+      continue;
+    }
     text += FindingKindName(finding.Kind);
     text += " area " + std::to_string(finding.Areas.front()) + ": " + Shown(finding.DosName) +
             " (" + Shown(finding.HostPath) + "): " + finding.Detail;

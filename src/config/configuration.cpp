@@ -1,5 +1,6 @@
 #include "config/configuration.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,21 +14,10 @@
 
 namespace {
 
-enum class KeywordKind {
-  AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
-  CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, None,
-};
-
-struct KeywordSpelling {
-  std::string_view Word;
-  KeywordKind Keyword;
-};
-
 // Every keyword the file knows, in one table: a line that matches none of
-// them is warned about. No keyword begins with another, so a line matches
-// at most one.
-constexpr KeywordSpelling kKeywords[] = {
+// them is warned about, and --help and the manual name each. No keyword
+// begins with another, so a line matches at most one.
+constexpr ConfigurationKeyword kKeywords[] = {
     {"ALLFILES", KeywordKind::AllFiles},
     {"NEWFILES", KeywordKind::NewFiles},
     {"HEADER", KeywordKind::Header},
@@ -47,7 +37,7 @@ constexpr KeywordSpelling kKeywords[] = {
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
-  for (const KeywordSpelling& spelling : kKeywords) {
+  for (const ConfigurationKeyword& spelling : kKeywords) {
     if (UpperText(line.substr(0, spelling.Word.size())) == spelling.Word) {
       value = line.substr(std::min(line.size(), spelling.Word.size()));
       return spelling.Keyword;
@@ -56,26 +46,87 @@ KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
   return KeywordKind::None;
 }
 
-// Kept whole: a name cut to 80 characters would name another file.
-std::string TextValue(std::string_view value) { return TrimSpaces(UpperText(value)); }
+// The edit distance of two words, for the keyword a misspelt one means.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
 
-// The names of the newer forms keep their case: an existing file is found
-// without regard to it, a new one is created as written.
-std::string NameValue(std::string_view value) { return TrimSpaces(value); }
-
-uint8_t NumberValue(std::string_view value) {
-  return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));
+// The keyword nearest to the line's first word, when it is near enough to
+// be a slip of the keyboard: "" otherwise.
+std::string_view NearestKeyword(std::string_view line) {
+  size_t end = line.find_first_of(" \t=");
+  std::string word = UpperText(line.substr(0, end == std::string_view::npos ? line.size() : end));
+  std::string_view best;
+  size_t bestDistance = word.size() < 5 ? 1 : 2;
+  for (const ConfigurationKeyword& keyword : kKeywords) {
+    size_t distance = EditDistance(word, keyword.Word);
+    if (distance <= bestDistance && (best.empty() || distance < bestDistance)) {
+      best = keyword.Word;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 // Where a line stands, for its warnings: "TFILE.CFG line 3".
 struct LineContext {
   const std::string& FileName;
   int Number;
+  std::string_view Line;
   std::vector<std::string>& Warnings;
   void Warn(const std::string& text) const {
     Warnings.push_back(FileName + " line " + std::to_string(Number) + ": " + text);
   }
+  // With the line itself: "TFILE.CFG line 3: \"ALLFILES = X\": ...".
+  void WarnAboutLine(const std::string& text) const {
+    Warn("\"" + std::string(Line) + "\": " + text);
+  }
 };
+
+// A name is used as written, but these are most likely a separator or a
+// comment that TFILE.CFG does not have, taken into the name.
+void CheckName(const LineContext& context, const std::string& name) {
+  std::string problem;
+  if (name.starts_with("=")) {
+    problem = "begins with \"=\" (no \"=\" is needed after the keyword)";
+  } else if (name.find('\t') != std::string::npos) {
+    problem = "holds a tab (only blanks part a keyword from its value)";
+  } else if (name.find(" ;") != std::string::npos) {
+    problem = "holds \" ;\" (a comment must stand on a line of its own)";
+  }
+  if (!problem.empty())
+    context.WarnAboutLine("the name \"" + name + "\" " + problem + "; it is used as it stands");
+}
+
+// Kept whole: a name cut to 80 characters would name another file.
+std::string TextValue(const LineContext& context, std::string_view value) {
+  std::string name = TrimSpaces(UpperText(value));
+  CheckName(context, name);
+  return name;
+}
+
+// The names of the newer forms keep their case: an existing file is found
+// without regard to it, a new one is created as written.
+std::string NameValue(const LineContext& context, std::string_view value) {
+  std::string name = TrimSpaces(value);
+  CheckName(context, name);
+  return name;
+}
+
+uint8_t NumberValue(std::string_view value) {
+  return static_cast<uint8_t>(ParseNumber(TrimSpaces(value)));
+}
 
 void CheckNumber(const LineContext& context, const char* keyword, std::string_view value) {
   std::string text = TrimSpaces(value);
@@ -95,26 +146,43 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
   if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
 }
 
+// The lines whose values are checked after the file: the last of each.
+struct LinesOfNote {
+  int CounterLength = 0;
+  int Header = 0;
+  int Footer = 0;
+  std::string HeaderLine;
+  std::string FooterLine;
+};
+
 void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included,
-               const LineContext& context, int& counterLengthLine) {
+               const LineContext& context, LinesOfNote& noted) {
   std::string_view value;
   switch (MatchKeyword(line, value)) {
-    case KeywordKind::AllFiles: settings.AllFilesName = TextValue(value); break;
-    case KeywordKind::NewFiles: settings.NewFilesName = TextValue(value); break;
-    case KeywordKind::Header: settings.HeaderName = TextValue(value); break;
-    case KeywordKind::Footer: settings.FooterName = TextValue(value); break;
+    case KeywordKind::AllFiles: settings.AllFilesName = TextValue(context, value); break;
+    case KeywordKind::NewFiles: settings.NewFilesName = TextValue(context, value); break;
+    case KeywordKind::Header:
+      settings.HeaderName = TextValue(context, value);
+      noted.Header = context.Number;
+      noted.HeaderLine = line;
+      break;
+    case KeywordKind::Footer:
+      settings.FooterName = TextValue(context, value);
+      noted.Footer = context.Number;
+      noted.FooterLine = line;
+      break;
     case KeywordKind::StripLeadingSpaces: settings.StripLeadingSpaces = true; break;
     case KeywordKind::NewDays:
       CheckNumber(context, "NEWDAYS", value);
       settings.NewDays = NumberValue(value);
       break;
     // Kept whole, like the full path made from it: cut, it could name another directory.
-    case KeywordKind::ProboardPath: settings.FileCfgPath = TrimSpaces(UpperText(value)); break;
+    case KeywordKind::ProboardPath: settings.FileCfgPath = TextValue(context, value); break;
     case KeywordKind::CdromRaCompatible: settings.CdRomRaCompatible = true; break;
     case KeywordKind::CounterLength:
       CheckNumber(context, "COUNTER_LENGTH", value);
       settings.CounterLength = NumberValue(value);
-      counterLengthLine = context.Number;
+      noted.CounterLength = context.Number;
       break;
     case KeywordKind::Include:
       included = true;
@@ -125,14 +193,18 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
       CheckSelection(context, "EXCLUDE", TrimSpaces(value), false);
       ExcludeAreas(areas, TrimSpaces(value));
       break;
-    case KeywordKind::Utf8AllFiles: settings.Utf8AllFilesName = NameValue(value); break;
-    case KeywordKind::Utf8NewFiles: settings.Utf8NewFilesName = NameValue(value); break;
-    case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(value); break;
-    case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(value); break;
+    case KeywordKind::Utf8AllFiles: settings.Utf8AllFilesName = NameValue(context, value); break;
+    case KeywordKind::Utf8NewFiles: settings.Utf8NewFilesName = NameValue(context, value); break;
+    case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(context, value); break;
+    case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(context, value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
-    case KeywordKind::None:
-      context.Warn("\"" + std::string(line) + "\" matches no keyword; the line is ignored");
+    case KeywordKind::None: {
+      std::string text = "\"" + std::string(line) + "\" matches no keyword; the line is ignored";
+      std::string_view nearest = NearestKeyword(line);
+      if (!nearest.empty()) text += "; did you mean " + std::string(nearest) + "?";
+      context.Warn(text);
       break;
+    }
   }
 }
 
@@ -158,7 +230,8 @@ std::string ProboardNotFound(FileSystem& fs, const std::string& proboardPath,
 }
 
 // The ProBoard directory from PROBOARD_PATH, else from PROBOARD.
-bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor) {
+bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedFor,
+                    bool& relative) {
   std::string proboardPath = settings.FileCfgPath;
   PathCheck check = CheckDirectory(fs, proboardPath);
   settings.FileCfgPath = check.Path;
@@ -166,36 +239,46 @@ bool LocateProboard(ListSettings& settings, FileSystem& fs, std::string& lookedF
   std::string variable = GetEnvironment("PROBOARD");
   check = CheckDirectory(fs, variable);
   settings.FileCfgPath = check.Path;
-  if (!check.Present) lookedFor = ProboardNotFound(fs, proboardPath, variable);
+  if (!check.Present) {
+    lookedFor = ProboardNotFound(fs, proboardPath, variable);
+    relative = IsRelativeDosName(proboardPath) || IsRelativeDosName(variable);
+  }
   return check.Present;
+}
+
+// A HEADER or FOOTER that names no file that can be read.
+void CheckFrameFile(FileSystem& fs, const std::string& fileName, int lineNumber,
+                    const std::string& line, const std::string& name, const char* what,
+                    std::vector<std::string>& warnings) {
+  // A file that is there but cannot be read stops the run by itself.
+  if (name.empty() || Failed(fs.Failure)) return;
+  LineContext{fileName, lineNumber, line, warnings}.WarnAboutLine(
+      DescribeLookup(fs, name, LookFor::File) + "; no " + what + " is copied");
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+std::span<const ConfigurationKeyword> ConfigurationKeywords() { return kKeywords; }
+
+bool IsRelativeDosName(std::string_view name) {
+  return !name.empty() && name[0] != '\\' && name[0] != '/' && !(name.size() >= 2 && name[1] == ':');
+}
+
 ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
                                       const ClockReading& today, int16_t& startupError) {
   ConfigurationReport report;
-  settings.FileCfgPath.clear();
-  settings.AllFilesName.clear();
-  settings.NewFilesName.clear();
-  settings.HeaderName.clear();
-  settings.FooterName.clear();
-  settings.CdRomRaCompatible = false;
-  settings.StripLeadingSpaces = false;
-  settings.NewDays = 0;
-  settings.CounterLength = 0;
-  settings.Utf8AllFilesName.clear();
-  settings.Utf8NewFilesName.clear();
-  settings.HtmlDirName.clear();
-  settings.JsonCatalogueName.clear();
-  settings.IndentedContinuations = false;
+  // Every setting from its default; only what the command line chose stays.
+  ListSettings fresh;
+  fresh.ConfigFileName = settings.ConfigFileName;
+  fresh.Quiet = settings.Quiet;
+  settings = fresh;
   areas = AreaList{};
   bool included = false;
 
   int lineNumber = 0;
-  int counterLengthLine = 0;
+  LinesOfNote noted;
   TextReader reader;
   OpenTextReader(fs, settings.ConfigFileName, reader);
   do {
@@ -205,15 +288,14 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     std::string line = TrimSpaces(raw);
     if (line.empty() || line[0] == ';') continue;
     ApplyLine(settings, areas, line, included,
-              LineContext{settings.ConfigFileName, lineNumber, report.Warnings},
-              counterLengthLine);
+              LineContext{settings.ConfigFileName, lineNumber, line, report.Warnings}, noted);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
   NoteReadFailure(fs.Failure, reader.Failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (settings.CounterLength > kWidestCounter) {
-    LineContext{settings.ConfigFileName, counterLengthLine, report.Warnings}.Warn(
+    LineContext{settings.ConfigFileName, noted.CounterLength, "", report.Warnings}.Warn(
         "COUNTER_LENGTH " + std::to_string(settings.CounterLength) + " is above " +
         std::to_string(kWidestCounter) + ": the description column is " +
         std::to_string(settings.DescriptionWidth) +
@@ -228,13 +310,14 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
                        ") has no INCLUDE line";
   }
 
-  if (LocateProboard(settings, fs, report.LookedFor)) {
+  if (LocateProboard(settings, fs, report.LookedFor, report.RelativeName)) {
     // Kept whole: a path cut to 80 characters would name another file.
     PathCheck check = CheckFile(fs, settings.FileCfgPath + "FILECFG.PRO");
     settings.FileCfgPath = check.Path;
     if (!check.Present) {
       startupError = 2;
       report.LookedFor = DescribeLookup(fs, settings.FileCfgPath, LookFor::File);
+      report.RelativeName = IsRelativeDosName(settings.FileCfgPath);
     }
   } else {
     startupError = 1;
@@ -244,6 +327,12 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
   if (settings.AllFilesName.empty()) settings.AllFilesName = "ALLFILES.TXT";
   settings.UseHeader = !settings.HeaderName.empty() && FileExists(fs, settings.HeaderName);
   settings.UseFooter = !settings.FooterName.empty() && FileExists(fs, settings.FooterName);
+  if (!settings.UseHeader)
+    CheckFrameFile(fs, settings.ConfigFileName, noted.Header, noted.HeaderLine,
+                   settings.HeaderName, "header", report.Warnings);
+  if (!settings.UseFooter)
+    CheckFrameFile(fs, settings.ConfigFileName, noted.Footer, noted.FooterLine,
+                   settings.FooterName, "footer", report.Warnings);
   settings.NewerThan = ComputeNewerThan(settings.MakeNewFiles, settings.NewDays, today);
   settings.WebHasCutoff = settings.NewDays != 0;
   settings.WebNewerThan = settings.MakeNewFiles ? settings.NewerThan

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -156,30 +158,42 @@ bool CellsDiffer(const Console& console, const ScreenCell& a, const ScreenCell& 
   return console.Colour && (a.Fg != b.Fg || a.Bg != b.Bg);
 }
 
+int VisibleColumns(const Console& console) {
+  return std::clamp(console.Columns, 1, kScreenColumns);
+}
+
 // Sends the cells that differ from what the terminal shows, row by row, and
-// puts the terminal's cursor where the model has it.
+// puts the terminal's cursor where the model has it. Only the columns the
+// terminal has are sent: past its last one a terminal would wrap.
 void SendChanges(Console& console) {
+  const int columns = VisibleColumns(console);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenColumns; ++c) {
+    for (int c = 0; c < columns; ++c) {
       const ScreenCell& cell = console.Cells[r][c];
       ScreenCell& seen = console.Shown[r][c];
       if (!CellsDiffer(console, cell, seen)) continue;
       MoveTerminalCursor(console, c + 1, r + 1);
       SendColours(console, cell.Fg, cell.Bg);
-      AppendCp437Glyph(console.Pending, cell.Ch, console.Utf8);
+      AppendScreenGlyph(console, console.Pending, cell.Ch);
       seen = cell;
       // After the last column terminals differ in where the cursor is.
-      console.ShownColumn = c + 1 < kScreenColumns ? c + 2 : 0;
+      console.ShownColumn = c + 1 < columns ? c + 2 : 0;
     }
   }
-  MoveTerminalCursor(console, console.Column, console.Row);
+  MoveTerminalCursor(console, std::min(console.Column, columns), console.Row);
 }
 
-// After the process was continued: nothing of what the terminal shows is
-// known any more, so erase it and send every cell that is not blank.
+// After the process was continued, or the terminal changed its width:
+// nothing of what the terminal shows is known any more, so erase it and
+// send every cell that is not blank.
 void SendScreen(Console& console) {
-  if (gRedrawScreen) {
+  if (console.Fd >= 0) {
+    int columns = TerminalColumns(console.Fd);
+    if (columns > 0 && columns != console.Columns) ConsoleResize(console, columns);
+  }
+  if (gRedrawScreen || console.RedrawPending) {
     gRedrawScreen = 0;
+    console.RedrawPending = false;
     console.Pending += kResetAttributes;
     console.ShownFg = -1;
     console.ShownBg = -1;
@@ -193,12 +207,17 @@ void SendScreen(Console& console) {
   SendChanges(console);
 }
 
+// The rows of the screen as lines of a log: blank rows at the end dropped,
+// and a run of blank rows (the screen's layout) kept as one.
 void AppendFinalScreen(Console& console) {
   int lastRow = kScreenRows;
   while (lastRow > 0 && ScreenRowText(console, lastRow).empty()) --lastRow;
   for (int row = 1; row <= lastRow; ++row) {
+    if (row > 1 && ScreenRowText(console, row).empty() &&
+        ScreenRowText(console, row - 1).empty())
+      continue;
     for (char ch : ScreenRowText(console, row))
-      AppendCp437Glyph(console.Pending, static_cast<uint8_t>(ch), console.Utf8);
+      AppendScreenGlyph(console, console.Pending, static_cast<uint8_t>(ch));
     console.Pending += '\n';
   }
 }
@@ -208,28 +227,104 @@ bool NamesUtf8(std::string_view locale) {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+std::string_view DecidingLocale(std::string_view lcAll, std::string_view lcCtype,
+                                std::string_view lang) {
+  for (std::string_view value : {lcAll, lcCtype, lang})
+    if (!value.empty()) return value;
+  return {};
+}
+
+// "en_US.CP437", "de_DE.IBM437@euro", "C.437": the code page itself.
+bool NamesCodePage(std::string_view locale, std::string_view number) {
+  size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string charset = AsciiLower(locale.substr(dot + 1, locale.find('@', dot) - dot - 1));
+  for (std::string_view prefix : {"cp", "ibm-", "ibm"}) {
+    if (charset.starts_with(prefix)) {
+      charset.erase(0, prefix.size());
+      break;
+    }
+  }
+  return charset == number;
+}
+
+// Frame lines of the code page's box-drawing glyphs, in ASCII.
+char AsciiOfGlyph(char32_t code) {
+  if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code == 0x2502 || code == 0x2551) return '|';
+  if (code == 0x2500 || code == 0x2550) return '-';
+  if (code >= 0x2500 && code <= 0x256C) return '+';
+  return '?';
+}
+
 }  // namespace
 
+const ScreenCodePage& Cp437Screen() {
+  static const ScreenCodePage page{"437", Cp437ToUnicode};
+  return page;
+}
+
+void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch) {
+  switch (console.Charset) {
+    case ConsoleCharset::Utf8:
+      AppendBmpAsUtf8(out, console.CodePage->Glyph(ch));
+      return;
+    case ConsoleCharset::CodePage:
+      // The C1 range and the controls could act on a terminal.
+      out += ch < 32 || ch == 127 || (ch >= 0x80 && ch <= 0x9F) ? '?' : static_cast<char>(ch);
+      return;
+    case ConsoleCharset::Ascii:
+      out += ch < 32 || ch == 127 ? '?' : AsciiOfGlyph(console.CodePage->Glyph(ch));
+      return;
+  }
+}
+
 bool IsUtf8Locale(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
-  for (std::string_view value : {lcAll, lcCtype, lang})
-    if (!value.empty()) return NamesUtf8(value);
-  return false;
+  return NamesUtf8(DecidingLocale(lcAll, lcCtype, lang));
+}
+
+ConsoleCharset LocaleCharset(std::string_view lcAll, std::string_view lcCtype,
+                             std::string_view lang, const ScreenCodePage& page) {
+  std::string_view locale = DecidingLocale(lcAll, lcCtype, lang);
+  if (NamesUtf8(locale)) return ConsoleCharset::Utf8;
+  if (NamesCodePage(locale, page.Number)) return ConsoleCharset::CodePage;
+  return ConsoleCharset::Ascii;
 }
 
 void ConsoleStart(Console& console, int fd) {
   bool terminal = fd >= 0 && isatty(fd) == 1 && GetEnvironment("TERM") != "dumb";
-  bool utf8 = IsUtf8Locale(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
-                           GetEnvironment("LANG"));
-  ConsoleStartWith(console, terminal ? ConsoleMode::Terminal : ConsoleMode::Plain, fd, utf8,
+  ConsoleStartWith(console, terminal ? ConsoleMode::Terminal : ConsoleMode::Plain, fd, false,
                    GetEnvironment("NO_COLOR").empty());
+  ConsoleUseCodePage(console, *console.CodePage);
+  if (terminal && TerminalColumns(fd) > 0) console.Columns = TerminalColumns(fd);
+}
+
+void ConsoleSetCharset(Console& console, ConsoleCharset charset) { console.Charset = charset; }
+
+void ConsoleUseCodePage(Console& console, const ScreenCodePage& page) {
+  console.CodePage = &page;
+  console.Charset = LocaleCharset(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
+                                  GetEnvironment("LANG"), page);
 }
 
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8, bool colour) {
   console = Console{};
   console.Mode = mode;
   console.Fd = fd;
-  console.Utf8 = utf8;
+  console.Charset = utf8 ? ConsoleCharset::Utf8 : ConsoleCharset::CodePage;
   console.Colour = colour;
+}
+
+void ConsoleResize(Console& console, int columns) {
+  if (columns <= 0 || columns == console.Columns) return;
+  console.Columns = columns;
+  console.RedrawPending = true;
+}
+
+int TerminalColumns(int fd) {
+  struct winsize size {};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 void ConsoleClearScreen(Console& console) {
@@ -242,6 +337,7 @@ void ConsoleClearScreen(Console& console) {
   // The terminal erases in its current background, so set the colours first.
   SendColours(console, console.Fg, console.Bg);
   console.Pending += "\x1b[2J\x1b[1;1H";
+  console.RedrawPending = false;  // the clear draws from nothing anyway
   std::memcpy(console.Shown, console.Cells, sizeof console.Shown);
   console.ShownColumn = 1;
   console.ShownRow = 1;
@@ -283,7 +379,7 @@ void ConsoleWrite(Console& console, std::string_view text) {
         break;
       default:
         PutCell(console, ch);
-        if (direct) AppendCp437Glyph(console.Pending, ch, console.Utf8);
+        if (direct) AppendScreenGlyph(console, console.Pending, ch);
         break;
     }
   }
@@ -295,7 +391,7 @@ void ConsoleWriteGlyphs(Console& console, std::string_view text) {
   for (char raw : text) {
     uint8_t ch = static_cast<uint8_t>(raw);
     PutCell(console, ch);
-    if (direct) AppendCp437Glyph(console.Pending, ch, console.Utf8);
+    if (direct) AppendScreenGlyph(console, console.Pending, ch);
   }
   if (direct) SendPending(console);
 }

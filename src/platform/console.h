@@ -16,6 +16,19 @@ constexpr int kScreenRows = 25;
 
 enum class ConsoleMode { Memory, Terminal, Plain };
 
+// How the screen's bytes reach the user: in a UTF-8 locale as the glyphs of
+// the code page; in a locale whose character set is that code page as the
+// bytes; otherwise as plain ASCII (frame lines as |, - and +, "?" for the
+// rest), so that a log under cron holds no byte a tool takes for binary.
+enum class ConsoleCharset { Utf8, CodePage, Ascii };
+
+// The screen's code page: how a locale names it, and the glyph of each byte.
+struct ScreenCodePage {
+  std::string_view Number;       // "437": a character set CP437, IBM437 or 437
+  char32_t (*Glyph)(uint8_t ch);  // the Unicode code point the screen shows
+};
+const ScreenCodePage& Cp437Screen();
+
 struct ScreenCell {
   uint8_t Ch = ' ';
   uint8_t Fg = 7;
@@ -29,10 +42,15 @@ struct Console {
   uint8_t Fg = 7;
   uint8_t Bg = 0;
   ConsoleMode Mode = ConsoleMode::Memory;
-  bool Utf8 = false;     // translate CP437 to UTF-8 when writing out
+  ConsoleCharset Charset = ConsoleCharset::CodePage;
+  const ScreenCodePage* CodePage = &Cp437Screen();
   bool Colour = true;    // false under NO_COLOR: layout kept, no colours
   bool Cleared = false;  // the screen has been cleared once
   bool CursorHidden = false;
+  // The terminal's width: a narrower one shows the screen clipped to it,
+  // so that no row wraps into the next.
+  int Columns = kScreenColumns;
+  bool RedrawPending = false;  // the width changed: draw everything anew
   int Fd = -1;           // where output goes; -1 keeps it in `emitted`
   std::string Emitted;   // bytes written so far when fd is -1
   std::string Pending;   // bytes not yet flushed
@@ -46,12 +64,29 @@ struct Console {
 
 // Decides the mode from fd (isatty, TERM), the locale and NO_COLOR.
 void ConsoleStart(Console& console, int fd);
-// Memory, Terminal or Plain with explicit choices (tests).
+// Memory, Terminal or Plain with explicit choices (tests); utf8 false
+// writes the code page's bytes.
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8,
                       bool colour);
+void ConsoleSetCharset(Console& console, ConsoleCharset charset);
+// The board's code page for the screen, the charset decided anew from the
+// locale for it (ConsoleStart takes code page 437).
+void ConsoleUseCodePage(Console& console, const ScreenCodePage& page);
 // Whether the locale asks for UTF-8: the first of LC_ALL, LC_CTYPE and LANG
 // that is not empty decides.
 bool IsUtf8Locale(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
+// The charset of the locale (the same variables) for a screen in `page`.
+ConsoleCharset LocaleCharset(std::string_view lcAll, std::string_view lcCtype,
+                             std::string_view lang, const ScreenCodePage& page);
+// Appends one screen byte as the console's charset has it; a control code
+// never goes out as itself.
+void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch);
+
+// The terminal is now `columns` wide (from TIOCGWINSZ, after SIGWINCH):
+// the next flush draws the screen anew, clipped to that width.
+void ConsoleResize(Console& console, int columns);
+// The width of the terminal on fd, or 0 when it does not say.
+int TerminalColumns(int fd);
 
 void ConsoleClearScreen(Console& console);
 void ConsoleSetForeground(Console& console, uint8_t colour);

@@ -189,8 +189,10 @@ void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8) {
     out += control ? '?' : static_cast<char>(ch);
     return;
   }
-  // Every glyph lies in the Basic Multilingual Plane: at most three bytes.
-  char32_t code = Cp437ToUnicode(ch);
+  AppendBmpAsUtf8(out, Cp437ToUnicode(ch));
+}
+
+void AppendBmpAsUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {

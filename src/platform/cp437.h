@@ -16,6 +16,10 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // control sequence.
 void AppendCp437Glyph(std::string& out, uint8_t ch, bool utf8);
 
+// Appends a code point of the Basic Multilingual Plane (every glyph of a
+// code page lies there) as UTF-8.
+void AppendBmpAsUtf8(std::string& out, char32_t code);
+
 // The CP437 byte whose glyph is the code point, or -1 when the code page has
 // none. ASCII maps to itself; the control-code glyphs (a smiley, a note) are
 // not taken back, so that no translated text holds a line end or a bell.

@@ -16,6 +16,17 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
+std::string HostParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string HostBaseOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string DriveVariable(char letter, std::string& value) {
   char upper = AsciiUpper(letter);
   char lower = AsciiLower(upper);

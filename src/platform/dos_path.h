@@ -18,6 +18,10 @@ HostName SplitDosName(std::string_view dosName);
 
 // directory + "/" + name, without doubling a final "/".
 std::string JoinHostPath(const std::string& directory, const std::string& name);
+// The directory a host path lies in ("." for a bare name, "/" at the root)
+// and its last component.
+std::string HostParentOf(const std::string& path);
+std::string HostBaseOf(const std::string& path);
 
 // The host directory a drive letter maps to, or "" when none is set.
 std::string DriveMapping(char letter);

@@ -13,8 +13,7 @@ std::atomic<int> gMask{-1};
 
 void ReadFileModeMask() {
   if (gMask.load() >= 0) return;
-  mode_t mask = umask(0);
-  umask(mask);
+  mode_t mask = umask(0); umask(mask);  // the one read, before any thread
   gMask.store(static_cast<int>(mask));
 }
 

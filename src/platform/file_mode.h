@@ -1,7 +1,7 @@
 #pragma once
 // The process's file mode mask, read once in main before any thread starts
-// and never changed again: umask() can only be read by setting it, which
-// from several threads could leave the mask at 0 for good.
+// and never changed again: the mask can only be read by setting it, which
+// from several threads could leave it at 0 for good.
 
 #include <sys/types.h>
 

@@ -1,6 +1,5 @@
 #include "platform/output_commit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -9,14 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <filesystem>
-#include <set>
-#include <string_view>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <thread>
 
+#include "platform/ascii.h"
+#include "platform/commit_journal.h"
+#include "platform/directory_tree.h"
+#include "platform/dos_path.h"
 #include "platform/environment.h"
 #include "platform/file_mode.h"
-#include "platform/remove_paths.h"
+#include "platform/stop_flag.h"
 #include "platform/termination.h"
 #include "platform/write_all.h"
 
@@ -25,41 +31,28 @@ namespace {
 constexpr char kLockName[] = ".tfile.lock";
 constexpr char kJournalName[] = ".tfile.journal";
 constexpr std::string_view kMarker = ".tfile-";
-constexpr char kJournalHeading[] = "tfile journal 1\n";
-
-// How an output is put in place; the journal keeps it per output.
-enum class CommitStep : char {
-  Exchange = 'X',   // old and new swapped by one renameat2
-  LinkOld = 'L',    // old file linked to the backup name, new renamed over it
-  MoveOld = 'M',    // old directory renamed to the backup name, new renamed in
-  Create = 'N',     // no old output: the new one is renamed in
-};
-
-struct Item {
-  CommitStep Step = CommitStep::Create;
-  bool IsDirectory = false;
-  uint64_t Device = 0;  // of the new version
-  uint64_t Inode = 0;
-  std::string Target;
-  std::string Temp;
-  std::string Backup;  // where the old version is once the output is in place
-};
+constexpr int kDefaultLockWait = 300;  // seconds
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
+constexpr auto kLockNotice = std::chrono::seconds(2);
+constexpr size_t kLargestJournal = 1 << 20;
 
 struct Faults {
-  int FailAt = 0;      // the output (from 1) whose replacement fails
-  int StopAfter = 0;   // the output after which the process is killed
+  int FailAt = 0;     // the output (from 1) whose replacement fails
+  int StopAfter = 0;  // the output after which the process is killed
   bool NoExchange = false;
+  bool PauseBeforeCommit = false;
 };
 
 int ParseIndex(std::string_view text) {
   int value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9' || value > 100000) return 0;
     value = value * 10 + (c - '0');
   }
   return value;
 }
 
+// The one place the commit's test seam is read.
 Faults ReadFaults() {
   Faults faults;
   std::string all = GetEnvironment("TFILE_TEST_FAULT");
@@ -71,346 +64,587 @@ Faults ReadFaults() {
     constexpr std::string_view kStop = "stop-after-exchange-", kFail = "exchange-";
     if (fault == "no-exchange") {
       faults.NoExchange = true;
-    } else if (fault.substr(0, kStop.size()) == kStop) {
+    } else if (fault == "pause-before-commit") {
+      faults.PauseBeforeCommit = true;
+    } else if (fault.starts_with(kStop)) {
       faults.StopAfter = ParseIndex(fault.substr(kStop.size()));
-    } else if (fault.substr(0, kFail.size()) == kFail) {
+    } else if (fault.starts_with(kFail)) {
       faults.FailAt = ParseIndex(fault.substr(kFail.size()));
     }
   }
   return faults;
 }
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+int LockWaitSeconds() {
+  std::string text = GetEnvironment("TFILE_LOCK_WAIT");
+  if (text.empty() || text.size() > 7 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return kDefaultLockWait;
+  return ParseIndex(text);
 }
 
-std::string BaseOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// "C:\PB\" of "C:\PB\ALLFILES.TXT"; "" of a bare "ALLFILES.TXT".
+std::string DosPrefixOf(std::string_view dosName) {
+  size_t end = dosName.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string() : std::string(dosName.substr(0, end + 1));
 }
 
-std::string Join(const std::string& directory, const std::string& name) {
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
+// The DOS directory for a message: "C:\PB", "C:\", or "." for the current one.
+std::string DosDirectoryOf(std::string_view dosPath) {
+  std::string prefix = DosPrefixOf(dosPath);
+  if (prefix.empty()) return ".";
+  if (prefix.size() > 1 && prefix.back() != ':' && prefix[prefix.size() - 2] != ':')
+    prefix.pop_back();
+  return prefix;
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+std::string Where(const std::string& dosPath, const std::string& hostPath) {
+  return dosPath.empty() ? hostPath : dosPath + " (" + hostPath + ")";
 }
 
-// The path holds the new version of the item.
-bool HoldsNew(const std::string& path, const Item& item) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && static_cast<uint64_t>(info.st_dev) == item.Device &&
-         static_cast<uint64_t>(info.st_ino) == item.Inode;
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void RemovePath(const std::string& path, bool isDirectory) {
-  if (path.empty()) return;
-  if (isDirectory) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  } else {
-    unlink(path.c_str());
+// One directory of the outputs, however many names lead to it.
+struct Place {
+  Fd Directory;
+  struct stat Identity {};
+  std::string HostPath;   // resolved, absolute
+  std::string DosPrefix;  // of the first output configured in it
+  Fd Lock;
+  std::vector<JournalOutput> Outputs;
+  bool JournalWritten = false;
+
+  std::string LockHost() const { return JoinHostPath(HostPath, kLockName); }
+  std::string LockDos() const { return DosPrefix + kLockName; }
+};
+
+// Releases the locks when the commit or the recovery ends. The lock file
+// goes with the lock, so none stays beside the outputs; a run that locked
+// a file just removed sees that the name no longer leads to it.
+struct Places {
+  std::vector<Place> All;
+  Places() = default;
+  Places(const Places&) = delete;
+  Places& operator=(const Places&) = delete;
+  ~Places() {
+    for (auto it = All.rbegin(); it != All.rend(); ++it) {
+      if (!it->Lock.IsOpen()) continue;
+      struct stat held {}, named {};
+      if (fstat(it->Lock.Get(), &held) == 0 &&
+          fstatat(it->Directory.Get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          SameIdentity(held, named))
+        unlinkat(it->Directory.Get(), kLockName, 0);
+      ForgetTemporary(it->LockHost());
+      it->Lock.Reset();
+    }
   }
+};
+
+bool Fail(CommitFailure& failure, Error cause, std::string dosPath, std::string problem = "",
+          int index = -1) {
+  failure = CommitFailure{std::move(cause), index, std::move(dosPath), std::move(problem), true};
+  return false;
 }
 
-int SyncDirectory(const std::string& directory) {
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int result = fsync(fd) == 0 ? 0 : errno;
-  close(fd);
-  return result;
-}
-
-int Rename(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-int Exchange(const std::string& a, const std::string& b) {
-  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+// Opens the directory of every output once, by its resolved path, and
+// puts the directories in the order of their identities. placeOf tells
+// each output's directory.
+bool OpenPlaces(const std::vector<CommitOutput>& outputs, Places& places,
+                std::vector<size_t>& placeOf, CommitFailure& failure) {
+  std::vector<struct stat> identities;
+  for (const CommitOutput& output : outputs) {
+    std::string parent = HostParentOf(output.TargetPath);
+    std::string dosDirectory = DosPrefixOf(output.DosName) + kLockName;
+    std::unique_ptr<char, decltype(&free)> real(realpath(parent.c_str(), nullptr), &free);
+    if (!real) return Fail(failure, Error{errno, JoinHostPath(parent, kLockName), Step::Lock},
+                           dosDirectory);
+    // Resolved just now: a link at its last step is not expected.
+    Fd directory = OpenPath(real.get(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    struct stat identity {};
+    if (!directory.IsOpen() || fstat(directory.Get(), &identity) != 0)
+      return Fail(failure, Error{errno, JoinHostPath(real.get(), kLockName), Step::Lock},
+                  dosDirectory);
+    auto found = std::find_if(places.All.begin(), places.All.end(), [&](const Place& place) {
+      return SameIdentity(place.Identity, identity);
+    });
+    if (found == places.All.end()) {
+      Place place;
+      place.Directory = std::move(directory);
+      place.Identity = identity;
+      place.HostPath = real.get();
+      place.DosPrefix = DosPrefixOf(output.DosName);
+      places.All.push_back(std::move(place));
+      found = places.All.end() - 1;
+    }
+    found->Outputs.push_back({HostBaseOf(output.TargetPath), output.IsDirectory});
+    identities.push_back(identity);
+  }
+  std::sort(places.All.begin(), places.All.end(), [](const Place& a, const Place& b) {
+    return a.Identity.st_dev != b.Identity.st_dev ? a.Identity.st_dev < b.Identity.st_dev
+                                                  : a.Identity.st_ino < b.Identity.st_ino;
+  });
+  placeOf.clear();
+  for (const struct stat& identity : identities) {
+    for (size_t i = 0; i < places.All.size(); ++i)
+      if (SameIdentity(places.All[i].Identity, identity)) placeOf.push_back(i);
+  }
+  return true;
 }
 
 // --- The lock ------------------------------------------------------------
 
-struct DirectoryLock {
-  std::string Path;
-  int Fd = -1;
-};
-
-// The lock file is removed when the lock is released, so none stays beside
-// the outputs; a run that locked a file just removed sees that the name no
-// longer leads to it and tries again.
-int LockDirectory(const std::string& directory, DirectoryLock& lock) {
-  std::string path = Join(directory, kLockName);
+// Opens the lock file, creating it where there is none: never through a
+// link, never blocking on a FIFO.
+Fd OpenLockFile(const Place& place) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-      fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST || errno == ENOENT) continue;
-      return errno;
-    }
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      close(fd);
-      return error;
-    }
-    struct stat held {}, named {};
-    if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      lock = DirectoryLock{path, fd};
-      return 0;
-    }
-    close(fd);
+    Fd fd = OpenAt(place.Directory, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd.IsOpen() || errno != ENOENT) return fd;
+    fd = OpenAt(place.Directory, kLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK,
+                0644);
+    if (fd.IsOpen() || errno != EEXIST) return fd;
   }
-  return EAGAIN;
+  errno = EAGAIN;
+  return Fd();
 }
 
-struct Locks {
-  std::vector<DirectoryLock> Held;
-  Locks() = default;
-  Locks(const Locks&) = delete;
-  Locks& operator=(const Locks&) = delete;
-  ~Locks() {
-    for (auto it = Held.rbegin(); it != Held.rend(); ++it) {
-      unlink(it->Path.c_str());
-      close(it->Fd);
+bool LockPlace(Place& place, int waitSeconds, CommitFailure& failure) {
+  auto fail = [&](int code, std::string problem = "") {
+    return Fail(failure, Error{code, place.LockHost(), Step::Lock}, place.LockDos(),
+                std::move(problem));
+  };
+  auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    Fd fd = OpenLockFile(place);
+    if (!fd.IsOpen()) {
+      if (errno == ELOOP) return fail(ELOOP, "it is not a regular file");
+      return fail(errno);
+    }
+    struct stat held {};
+    if (fstat(fd.Get(), &held) != 0) return fail(errno);
+    if (!S_ISREG(held.st_mode)) return fail(EINVAL, "it is not a regular file");
+    // Another run holds it: tried again at short intervals, so that a
+    // termination signal or the end of the wait is seen.
+    while (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) return fail(errno);
+      if (StopRequested()) return fail(EINTR);
+      auto waited = std::chrono::steady_clock::now() - start;
+      if (waited >= std::chrono::seconds(waitSeconds)) return fail(EWOULDBLOCK);
+      if (!told && waited >= kLockNotice) {
+        std::string text = "tfile: waiting for another run that holds " +
+                           Where(place.LockDos(), place.LockHost()) + "\n";
+        fputs(text.c_str(), stderr);
+        fflush(stderr);
+        told = true;
+      }
+      std::this_thread::sleep_for(kLockRetry);
+    }
+    struct stat named {};
+    if (fstatat(place.Directory.Get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameIdentity(held, named)) {
+      place.Lock = std::move(fd);
+      WatchTemporary(place.LockHost(), false);
+      return true;
     }
   }
-};
+  return fail(EAGAIN);
+}
 
-// In the order of the names, so that two runs cannot wait for each other.
-bool LockAll(const std::set<std::string>& directories, Locks& locks, CommitError& error) {
-  for (const std::string& directory : directories) {
-    DirectoryLock lock;
-    if (int code = LockDirectory(directory, lock); code != 0) {
-      error = CommitError{-1, Join(directory, kLockName), "lock", code, true};
-      return false;
-    }
-    locks.Held.push_back(lock);
-  }
+bool LockAll(Places& places, CommitFailure& failure) {
+  int waitSeconds = LockWaitSeconds();
+  for (Place& place : places.All)
+    if (!LockPlace(place, waitSeconds, failure)) return false;
   return true;
 }
 
 // --- The journal -----------------------------------------------------------
 
-void AppendField(std::string& out, const std::string& text) {
-  out += ' ';
-  out += std::to_string(text.size());
-  out += ':';
-  out += text;
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::string letters(6, 'X');
+  for (char& c : letters) c = kLetters[device() % (sizeof kLetters - 1)];
+  return letters;
 }
 
-std::string EncodeJournal(const std::vector<Item>& items) {
-  std::string out = kJournalHeading;
-  for (const Item& item : items) {
-    out += static_cast<char>(item.Step);
-    out += item.IsDirectory ? " d " : " f ";
-    out += std::to_string(item.Device) + " " + std::to_string(item.Inode);
-    AppendField(out, item.Target);
-    AppendField(out, item.Temp);
-    AppendField(out, item.Backup);
-    out += '\n';
-  }
-  return out;
+std::string TemporaryName(const std::string& name) {
+  return "." + name + std::string(kMarker) + std::to_string(getpid()) + "-" + RandomLetters();
 }
 
-bool ReadNumber(std::string_view& in, uint64_t& value) {
-  size_t length = 0;
-  value = 0;
-  while (length < in.size() && in[length] >= '0' && in[length] <= '9')
-    value = value * 10 + static_cast<uint64_t>(in[length++] - '0');
-  in.remove_prefix(length);
-  return length > 0;
-}
-
-bool ReadChar(std::string_view& in, char expected) {
-  if (in.empty() || in[0] != expected) return false;
-  in.remove_prefix(1);
-  return true;
-}
-
-bool ReadField(std::string_view& in, std::string& text) {
-  uint64_t length = 0;
-  if (!ReadChar(in, ' ') || !ReadNumber(in, length) || !ReadChar(in, ':') || length > in.size())
-    return false;
-  text.assign(in.substr(0, length));
-  in.remove_prefix(length);
-  return true;
-}
-
-bool DecodeJournal(std::string_view in, std::vector<Item>& items) {
-  if (in.substr(0, sizeof kJournalHeading - 1) != kJournalHeading) return false;
-  in.remove_prefix(sizeof kJournalHeading - 1);
-  while (!in.empty()) {
-    Item item;
-    char step = in[0];
-    if (step != 'X' && step != 'L' && step != 'M' && step != 'N') return false;
-    item.Step = static_cast<CommitStep>(step);
-    in.remove_prefix(1);
-    if (!ReadChar(in, ' ') || in.empty()) return false;
-    item.IsDirectory = in[0] == 'd';
-    in.remove_prefix(1);
-    if (!ReadChar(in, ' ') || !ReadNumber(in, item.Device) || !ReadChar(in, ' ') ||
-        !ReadNumber(in, item.Inode) || !ReadField(in, item.Target) || !ReadField(in, item.Temp) ||
-        !ReadField(in, item.Backup) || !ReadChar(in, '\n'))
-      return false;
-    items.push_back(item);
-  }
-  return !items.empty();
-}
-
-std::string TemporaryPattern(const std::string& targetPath) {
-  return Join(ParentOf(targetPath), "." + BaseOf(targetPath) + std::string(kMarker) +
-                                        std::to_string(getpid()) + "-XXXXXX");
-}
+int SyncDirectory(const Fd& directory) { return fsync(directory.Get()) == 0 ? 0 : errno; }
 
 // Written whole under another name, synced, then renamed in: a journal is
-// either there and complete or not there at all.
-int WriteJournal(const std::string& directory, const std::vector<Item>& items) {
-  std::string journal = Join(directory, kJournalName);
-  std::string pattern = TemporaryPattern(journal);
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  std::string journalBytes = EncodeJournal(items);
-  int error = WriteAll(fd, journalBytes.data(), journalBytes.size());
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0) error = Rename(pattern, journal);
-  if (error == 0) error = SyncDirectory(directory);
-  if (error != 0) unlink(pattern.c_str());
+// either there and complete or not there at all. Only the run's user may
+// read it.
+int WriteJournal(Place& place, const std::vector<JournalEntry>& entries) {
+  std::string name;
+  Fd fd;
+  for (int attempt = 0; attempt < 100 && !fd.IsOpen(); ++attempt) {
+    name = TemporaryName(kJournalName);
+    fd = OpenAt(place.Directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!fd.IsOpen() && errno != EEXIST) return errno;
+  }
+  if (!fd.IsOpen()) return EEXIST;
+  std::string bytes = EncodeJournal(entries);
+  int error = fchmod(fd.Get(), 0600) == 0 ? 0 : errno;
+  if (!error) error = WriteAll(fd.Get(), bytes.data(), bytes.size());
+  if (!error && fsync(fd.Get()) != 0) error = errno;
+  if (int closed = fd.Close(); !error) error = closed;
+  if (!error && renameat(place.Directory.Get(), name.c_str(), place.Directory.Get(),
+                         kJournalName) != 0)
+    error = errno;
+  if (!error) error = SyncDirectory(place.Directory);
+  if (error) unlinkat(place.Directory.Get(), name.c_str(), 0);
+  place.JournalWritten = place.JournalWritten || !error;
   return error;
 }
 
-int ReadWholeFile(const std::string& path, std::string& bytes) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      close(fd);
-      return error;
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
+void RemoveJournals(Places& places) {
+  for (Place& place : places.All) {
+    if (!place.JournalWritten) continue;
+    unlinkat(place.Directory.Get(), kJournalName, 0);
+    SyncDirectory(place.Directory);
+    place.JournalWritten = false;
   }
-  close(fd);
-  return 0;
 }
 
 // --- The steps ------------------------------------------------------------
 
-std::set<std::string> DirectoriesOf(const std::vector<Item>& items) {
-  std::set<std::string> directories;
-  for (const Item& item : items) directories.insert(ParentOf(item.Target));
-  return directories;
+struct Item {
+  JournalEntry Entry;
+  size_t Place = 0;
+  Fd OldDirectory;  // the old version of a directory output, checked
+  std::function<bool(std::string_view, bool)> OwnsEntry;  // of the old directory
+};
+
+std::vector<JournalEntry> EntriesOf(const std::vector<Item>& items, size_t place) {
+  std::vector<JournalEntry> entries;
+  for (const Item& item : items)
+    if (item.Place == place) entries.push_back(item.Entry);
+  return entries;
 }
 
-void SyncAll(const std::set<std::string>& directories) {
+int WriteJournals(Places& places, const std::vector<Item>& items, size_t& failed) {
+  for (size_t i = 0; i < places.All.size(); ++i) {
+    std::vector<JournalEntry> entries = EntriesOf(items, i);
+    if (entries.empty()) continue;
+    if (int error = WriteJournal(places.All[i], entries); error != 0) {
+      failed = i;
+      return error;
+    }
+  }
+  return 0;
+}
+
+int DirectoryOf(const Places& places, const Item& item) {
+  return places.All[item.Place].Directory.Get();
+}
+
+bool Exists(int directory, const std::string& name) {
+  struct stat info {};
+  return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The name holds the new version of the item.
+bool HoldsNew(int directory, const std::string& name, const JournalEntry& entry) {
+  struct stat info {};
+  return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         static_cast<uint64_t>(info.st_dev) == entry.Device &&
+         static_cast<uint64_t>(info.st_ino) == entry.Inode;
+}
+
+int Rename(int directory, const std::string& from, const std::string& to) {
+  return renameat(directory, from.c_str(), directory, to.c_str()) == 0 ? 0 : errno;
+}
+
+int Exchange(int directory, const std::string& a, const std::string& b) {
+  return renameat2(directory, a.c_str(), directory, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
+}
+
+int Link(int directory, const std::string& from, const std::string& to) {
+  return linkat(directory, from.c_str(), directory, to.c_str(), 0) == 0 ? 0 : errno;
+}
+
+void SyncAll(const Places& places) {
   // After the outputs are in place a failed sync cannot be turned back
   // safely; the renames themselves have been done.
-  for (const std::string& directory : directories) SyncDirectory(directory);
+  for (const Place& place : places.All) SyncDirectory(place.Directory);
 }
 
-int PutInPlace(const Item& item, bool noExchange) {
-  switch (item.Step) {
+// The new versions reach the disk before any journal names them: one
+// syncfs per file system instead of a sync per file.
+bool SyncFileSystems(const Places& places, CommitFailure& failure) {
+  std::vector<dev_t> synced;
+  for (const Place& place : places.All) {
+    if (std::find(synced.begin(), synced.end(), place.Identity.st_dev) != synced.end()) continue;
+    if (syncfs(place.Directory.Get()) != 0)
+      return Fail(failure, Error{errno, place.LockHost(), Step::Sync}, place.LockDos());
+    synced.push_back(place.Identity.st_dev);
+  }
+  return true;
+}
+
+int PutInPlace(int directory, const JournalEntry& entry, bool noExchange) {
+  switch (entry.Step) {
     case CommitStep::Exchange:
-      return noExchange ? EINVAL : Exchange(item.Temp, item.Target);
+      return noExchange ? EINVAL : Exchange(directory, entry.Temp, entry.Target);
     case CommitStep::LinkOld: {
-      if (link(item.Target.c_str(), item.Backup.c_str()) != 0) return errno;
-      int error = Rename(item.Temp, item.Target);
-      if (error != 0) unlink(item.Backup.c_str());
+      if (int error = Link(directory, entry.Target, entry.Backup); error != 0) return error;
+      int error = Rename(directory, entry.Temp, entry.Target);
+      if (error != 0) unlinkat(directory, entry.Backup.c_str(), 0);
       return error;
     }
     case CommitStep::MoveOld: {
-      if (int error = Rename(item.Target, item.Backup); error != 0) return error;
-      int error = Rename(item.Temp, item.Target);
-      if (error != 0) Rename(item.Backup, item.Target);
+      if (int error = Rename(directory, entry.Target, entry.Backup); error != 0) return error;
+      int error = Rename(directory, entry.Temp, entry.Target);
+      if (error != 0) Rename(directory, entry.Backup, entry.Target);
       return error;
     }
     case CommitStep::Create:
-      return Rename(item.Temp, item.Target);
+      return Rename(directory, entry.Temp, entry.Target);
   }
   return EINVAL;
 }
 
 // Puts the old version back under the target's name and the new one under
 // the temporary's. The item is in place.
-int TurnBack(const Item& item) {
-  switch (item.Step) {
+int TurnBack(int directory, const JournalEntry& entry) {
+  switch (entry.Step) {
     case CommitStep::Exchange:
-      return Exchange(item.Temp, item.Target);
+      return Exchange(directory, entry.Temp, entry.Target);
     case CommitStep::LinkOld:
       // A second name for the new version first, so the target never goes
       // missing; without it the new version is simply dropped.
-      if (link(item.Target.c_str(), item.Temp.c_str()) != 0) {
-      }
-      return Rename(item.Backup, item.Target);
+      Link(directory, entry.Target, entry.Temp);
+      return Rename(directory, entry.Backup, entry.Target);
     case CommitStep::MoveOld:
-      if (int error = Rename(item.Target, item.Temp); error != 0) return error;
-      return Rename(item.Backup, item.Target);
+      if (int error = Rename(directory, entry.Target, entry.Temp); error != 0) return error;
+      return Rename(directory, entry.Backup, entry.Target);
     case CommitStep::Create:
-      return Rename(item.Target, item.Temp);
+      return Rename(directory, entry.Target, entry.Temp);
   }
   return EINVAL;
 }
 
 // Where the exchange is missing, this and every later exchange is done by
-// the fallback instead, and the journal says so before any of them starts.
-int SwitchToFallback(std::vector<Item>& items, size_t from, const std::string& journalDirectory) {
+// the fallback instead, and the journals say so before any of them starts.
+int SwitchToFallback(std::vector<Item>& items, size_t from, Places& places) {
   for (size_t i = from; i < items.size(); ++i) {
-    if (items[i].Step != CommitStep::Exchange) continue;
-    items[i].Step = items[i].IsDirectory ? CommitStep::MoveOld : CommitStep::LinkOld;
-    items[i].Backup = items[i].Temp + "~";
+    JournalEntry& entry = items[i].Entry;
+    if (entry.Step != CommitStep::Exchange) continue;
+    entry.Step = entry.IsDirectory ? CommitStep::MoveOld : CommitStep::LinkOld;
+    entry.Backup = entry.Temp + "~";
   }
-  return WriteJournal(journalDirectory, items);
+  size_t failed = 0;
+  return WriteJournals(places, items, failed);
 }
 
-void RemoveOldVersions(const std::vector<Item>& items) {
-  std::vector<PathToRemove> old;
-  for (const Item& item : items)
-    if (item.Step != CommitStep::Create) old.push_back({item.Backup, item.IsDirectory});
-  RemovePaths(old);
+// An old directory goes through the descriptor it was checked through,
+// whatever its name now leads to; the name itself only when it still
+// leads there.
+void RemoveOldDirectory(int directory, const Item& item) {
+  if (!item.OldDirectory.IsOpen()) return;
+  if (item.OwnsEntry) {
+    // Checked before the exchange; anything put there since is not ours
+    // and stays (and so does the directory).
+    std::vector<DirectoryEntry> entries;
+    ReadDirectoryEntries(item.OldDirectory, entries);
+    for (const DirectoryEntry& entry : entries) {
+      struct stat info {};
+      if (fstatat(item.OldDirectory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          item.OwnsEntry(entry.Name, S_ISREG(info.st_mode)))
+        unlinkat(item.OldDirectory.Get(), entry.Name.c_str(), 0);
+    }
+  } else {
+    RemoveContents(item.OldDirectory);
+  }
+  struct stat old {}, named {};
+  if (fstat(item.OldDirectory.Get(), &old) == 0 &&
+      fstatat(directory, item.Entry.Backup.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameIdentity(old, named))
+    unlinkat(directory, item.Entry.Backup.c_str(), AT_REMOVEDIR);
 }
 
-void RemoveJournal(const std::string& directory) {
-  unlink(Join(directory, kJournalName).c_str());
-  SyncDirectory(directory);
+// A temporary of the output is the run's when it belongs to the run's user,
+// or to the output's own owner (a run as root gives a replaced listing's
+// temporary the old listing's owner).
+bool OwnedByTheRun(const Fd& directory, const struct stat& entry, const std::string& output) {
+  if (entry.st_uid == geteuid()) return true;
+  struct stat target {};
+  return fstatat(directory.Get(), output.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+         target.st_uid == entry.st_uid;
 }
 
-// A journal left by a run that was killed while committing: finish the
-// commit when every new version is still there, else undo it.
-bool Resolve(std::vector<Item>& items, const std::string& journalDirectory, std::string& failedPath,
-             int& errorNumber) {
-  bool finished = true;
-  for (Item& item : items) {
-    if (HoldsNew(item.Target, item)) continue;
-    int error = HoldsNew(item.Temp, item) ? 0 : ENOENT;
+// Removes what a name of a killed run's journal holds, when it is the
+// run's and no live run holds it locked (as its temporary).
+void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::string& output) {
+  struct stat named {}, opened {};
+  if (name.empty() ||
+      fstatat(directory.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !OwnedByTheRun(directory, named, output))
+    return;
+  if (S_ISREG(named.st_mode) || S_ISDIR(named.st_mode)) {
+    Fd fd = OpenAt(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
+        flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+      return;
+  }
+  RemoveTreeAt(directory, name);
+}
+
+void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
+  for (const Item& item : items) {
+    if (item.Entry.Step == CommitStep::Create) continue;
+    const Fd& directory = places.All[item.Place].Directory;
+    if (item.Entry.IsDirectory && item.OldDirectory.IsOpen()) {
+      RemoveOldDirectory(directory.Get(), item);
+    } else if (item.Entry.IsDirectory) {
+      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target);
+    } else {
+      unlinkat(directory.Get(), item.Entry.Backup.c_str(), 0);
+    }
+  }
+}
+
+// An old directory output: a directory (no link), holding only what the
+// program wrote. Opened once, to be removed through this descriptor.
+bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& item, size_t index,
+                       CommitFailure& failure) {
+  auto fail = [&](int code, std::string problem = "") {
+    return Fail(failure, Error{code, output.TargetPath, Step::Replace}, output.DosName,
+                std::move(problem), static_cast<int>(index));
+  };
+  struct stat named {};
+  if (fstatat(place.Directory.Get(), item.Entry.Target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return fail(errno);
+  if (S_ISLNK(named.st_mode)) return fail(ELOOP, "it has been replaced by a symlink");
+  item.OldDirectory = OpenAt(place.Directory, item.Entry.Target.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!item.OldDirectory.IsOpen()) return fail(errno);
+  item.OwnsEntry = output.OwnsEntry;
+  std::vector<DirectoryEntry> entries;
+  if (int error = ReadDirectoryEntries(item.OldDirectory, entries); error != 0)
+    return fail(error);
+  for (const DirectoryEntry& entry : entries) {
+    struct stat info {};
+    if (fstatat(item.OldDirectory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return fail(errno);
+    if (output.OwnsEntry && !output.OwnsEntry(entry.Name, S_ISREG(info.st_mode)))
+      return fail(EEXIST, "it holds " + entry.Name + ", which Tivok File did not write");
+  }
+  return true;
+}
+
+// Where each output stands before the commit: its new version's identity,
+// whether an old one is there to be exchanged.
+bool Survey(const std::vector<CommitOutput>& outputs, const Places& places,
+            const std::vector<size_t>& placeOf, std::vector<Item>& items,
+            CommitFailure& failure) {
+  items.resize(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const CommitOutput& output = outputs[i];
+    Item& item = items[i];
+    item.Place = placeOf[i];
+    const Place& place = places.All[item.Place];
+    item.Entry.IsDirectory = output.IsDirectory;
+    item.Entry.Target = HostBaseOf(output.TargetPath);
+    item.Entry.Temp = HostBaseOf(output.TempPath);
+    auto fail = [&](int code, const std::string& path) {
+      return Fail(failure, Error{code, path, Step::Replace}, output.DosName, "",
+                  static_cast<int>(i));
+    };
+    struct stat info {};
+    if (fstatat(place.Directory.Get(), item.Entry.Temp.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return fail(errno, output.TempPath);
+    item.Entry.Device = static_cast<uint64_t>(info.st_dev);
+    item.Entry.Inode = static_cast<uint64_t>(info.st_ino);
+    if (fstatat(place.Directory.Get(), item.Entry.Target.c_str(), &info, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno != ENOENT) return fail(errno, output.TargetPath);
+      continue;
+    }
+    if (!output.IsDirectory && S_ISDIR(info.st_mode)) return fail(EISDIR, output.TargetPath);
+    if (output.IsDirectory && !CheckOldDirectory(place, output, item, i, failure)) return false;
+    item.Entry.Step = CommitStep::Exchange;
+    item.Entry.Backup = item.Entry.Temp;  // the exchange leaves the old version there
+  }
+  return true;
+}
+
+// --- Recovery ----------------------------------------------------------------
+
+// The journal of a place, when it is one the run may act on. False with
+// the reason when there is one it may not; entries empty when there is none.
+bool ReadJournal(const Place& place, std::vector<JournalEntry>& entries,
+                 CommitFailure& failure) {
+  entries.clear();
+  std::string host = JoinHostPath(place.HostPath, kJournalName);
+  std::string dos = place.DosPrefix + kJournalName;
+  auto refuse = [&](int code, std::string problem) {
+    return Fail(failure, Error{code, host, Step::Recover}, dos, std::move(problem));
+  };
+  struct stat named {};
+  if (fstatat(place.Directory.Get(), kJournalName, &named, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT || refuse(errno, "");
+  if (!S_ISREG(named.st_mode)) return refuse(EINVAL, "is not a regular file");
+  if (named.st_uid != geteuid()) return refuse(EPERM, "belongs to another user");
+  Fd fd = OpenAt(place.Directory, kJournalName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  struct stat opened {};
+  if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0) return refuse(errno, "");
+  if (!SameIdentity(named, opened) || opened.st_size > static_cast<off_t>(kLargestJournal))
+    return refuse(EINVAL, "cannot be read as a journal");
+  std::string bytes(static_cast<size_t>(opened.st_size), '\0');
+  ssize_t got = pread(fd.Get(), bytes.data(), bytes.size(), 0);
+  if (got < 0) return refuse(errno, "");
+  bytes.resize(static_cast<size_t>(got));
+  if (!DecodeJournal(bytes, entries)) return refuse(EINVAL, "cannot be read as a journal");
+  std::string problem = JournalProblem(entries, place.Outputs);
+  if (!problem.empty()) {
+    entries.clear();
+    return refuse(EINVAL, problem);
+  }
+  return true;
+}
+
+// Finishes the commit a killed run left when every new version is still
+// there, else undoes it. 0, or the errno of the step that failed (the
+// output's name in failedName).
+int Resolve(const Places& places, const std::vector<Item>& items, std::string& failedName) {
+  // No output in place yet: the run may have died while it wrote the
+  // journals of several directories, so not all of them need be there, and
+  // the commit is undone. Once one is in place every journal was written.
+  bool finished = std::any_of(items.begin(), items.end(), [&](const Item& item) {
+    return HoldsNew(DirectoryOf(places, item), item.Entry.Target, item.Entry);
+  });
+  for (size_t i = 0; finished && i < items.size(); ++i) {
+    const Item& item = items[i];
+    int directory = DirectoryOf(places, item);
+    const JournalEntry& entry = item.Entry;
+    if (HoldsNew(directory, entry.Target, entry)) continue;
+    int error = HoldsNew(directory, entry.Temp, entry) ? 0 : ENOENT;
     if (error == 0) {
-      switch (item.Step) {
+      switch (entry.Step) {
         case CommitStep::Exchange:
-          error = Exists(item.Target) ? Exchange(item.Temp, item.Target)
-                                      : Rename(item.Temp, item.Target);
+          error = Exists(directory, entry.Target) ? Exchange(directory, entry.Temp, entry.Target)
+                                                  : Rename(directory, entry.Temp, entry.Target);
           break;
         case CommitStep::LinkOld:
-          if (!Exists(item.Backup) && link(item.Target.c_str(), item.Backup.c_str()) != 0 &&
-              errno != ENOENT)
-            error = errno;
-          if (error == 0) error = Rename(item.Temp, item.Target);
+          if (!Exists(directory, entry.Backup)) {
+            error = Link(directory, entry.Target, entry.Backup);
+            if (error == ENOENT) error = 0;
+          }
+          if (error == 0) error = Rename(directory, entry.Temp, entry.Target);
           break;
         case CommitStep::MoveOld:
-          if (!Exists(item.Backup) && Exists(item.Target)) error = Rename(item.Target, item.Backup);
-          if (error == 0) error = Rename(item.Temp, item.Target);
+          if (!Exists(directory, entry.Backup) && Exists(directory, entry.Target))
+            error = Rename(directory, entry.Target, entry.Backup);
+          if (error == 0) error = Rename(directory, entry.Temp, entry.Target);
           break;
         case CommitStep::Create:
-          error = Rename(item.Temp, item.Target);
+          error = Rename(directory, entry.Temp, entry.Target);
           break;
       }
     }
@@ -419,193 +653,214 @@ bool Resolve(std::vector<Item>& items, const std::string& journalDirectory, std:
       break;
     }
   }
-  std::set<std::string> directories = DirectoriesOf(items);
   if (finished) {
-    SyncAll(directories);
-    RemoveOldVersions(items);
-    SyncAll(directories);
-    RemoveJournal(journalDirectory);
-    return true;
+    SyncAll(places);
+    RemoveOldVersions(places, items);
+    SyncAll(places);
+    return 0;
   }
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    Item& item = *it;
+    int directory = DirectoryOf(places, *it);
+    const JournalEntry& entry = it->Entry;
     int error = 0;
-    if (HoldsNew(item.Target, item)) {
-      error = TurnBack(item);
-    } else if (item.Step == CommitStep::MoveOld && !Exists(item.Target) && Exists(item.Backup)) {
-      error = Rename(item.Backup, item.Target);
-    } else if (item.Step == CommitStep::LinkOld && Exists(item.Target)) {
-      unlink(item.Backup.c_str());
+    if (HoldsNew(directory, entry.Target, entry)) {
+      error = TurnBack(directory, entry);
+    } else if (entry.Step == CommitStep::MoveOld && !Exists(directory, entry.Target) &&
+               Exists(directory, entry.Backup)) {
+      error = Rename(directory, entry.Backup, entry.Target);
+    } else if (entry.Step == CommitStep::LinkOld && Exists(directory, entry.Target)) {
+      unlinkat(directory, entry.Backup.c_str(), 0);
     }
     if (error != 0) {
-      failedPath = item.Target;
-      errorNumber = error;
-      return false;
+      failedName = JoinHostPath(places.All[it->Place].HostPath, entry.Target);
+      return error;
     }
   }
-  SyncAll(directories);
-  for (const Item& item : items) RemovePath(item.Temp, item.IsDirectory);
-  RemoveJournal(journalDirectory);
-  return true;
+  SyncAll(places);
+  for (const Item& item : items)
+    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target);
+  return 0;
 }
 
 bool IsAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
-// Removes the temporaries of dead runs: their process is gone and nothing
-// holds their lock. Called under the directory's lock, after its journal
-// was resolved.
-void RemoveStale(const std::string& directory) {
-  DIR* dir = opendir(directory.c_str());
-  if (!dir) return;
-  std::vector<std::string> stale;
-  while (struct dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
+// The output of the place whose temporary the name is, or nullptr.
+const JournalOutput* TemporaryOwner(const std::vector<JournalOutput>& outputs,
+                                    const std::string& name, pid_t& pid) {
+  for (const JournalOutput& output : outputs)
+    if (IsTemporaryOf(name, output.Name, pid)) return &output;
+  return nullptr;
+}
+
+// Removes the temporaries of dead runs: each the exact temporary of an
+// output of the place (or of its journal), the run's (above), of the kind
+// that output makes, whose process is gone and whose lock nothing
+// holds. Called under the directory's lock, after its journal was settled.
+void RemoveStale(const Place& place) {
+  std::vector<JournalOutput> outputs = place.Outputs;
+  outputs.push_back({kJournalName, false});
+  std::vector<DirectoryEntry> entries;
+  ReadDirectoryEntries(place.Directory, entries);
+  for (const DirectoryEntry& entry : entries) {
     pid_t pid = 0;
-    if (!IsTemporaryName(name, pid) || pid == getpid() || IsAlive(pid)) continue;
-    std::string path = Join(directory, name);
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
-      close(fd);
-      if (held) continue;
-    }
-    stale.push_back(path);
-  }
-  closedir(dir);
-  for (const std::string& path : stale) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0) RemovePath(path, S_ISDIR(info.st_mode));
+    const JournalOutput* output = TemporaryOwner(outputs, entry.Name, pid);
+    if (!output || pid == getpid() || IsAlive(pid)) continue;
+    struct stat named {}, opened {};
+    if (fstatat(place.Directory.Get(), entry.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !OwnedByTheRun(place.Directory, named, output->Name) ||
+        (output->IsDirectory ? !S_ISDIR(named.st_mode) : !S_ISREG(named.st_mode)))
+      continue;
+    Fd fd = OpenAt(place.Directory, entry.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
+        flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+      continue;
+    RemoveTreeAt(place.Directory, entry.Name);
   }
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
+// The mkstemp pattern of a temporary beside the target.
+std::string TemporaryPattern(const std::string& targetPath) {
+  return JoinHostPath(HostParentOf(targetPath), "." + HostBaseOf(targetPath) +
+                                                    std::string(kMarker) +
+                                                    std::to_string(getpid()) + "-XXXXXX");
 }
 
-bool IsAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// Unblocks the termination signals once the locks are released: declared
+// before the places, so it outlives them.
+using HeldSignals = std::optional<TerminationHeld>;
+
+// The directory itself cannot take a new file: said of the directory.
+bool IsUnwritable(int errorNumber) {
+  return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
+         errorNumber == ENOSPC || errorNumber == EDQUOT;
 }
 
 }  // namespace
 
-bool IsTemporaryName(const std::string& name, pid_t& pid) {
-  std::string_view text = name;
-  if (!text.empty() && text.back() == '~') text.remove_suffix(1);
-  if (text.size() < 2 || text[0] != '.') return false;
-  size_t marker = text.rfind(kMarker);
-  if (marker == std::string_view::npos || marker < 2) return false;
-  std::string_view rest = text.substr(marker + kMarker.size());
-  size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || !AllDigits(rest.substr(0, dash)) || dash > 9) return false;
-  std::string_view random = rest.substr(dash + 1);
-  if (random.size() != 6) return false;
-  for (char c : random)
-    if (!IsAlnum(c)) return false;
-  pid = static_cast<pid_t>(ParseIndex(rest.substr(0, dash)));
-  return pid > 0;
-}
-
-bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitError& error) {
-  error = CommitError{};
+bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure) {
+  failure = CommitFailure{};
   if (outputs.empty()) return true;
   Faults faults = ReadFaults();
-  TerminationHeld held;
+  if (faults.PauseBeforeCommit) raise(SIGSTOP);
+  HeldSignals held;
+  Places places;
+  std::vector<size_t> placeOf;
+  // A signal may still end the run while it waits for a lock; once every
+  // lock is held, the commit runs to its end.
+  if (!OpenPlaces(outputs, places, placeOf, failure) || !LockAll(places, failure)) return false;
+  held.emplace();
   std::vector<Item> items;
-  for (const CommitOutput& output : outputs) {
-    Item item;
-    item.IsDirectory = output.IsDirectory;
-    item.Target = output.TargetPath;
-    item.Temp = output.TempPath;
-    items.push_back(item);
-  }
-  Locks locks;
-  if (!LockAll(DirectoriesOf(items), locks, error)) return false;
-  for (size_t i = 0; i < items.size(); ++i) {
-    Item& item = items[i];
-    struct stat info {};
-    if (lstat(item.Temp.c_str(), &info) != 0) {
-      error = CommitError{static_cast<int>(i), item.Temp, "replace", errno, true};
-      return false;
-    }
-    item.Device = static_cast<uint64_t>(info.st_dev);
-    item.Inode = static_cast<uint64_t>(info.st_ino);
-    if (lstat(item.Target.c_str(), &info) == 0) {
-      item.Step = CommitStep::Exchange;
-      item.Backup = item.Temp;  // the exchange leaves the old version there
-    } else if (errno != ENOENT) {
-      error = CommitError{static_cast<int>(i), item.Target, "replace", errno, true};
-      return false;
-    }
-  }
-  std::string journalDirectory = ParentOf(items[0].Target);
-  if (int code = WriteJournal(journalDirectory, items); code != 0) {
-    error = CommitError{-1, Join(journalDirectory, kJournalName), "journal", code, true};
+  if (!Survey(outputs, places, placeOf, items, failure) || !SyncFileSystems(places, failure))
     return false;
+  size_t failedPlace = 0;
+  if (int code = WriteJournals(places, items, failedPlace); code != 0) {
+    const Place& place = places.All[failedPlace];
+    RemoveJournals(places);
+    return Fail(failure, Error{code, JoinHostPath(place.HostPath, kJournalName), Step::Journal},
+                place.DosPrefix + kJournalName);
   }
   size_t placed = 0;
-  int failure = 0;
+  int error = 0;
   for (; placed < items.size(); ++placed) {
     Item& item = items[placed];
-    failure = faults.FailAt == static_cast<int>(placed + 1) ? EPERM
-                                                             : PutInPlace(item, faults.NoExchange);
-    if ((failure == EINVAL || failure == ENOSYS) && item.Step == CommitStep::Exchange) {
-      failure = SwitchToFallback(items, placed, journalDirectory);
-      if (failure == 0) failure = PutInPlace(item, false);
+    int directory = DirectoryOf(places, item);
+    error = faults.FailAt == static_cast<int>(placed + 1)
+                ? EPERM
+                : PutInPlace(directory, item.Entry, faults.NoExchange);
+    if ((error == EINVAL || error == ENOSYS) && item.Entry.Step == CommitStep::Exchange) {
+      error = SwitchToFallback(items, placed, places);
+      if (error == 0) error = PutInPlace(directory, item.Entry, false);
     }
-    if (failure != 0) break;
+    if (error != 0) break;
     if (faults.StopAfter == static_cast<int>(placed + 1)) raise(SIGKILL);
   }
-  std::set<std::string> directories = DirectoriesOf(items);
-  if (failure != 0) {
-    error = CommitError{static_cast<int>(placed), items[placed].Target, "replace", failure, true};
+  if (error != 0) {
+    Fail(failure, Error{error, outputs[placed].TargetPath, Step::Replace},
+         outputs[placed].DosName, "", static_cast<int>(placed));
     while (placed > 0) {
       const Item& item = items[--placed];
-      if (TurnBack(item) != 0) {
-        // The journal stays: the next run finishes or undoes the commit,
-        // and needs every name it holds.
-        error.OldKept = false;
-        for (const Item& named : items) ForgetTemporary(named.Temp);
+      if (TurnBack(DirectoryOf(places, item), item.Entry) != 0) {
+        // The journals stay: the next run finishes or undoes the commit,
+        // and needs every name they hold.
+        failure.OldKept = false;
+        for (const CommitOutput& output : outputs) ForgetTemporary(output.TempPath);
+        for (Place& place : places.All) place.JournalWritten = false;
         return false;
       }
     }
-    SyncAll(directories);
-    RemoveJournal(journalDirectory);
+    SyncAll(places);
+    RemoveJournals(places);
     return false;
   }
-  SyncAll(directories);
-  RemoveOldVersions(items);
-  SyncAll(directories);
-  RemoveJournal(journalDirectory);
-  for (const Item& item : items) ForgetTemporary(item.Temp);
+  SyncAll(places);
+  RemoveOldVersions(places, items);
+  SyncAll(places);
+  RemoveJournals(places);
+  for (const CommitOutput& output : outputs) ForgetTemporary(output.TempPath);
   return true;
 }
 
-bool RecoverOutputs(const std::vector<std::string>& targetPaths, CommitError& error) {
-  error = CommitError{};
-  std::set<std::string> directories;
-  for (const std::string& target : targetPaths) directories.insert(ParentOf(target));
-  TerminationHeld held;
-  Locks locks;
-  if (!LockAll(directories, locks, error)) return false;
-  for (const std::string& directory : directories) {
-    std::string journal = Join(directory, kJournalName);
-    std::string bytes;
-    int code = ReadWholeFile(journal, bytes);
-    if (code == ENOENT) continue;
-    std::vector<Item> items;
-    if (code == 0 && !DecodeJournal(bytes, items)) code = EINVAL;
-    std::string failedPath = journal;
-    if (code == 0 && !Resolve(items, directory, failedPath, code)) code = code ? code : EIO;
-    if (code != 0) {
-      error = CommitError{-1, failedPath, "recover", code, false};
-      return false;
-    }
+bool RecoverOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure) {
+  failure = CommitFailure{};
+  if (outputs.empty()) return true;
+  HeldSignals held;
+  Places places;
+  std::vector<size_t> placeOf;
+  if (!OpenPlaces(outputs, places, placeOf, failure) || !LockAll(places, failure)) return false;
+  held.emplace();
+  // Every journal is read and checked before any is acted on: one that
+  // cannot be trusted leaves everything as it is.
+  std::vector<Item> items;
+  for (size_t i = 0; i < places.All.size(); ++i) {
+    std::vector<JournalEntry> entries;
+    if (!ReadJournal(places.All[i], entries, failure)) return false;
+    places.All[i].JournalWritten = !entries.empty();
+    for (JournalEntry& entry : entries) items.push_back(Item{std::move(entry), i, Fd(), {}});
   }
-  for (const std::string& directory : directories) RemoveStale(directory);
+  if (!items.empty()) {
+    std::string failedName;
+    if (int code = Resolve(places, items, failedName); code != 0) {
+      for (Place& place : places.All) place.JournalWritten = false;  // kept for the next run
+      return Fail(failure, Error{code, failedName, Step::Recover}, "");
+    }
+    RemoveJournals(places);
+  }
+  for (const Place& place : places.All) RemoveStale(place);
   return true;
+}
+
+std::string DescribeCommitFailure(const CommitFailure& failure) {
+  const Error& cause = failure.Cause;
+  std::string where = Where(failure.DosPath, cause.Path);
+  std::string reason = std::strerror(cause.Errno);
+  switch (cause.What) {
+    case Step::Lock:
+      if (cause.Errno == EWOULDBLOCK) return "another run still holds " + where;
+      if (cause.Errno == EINTR) return "stopped while waiting for " + where;
+      if (!failure.Problem.empty()) return "cannot lock " + where + ": " + failure.Problem;
+      if (!IsUnwritable(cause.Errno)) return "cannot lock " + where + ": " + reason;
+      [[fallthrough]];
+    case Step::Journal:
+      if (!IsUnwritable(cause.Errno)) return "cannot write the journal " + where + ": " + reason;
+      [[fallthrough]];
+    case Step::Sync:
+      return "cannot write in " +
+             Where(failure.DosPath.empty() ? "" : DosDirectoryOf(failure.DosPath),
+                   HostParentOf(cause.Path)) +
+             ": " + reason;
+    case Step::Recover:
+      if (!failure.Problem.empty()) return "the journal " + where + " " + failure.Problem;
+      return "cannot finish the commit that an earlier run left in " + where + ": " + reason;
+    default:
+      return "cannot replace " + where + ": " +
+             (failure.Problem.empty() ? reason : failure.Problem);
+  }
+}
+
+bool IsCommitFileName(std::string_view name) {
+  std::string folded = AsciiUpper(std::string(name));
+  return folded == AsciiUpper(std::string(kLockName)) ||
+         folded == AsciiUpper(std::string(kJournalName));
 }
 
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
@@ -621,12 +876,13 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
   temporary.Path = pattern;
   // A second descriptor of the same open file holds the lock, so that
   // closing the written one does not release it.
-  temporary.LockFd = dup(fd);
-  if (temporary.LockFd < 0 || flock(temporary.LockFd, LOCK_EX | LOCK_NB) != 0 ||
+  temporary.Lock = Fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!temporary.Lock.IsOpen() || flock(temporary.Lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
       fchmod(fd, mode) != 0) {
     errorNumber = errno;
-    close(fd);
+    Fd written(fd);
     fd = -1;
+    if (!temporary.Lock.IsOpen()) unlink(pattern.c_str());
     RemoveTemporary(temporary);
     return false;
   }
@@ -645,10 +901,11 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
   }
   temporary.Path = pattern;
   temporary.IsDirectory = true;
-  temporary.LockFd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (temporary.LockFd < 0 || flock(temporary.LockFd, LOCK_EX | LOCK_NB) != 0 ||
-      chmod(pattern.c_str(), NewDirectoryMode()) != 0) {
+  temporary.Lock = OpenPath(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!temporary.Lock.IsOpen() || flock(temporary.Lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
+      fchmod(temporary.Lock.Get(), NewDirectoryMode()) != 0) {
     errorNumber = errno;
+    if (!temporary.Lock.IsOpen()) rmdir(pattern.c_str());
     RemoveTemporary(temporary);
     return false;
   }
@@ -657,15 +914,22 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
 }
 
 void RemoveTemporary(OutputTemporary& temporary) {
-  if (!temporary.Path.empty()) {
-    RemovePath(temporary.Path, temporary.IsDirectory);
-    ForgetTemporary(temporary.Path);
+  if (!temporary.Path.empty() && temporary.Lock.IsOpen()) {
+    // Only what the name still holds of this run: its descriptor says.
+    Fd parent = OpenPath(HostParentOf(temporary.Path).c_str(), O_RDONLY | O_DIRECTORY);
+    std::string name = HostBaseOf(temporary.Path);
+    struct stat held {}, named {};
+    if (parent.IsOpen() && fstat(temporary.Lock.Get(), &held) == 0 &&
+        fstatat(parent.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameIdentity(held, named)) {
+      if (temporary.IsDirectory) RemoveContents(temporary.Lock);
+      unlinkat(parent.Get(), name.c_str(), temporary.IsDirectory ? AT_REMOVEDIR : 0);
+    }
   }
   ReleaseTemporary(temporary);
 }
 
 void ReleaseTemporary(OutputTemporary& temporary) {
   if (!temporary.Path.empty()) ForgetTemporary(temporary.Path);
-  if (temporary.LockFd >= 0) close(temporary.LockFd);
   temporary = OutputTemporary{};
 }

@@ -240,14 +240,14 @@ bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
 }
 
 CommitOutput CommitEntryOf(const OutputFile& file) {
-  return CommitOutput{file.Temporary.Path, file.TargetPath, false};
+  return CommitOutput{file.Temporary.Path, file.TargetPath, false, file.Name, {}};
 }
 
 bool CommitOutputFile(OutputFile& file) {
   if (!FinishOutputFile(file)) return false;
-  CommitError error;
+  CommitFailure error;
   if (!CommitOutputs({CommitEntryOf(file)}, error)) {
-    Fail(file, "replace", error.ErrorNumber);
+    Fail(file, "replace", error.Cause.Errno);
     if (error.OldKept) RemoveTemporary(file.Temporary);
     ReleaseTemporary(file.Temporary);
     return false;

@@ -6,20 +6,17 @@
 #include <memory>
 
 #include "platform/ascii.h"
+#include "platform/dos_path.h"
 
 namespace {
 
 // The path with its directory resolved (links, "..", relative starts), so
 // that two spellings of a file still to be made compare equal.
 std::string Canonical(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::unique_ptr<char, decltype(&free)> resolved(realpath(directory.c_str(), nullptr), &free);
+  std::unique_ptr<char, decltype(&free)> resolved(realpath(HostParentOf(path).c_str(), nullptr),
+                                                  &free);
   if (!resolved) return path;
-  std::string result = resolved.get();
-  if (result.back() != '/') result += '/';
-  return result + name;
+  return JoinHostPath(resolved.get(), HostBaseOf(path));
 }
 
 }  // namespace
@@ -40,8 +37,7 @@ struct FileIdentity {
 FileIdentity NameOf(const std::string& path) {
   FileIdentity identity;
   identity.Path = &path;
-  size_t slash = path.find_last_of('/');
-  identity.FoldedName = AsciiUpper(slash == std::string::npos ? path : path.substr(slash + 1));
+  identity.FoldedName = AsciiUpper(HostBaseOf(path));
   return identity;
 }
 
@@ -66,11 +62,6 @@ bool Same(FileIdentity& a, FileIdentity& b) {
 }
 
 }  // namespace
-
-bool SameHostFile(const std::string& a, const std::string& b) {
-  FileIdentity first = IdentityOf(a), second = IdentityOf(b);
-  return Same(first, second);
-}
 
 bool FindFileClash(const std::vector<RunFile>& outputs, const std::vector<RunFile>& inputs,
                    FileClash& clash) {

@@ -13,11 +13,6 @@ struct RunFile {
   std::string HostPath;  // where it is (or would be) on the host
 };
 
-// The same file: both exist and have one device and inode (links and other
-// spellings included), or their paths, with their directories resolved,
-// are equal without regard to case (a file about to be created).
-bool SameHostFile(const std::string& a, const std::string& b);
-
 struct FileClash {
   size_t Output = 0;  // index in outputs
   const RunFile* Other = nullptr;  // the input, or an earlier output

@@ -58,14 +58,19 @@ namespace {
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   run.StartupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
+  const std::string& missingName = commandLine.MissingName;
+  PrintWarnings(commandLine.Warnings);
   if (Failed(run.Fs.Failure)) {
     PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;
   }
   if (run.StartupError != 0) {
-    return CannotStart(kConfigurationNotFound,
-                       ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName));
+    return CannotStart(
+        kConfigurationNotFound,
+        WithCurrentDirectory(
+            ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName),
+            IsRelativeDosName(run.Settings.ConfigFileName) || IsRelativeDosName(missingName)));
   }
   run.Now = ReadClock();
   ConfigurationReport configuration =
@@ -76,7 +81,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     return kCheckImpossible;
   }
   if (run.StartupError != 0)
-    return CannotStart(StartupMessage(run.StartupError), configuration.LookedFor);
+    return CannotStart(StartupMessage(run.StartupError),
+                       WithCurrentDirectory(configuration.LookedFor, configuration.RelativeName));
 
   RecordFile records;
   if (OpenRecordFile(run.Fs, run.Settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk) {
@@ -106,6 +112,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
     if (Failed(run.Fs.Failure)) break;  // the check cannot be made: nothing more is read
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(run.Fs, records, number, area);
+    if (reason == AreaSkipReason::None && ListingIsADirectory(run.Fs, area))
+      reason = AreaSkipReason::ListingIsDirectory;
     bool expected = reason == AreaSkipReason::NoRecord && SelectedByAll(run.Areas, number);
     NoteSelectedArea(check, run.Fs, number, area, reason, expected);
     if (reason == AreaSkipReason::None) {

@@ -1,9 +1,11 @@
 #include "run/run_sequence.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,7 +16,10 @@
 #include "catalogue/frame_text.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
+#include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/output_commit.h"
+#include "platform/stop_flag.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
 #include "platform/task_pool.h"
@@ -50,28 +55,41 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
-std::string CommitFailureMessage(const std::vector<std::string>& names, const CommitError& error) {
+// The termination signal that ended the wait for a lock, as the run's
+// other stops say it.
+std::string StopMessage() {
+  const char* name = sigabbrev_np(StopRequested());
+  return std::string("tfile: stopped by SIG") + (name ? name : "TERM") + kOldOutputsKept;
+}
+
+std::string CommitFailureMessage(const std::vector<std::string>& names,
+                                 const CommitFailure& error) {
+  if (StoppedWhileWaiting(error)) return StopMessage();
   std::string reason;
   if (error.Index >= 0 && static_cast<size_t>(error.Index) < names.size()) {
-    reason = "cannot replace " + names[static_cast<size_t>(error.Index)];
-  } else if (error.Step == "lock") {
-    reason = "cannot lock " + error.Path;
+    reason = "cannot replace " + names[static_cast<size_t>(error.Index)] + ": " +
+             (error.Problem.empty() ? std::strerror(error.Cause.Errno) : error.Problem);
   } else {
-    reason = "cannot write " + error.Path;
+    reason = DescribeCommitFailure(error);
   }
-  reason += std::string(": ") + std::strerror(error.ErrorNumber);
-  if (error.OldKept) return "tfile: " + reason + (names.size() > 2 ? kOldOutputsKept : kOldKept);
-  return "tfile: " + reason +
-         "; the outputs could not all be put back, and the next run finishes or undoes the "
-         "change.\n";
+  if (!error.OldKept)
+    return "tfile: " + reason +
+           "; the outputs could not all be put back, and the next run finishes or undoes the "
+           "change.\n";
+  bool before = error.Cause.What == Step::Lock || error.Cause.What == Step::Journal ||
+                error.Cause.What == Step::Sync;
+  return "tfile: " + reason + (before || names.size() > 2 ? kOldOutputsKept : kOldKept);
 }
 
-bool IsHelpArgument(const std::string& argument) {
-  std::string upper = UpperText(argument);
-  return upper == "-H" || upper == "-?" || upper == "/?" || upper == "/H" || upper == "--HELP";
+// Why an earlier run's commit cannot be settled, or the lock not taken.
+std::string RecoveryFailureMessage(const CommitFailure& error) {
+  if (StoppedWhileWaiting(error)) return StopMessage();
+  std::string reason = "tfile: " + DescribeCommitFailure(error);
+  if (error.Cause.What != Step::Recover) return reason + kOldOutputsKept;
+  if (!error.Problem.empty())
+    return reason + "; nothing was changed: check the outputs, then remove the journal.\n";
+  return reason + "; nothing was changed.\n";
 }
-
-bool IsVersionArgument(const std::string& argument) { return UpperText(argument) == "--VERSION"; }
 
 // 0, or 1 when standard output cannot take the text (a full disk, a closed pipe).
 int PrintToStandardOutput(const std::string& text) {
@@ -169,7 +187,7 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     commit.push_back(CommitEntryOf(outputs.Site->Directory));
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
-  CommitError error;
+  CommitFailure error;
   bool ok = CommitOutputs(commit, error);
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
@@ -202,16 +220,111 @@ std::vector<RunFile> RunInputs(Run& run) {
   return inputs;
 }
 
+// The host path of an output's last component as named, before any link
+// in it is followed; "" when its directory cannot be found.
+std::string UnfollowedPathOf(FileSystem& fs, const std::string& dosName) {
+  CachedDirectory* parent = nullptr;
+  std::string last;
+  if (ResolveParent(fs, dosName, parent, last) != kDosOk || last.empty()) return "";
+  const DirEntry* entry = LookupEntry(*parent, last);
+  return JoinHostPath(parent->HostPath, entry ? entry->Name : last);
+}
+
+// What the kernel's protected_symlinks refuses to follow for others: a
+// link in a world-writable sticky directory, owned neither by the one who
+// follows it nor by the directory's owner.
+bool IsForeignLinkInSharedDirectory(const std::string& path) {
+  struct stat link {}, directory {};
+  if (path.empty() || lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+      stat(HostParentOf(path).c_str(), &directory) != 0)
+    return false;
+  bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+  return shared && link.st_uid != geteuid() && link.st_uid != directory.st_uid;
+}
+
+enum class OutputForm { Listing, Json, Site };
+
+struct PlannedOutput {
+  RunFile File;
+  std::string DosName;
+  OutputForm Form = OutputForm::Listing;
+};
+
+// The file begins as an earlier output of that form does: a listing or
+// its UTF-8 copy with its "Created by" line, the JSON with its generator.
+bool IsEarlierOutput(const std::string& path, OutputForm form) {
+  Fd fd = OpenPath(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  char bytes[64] = {};
+  ssize_t got = fd.IsOpen() ? pread(fd.Get(), bytes, sizeof bytes, 0) : -1;
+  if (got <= 0) return false;
+  std::string start;  // of the JSON without its white space
+  for (char c : std::string_view(bytes, static_cast<size_t>(got)))
+    if (form != OutputForm::Json || (c != ' ' && c != '\t' && c != '\r' && c != '\n'))
+      start += c;
+  std::string_view mark =
+      form == OutputForm::Json ? "{\"generator\":\"Tivok File " : "Created by Tivok File ";
+  return start.starts_with(mark);
+}
+
+// The number of a selected area whose download directory is the host
+// directory, or 0. Read only for an output that would replace a file that
+// is not an earlier output, so an ordinary run reads nothing ahead.
+int DownloadAreaOf(Run& run, const std::string& hostDirectory) {
+  struct stat wanted {};
+  if (stat(hostDirectory.c_str(), &wanted) != 0) return 0;
+  RecordFile records;
+  if (OpenRecordFile(run.Fs, run.Settings.FileCfgPath, kFileAreaRecordSize, records) != kDosOk)
+    return 0;
+  int found = 0;
+  ForEachSelectedNumber(run.Areas, [&](int16_t number, uint32_t) {
+    if (found != 0) return;
+    std::string directory = PeekAreaDirectory(records, number);
+    struct stat info {};
+    std::string host = directory.empty() ? "" : HostPathOf(run.Fs, directory);
+    if (!host.empty() && stat(host.c_str(), &info) == 0 && info.st_dev == wanted.st_dev &&
+        info.st_ino == wanted.st_ino)
+      found = number;
+  });
+  CloseRecordFile(records);
+  return found;
+}
+
+// Why the output must not be written at all, or "".
+std::string ForbiddenOutput(Run& run, const PlannedOutput& output) {
+  FileSystem& fs = run.Fs;
+  std::string name = HostBaseOf(output.File.HostPath);
+  if (IsCommitFileName(name))
+    return "tfile: cannot write " + output.File.What + ": " + name +
+           " is the name of the file beside the outputs that guards their replacement; "
+           "nothing was changed.\n";
+  std::string named = UnfollowedPathOf(fs, output.DosName);
+  if (IsForeignLinkInSharedDirectory(named))
+    return "tfile: cannot write " + output.File.What +
+           ": it is a symlink of another user in a directory that everyone may write; nothing "
+           "was changed.\n";
+  struct stat existing {};
+  if (output.Form == OutputForm::Site || lstat(output.File.HostPath.c_str(), &existing) != 0 ||
+      IsEarlierOutput(output.File.HostPath, output.Form))
+    return "";
+  if (int area = DownloadAreaOf(run, HostParentOf(output.File.HostPath)); area != 0)
+    return "tfile: cannot write " + output.File.What + ": it would replace " + name +
+           " in the download directory of area " + std::to_string(area) +
+           ", which is not an earlier output of Tivok File; nothing was changed.\n";
+  return "";
+}
+
 // Before anything is written: no output may be an input or another
-// output, and a commit that a killed run left is finished or undone.
+// output, or one that must not be; and a commit that a killed run left is
+// finished or undone.
 bool PrepareOutputs(Run& run, std::string& failure) {
   const ListSettings& settings = run.Settings;
-  std::vector<RunFile> outputs;
-  auto add = [&](const std::string& what, const std::string& dosName) {
+  std::vector<PlannedOutput> planned;
+  auto add = [&](const std::string& what, const std::string& dosName,
+                 OutputForm form = OutputForm::Listing) {
     std::string host;
     int ignored = 0;  // a listing that cannot be resolved fails when created
     if (ResolveOutputPath(run.Fs, dosName, host, ignored))
-      outputs.push_back({what + " " + dosName, host});
+      planned.push_back({{what + " " + dosName, host}, dosName, form});
   };
   add("the all-files listing", settings.AllFilesName);
   if (settings.MakeNewFiles) add("the new-files listing", settings.NewFilesName);
@@ -219,11 +332,21 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   if (!settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
     add("the UTF-8 copy", settings.Utf8NewFilesName);
   if (!settings.JsonCatalogueName.empty())
-    add("the JSON catalogue", settings.JsonCatalogueName);
+    add("the JSON catalogue", settings.JsonCatalogueName, OutputForm::Json);
   if (!settings.HtmlDirName.empty()) {
     std::string host, ignored;  // a site that cannot be resolved fails when claimed
     if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
-      outputs.push_back({"the web site " + settings.HtmlDirName, host});
+      planned.push_back({{"the web site " + settings.HtmlDirName, host}, settings.HtmlDirName,
+                         OutputForm::Site});
+  }
+  std::vector<RunFile> outputs;
+  std::vector<CommitOutput> targets;
+  for (const PlannedOutput& output : planned) {
+    failure = ForbiddenOutput(run, output);
+    if (!failure.empty()) return false;
+    outputs.push_back(output.File);
+    targets.push_back(
+        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName, {}});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
@@ -232,13 +355,10 @@ bool PrepareOutputs(Run& run, std::string& failure) {
               clash.Other->What + "; nothing was changed.\n";
     return false;
   }
-  std::vector<std::string> targets;
-  for (const RunFile& output : outputs) targets.push_back(output.HostPath);
   run.Guard = MakeOutputGuard(outputs);
-  CommitError error;
+  CommitFailure error;
   if (!RecoverOutputs(targets, error)) {
-    failure = "tfile: cannot finish the commit that an earlier run left in " + error.Path +
-              ": " + std::strerror(error.ErrorNumber) + "; nothing was changed.\n";
+    failure = RecoveryFailureMessage(error);
     return false;
   }
   return true;
@@ -297,18 +417,25 @@ bool Produce(Run& run, std::string& failure) {
 
 }  // namespace
 
-int RunProgram(Run& run, const std::vector<std::string>& arguments) {
-  for (const std::string& argument : arguments) {
-    if (IsHelpArgument(argument)) return PrintToStandardOutput(UsageText());
-    if (IsVersionArgument(argument)) return PrintToStandardOutput(VersionText());
+int RunProgram(Run& run, const std::vector<std::string>& given) {
+  const auto started = std::chrono::steady_clock::now();
+  // A mistyped option must stop before anything is read or written.
+  ProgramOptions options = ReadProgramOptions(given);
+  if (!options.Error.empty()) {
+    PrintError(options.Error);
+    return kExitStartup;
   }
-  if (std::find(arguments.begin(), arguments.end(), "--check") != arguments.end())
-    return RunCheck(run, arguments);
+  if (options.Help) return PrintToStandardOutput(UsageText());
+  if (options.Version) return PrintToStandardOutput(VersionText());
+  const std::vector<std::string> arguments = NormalizedArguments(given);
+  if (options.Check) return RunCheck(run, arguments);
   ConsoleStart(run.Screen, STDOUT_FILENO);
   run.Settings.Quiet = false;
   HideCursor(run.Screen);
   run.StartupError = 0;
-  std::string missingName = ParseCommandLine(run, arguments, run.StartupError);
+  CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
+  const std::string& missingName = commandLine.MissingName;
+  run.Warnings = commandLine.Warnings;
   bool produced = true;
   std::string failure;
   std::string lookedFor;
@@ -317,7 +444,9 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
     produced = false;  // TFILE.CFG is there but cannot be read
   } else if (run.StartupError != 0) {
     WriteStartupMessage(run.Screen, kConfigurationNotFound);
-    lookedFor = ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName);
+    lookedFor = WithCurrentDirectory(
+        ConfigurationNotFound(run.Fs, run.Settings.ConfigFileName, missingName),
+        IsRelativeDosName(run.Settings.ConfigFileName) || IsRelativeDosName(missingName));
   } else {
     if (!missingName.empty()) {
       run.Warnings.push_back("/C file " + DescribeLookup(run.Fs, missingName, LookFor::File) +
@@ -335,19 +464,25 @@ int RunProgram(Run& run, const std::vector<std::string>& arguments) {
       produced = Produce(run, failure);
     } else {
       WriteStartupMessage(run.Screen, StartupMessage(run.StartupError));
-      lookedFor = report.LookedFor;
+      lookedFor = WithCurrentDirectory(report.LookedFor, report.RelativeName);
     }
   }
   RestoreCursor(run.Screen);
   ConsoleFinish(run.Screen);
   ReleaseAllDirectories(run.Fs.Cache);
+  // A log (standard output no terminal) ends with what was written where.
+  if (produced && run.StartupError == 0 && !Failed(run.Fs.Failure) &&
+      run.Screen.Mode == ConsoleMode::Plain) {
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    std::fputs((RunSummaryLine(run, seconds.count()) + "\n").c_str(), stdout);
+  }
   std::fflush(stdout);
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
   PrintWarnings(run.Warnings);
   if (Failed(run.Fs.Failure)) {
-    PrintError(DescribeReadFailure(run.Fs.Failure));
+    PrintError(DescribeRunReadFailure(run.Fs, run.Settings.FileCfgPath, run.Areas, run.Fs.Failure));
     return configurationUnread ? kExitStartup : kExitListingFailed;
   }
   if (run.StartupError != 0) return kExitStartup;

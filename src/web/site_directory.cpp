@@ -1,6 +1,5 @@
 #include "web/site_directory.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "platform/directory_tree.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/file_mode.h"
 #include "platform/write_all.h"
 
@@ -29,38 +31,27 @@ bool FailErrno(SiteDirectory& site, const char* step, int errorNumber) {
   return Fail(site, std::string(step) + ": " + std::strerror(errorNumber));
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-// Empty, or marked and holding only the program's files. False with the
-// problem set when anything else is in it.
+// Empty, or marked and holding only the program's files, each a plain
+// file: a directory or a FIFO under one of its names is not the program's.
+// False with the problem set when anything else is in it.
 bool CheckOwnDirectory(SiteDirectory& site) {
-  std::unique_ptr<DIR, DirCloser> dir(opendir(site.TargetPath.c_str()));
-  if (!dir) return FailErrno(site, "cannot read it", errno);
+  Fd directory = OpenPath(site.TargetPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  std::vector<DirectoryEntry> entries;
+  int errorNumber = directory.IsOpen() ? ReadDirectoryEntries(directory, entries) : errno;
+  if (errorNumber != 0) return FailErrno(site, "cannot read it", errorNumber);
   bool marked = false;
-  std::string stranger;
-  errno = 0;
-  while (dirent* entry = readdir(dir.get())) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (name == kSiteMarkName) marked = true;
-    if (!IsSiteFileName(name) && stranger.empty()) stranger = std::string(name);
+  for (const DirectoryEntry& entry : entries) {
+    struct stat info {};
+    if (fstatat(directory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return FailErrno(site, "cannot read it", errno);
+    if (!IsSiteEntry(entry.Name, S_ISREG(info.st_mode)))
+      return Fail(site, "it holds " + entry.Name + ", which Tivok File did not write");
+    if (entry.Name == kSiteMarkName) marked = true;
   }
-  if (errno != 0) return FailErrno(site, "cannot read it", errno);
-  if (!stranger.empty())
-    return Fail(site, "it holds " + stranger + ", which Tivok File did not write");
   // Only our names, yet no mark: not ours either, unless it is empty.
-  if (!marked) {
-    std::unique_ptr<DIR, DirCloser> again(opendir(site.TargetPath.c_str()));
-    if (!again) return FailErrno(site, "cannot read it", errno);
-    while (dirent* entry = readdir(again.get())) {
-      std::string_view name = entry->d_name;
-      if (name != "." && name != "..")
-        return Fail(site, "it holds " + std::string(name) + " but no " + kSiteMarkName +
-                              ": it is not a directory Tivok File wrote");
-    }
-  }
+  if (!marked && !entries.empty())
+    return Fail(site, "it holds " + entries.front().Name + " but no " + kSiteMarkName +
+                          ": it is not a directory Tivok File wrote");
   return true;
 }
 
@@ -71,20 +62,19 @@ mode_t DirectoryMode(const SiteDirectory& site) {
 }
 
 bool WriteMark(SiteDirectory& site) {
-  std::string path = JoinHostPath(site.Temporary.Path, kSiteMarkName);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return FailErrno(site, "cannot write", errno);
-  size_t length = std::strlen(kMarkText);
-  int errorNumber = WriteAll(fd, kMarkText, length);
-  bool ok = errorNumber == 0;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    errorNumber = errno;
-  }
-  return ok || FailErrno(site, "cannot write", errorNumber);
+  Fd fd = OpenAt(site.Temporary.Lock, kSiteMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                 0666);
+  if (!fd.IsOpen()) return FailErrno(site, "cannot write", errno);
+  int errorNumber = WriteAll(fd.Get(), kMarkText, std::strlen(kMarkText));
+  if (int closed = fd.Close(); errorNumber == 0) errorNumber = closed;
+  return errorNumber == 0 || FailErrno(site, "cannot write", errorNumber);
 }
 
 }  // namespace
+
+bool IsSiteEntry(std::string_view name, bool isRegularFile) {
+  return isRegularFile && IsSiteFileName(name);
+}
 
 bool IsSiteFileName(std::string_view name) {
   if (name == kSiteMarkName || name == "index.html" || name == "new.html" ||
@@ -140,7 +130,7 @@ bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirector
   int errorNumber = 0;
   if (!CreateTemporaryDirectory(site.TargetPath, site.Temporary, errorNumber))
     return FailErrno(site, "cannot create its new copy", errorNumber);
-  if (chmod(site.Temporary.Path.c_str(), DirectoryMode(site)) != 0) {
+  if (fchmod(site.Temporary.Lock.Get(), DirectoryMode(site)) != 0) {
     errorNumber = errno;
     AbandonSiteDirectory(site);
     return FailErrno(site, "cannot create its new copy", errorNumber);
@@ -155,16 +145,17 @@ bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirector
 }
 
 CommitOutput CommitEntryOf(const SiteDirectory& site) {
-  return CommitOutput{site.Temporary.Path, site.TargetPath, true};
+  return CommitOutput{site.Temporary.Path, site.TargetPath, true, site.Name, IsSiteEntry};
 }
 
 bool CommitSiteDirectory(SiteDirectory& site) {
   if (site.Temporary.Path.empty()) return false;
-  CommitError error;
+  CommitFailure error;
   if (!CommitOutputs({CommitEntryOf(site)}, error)) {
     if (error.OldKept) RemoveTemporary(site.Temporary);
     ReleaseTemporary(site.Temporary);
-    return FailErrno(site, "cannot replace it", error.ErrorNumber);
+    if (!error.Problem.empty()) return Fail(site, error.Problem);
+    return FailErrno(site, "cannot replace it", error.Cause.Errno);
   }
   ReleaseTemporary(site.Temporary);
   return true;

@@ -43,3 +43,6 @@ std::string DescribeSiteFailure(const SiteDirectory& site);
 // A name the program writes into the site: the mark, index.html, new.html,
 // area-N.html, tfile.css, tfile.js.
 bool IsSiteFileName(std::string_view name);
+// An entry of an old site that the program wrote: one of those names, and
+// a plain file.
+bool IsSiteEntry(std::string_view name, bool isRegularFile);

@@ -128,6 +128,33 @@ TEST(CheckEndToEnd, EachKindOfFinding) {
   }
 }
 
+// INCLUDE 1-20 on a board of four records: the areas without a record are
+// one line of the text, still counted one by one, and one finding each in
+// the JSON; a listing file that is a directory is told as such.
+TEST(CheckEndToEnd, SkippedAreasInARowAreOneLine) {
+  CheckBoard board;
+  board.records.push_back({"Folder", "C:\\BBS\\LISTS\\DIR.LST", "C:\\BBS\\FILES\\GAMES", 0});
+  MakeDirectories(board.OnC("bbs/lists/dir.lst"));
+  board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1-20", "EXCLUDE 3"};
+
+  RunResult text = board.Check();
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out,
+            board.Host("skipped area 4: C:\\BBS\\LISTS\\DIR.LST (@/bbs/lists/dir.lst): its "
+                       "listing file is a directory\n"
+                       "skipped areas 5-20: C:\\PB\\FILECFG.PRO (@/pb/filecfg.pro): FILECFG.PRO "
+                       "has no record of this number\n") +
+                Summary({{"skipped", 17}}));
+
+  RunResult json = board.CheckAsItIs({"--check", "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  size_t findings = 0;
+  for (size_t at = 0; (at = json.out.find("\"kind\": \"skipped\"", at)) != std::string::npos; ++at)
+    ++findings;
+  EXPECT_EQ(findings, 17u) << json.out;
+}
+
 std::string RunPython(const std::string& script, const std::string& file) {
   std::string command = "python3 -c '" + script + "' " + file;
   std::string out;
@@ -210,18 +237,21 @@ TEST(CheckEndToEnd, WhenTheCheckCannotBeMade) {
       {"no configuration file",
        [](CheckBoard& b) { std::remove(b.dir.At("TFILE.CFG").c_str()); },
        "\aTivok Configuration file not found!\n"
-       "tfile: configuration file TFILE.CFG maps to #/TFILE.CFG: no such file\n"},
+       "tfile: configuration file TFILE.CFG maps to #/TFILE.CFG: no such file; relative names "
+       "are looked for in the current directory, #\n"},
       {"no area selected",
        [](CheckBoard& b) { WriteFile(b.dir.At("TFILE.CFG"), CrLf({"PROBOARD_PATH C:\\PB"})); },
        "\aNo area's INCLUDEd!\ntfile: TFILE.CFG (#/TFILE.CFG) has no INCLUDE line\n"},
       // The check stops at an input it cannot read: a report with a part
-      // missing would show its files as unlisted.
-      {"a listing file that is a directory",
+      // missing would show its files as unlisted. (A directory there is a
+      // skipped area: SkippedAreasInARowAreOneLine.)
+      {"a listing file that is a FIFO",
        [](CheckBoard& b) {
          std::remove(b.OnC("bbs/lists/games.lst").c_str());
-         MakeDirectories(b.OnC("bbs/lists/games.lst"));
+         ASSERT_EQ(mkfifo(b.OnC("bbs/lists/games.lst").c_str(), 0644), 0);
        },
-       "tfile: cannot read C:\\BBS\\LISTS\\GAMES.LST (@/bbs/lists/games.lst): Is a directory\n"},
+       "tfile: cannot read C:\\BBS\\LISTS\\GAMES.LST (@/bbs/lists/games.lst): Operation not "
+       "supported\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

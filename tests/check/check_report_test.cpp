@@ -33,6 +33,39 @@ TEST(CheckReport, TextLinesNameTheOtherAreasAndEndWithTheCounts) {
             "0 path-twins.\n");
 }
 
+// Skipped areas next to each other share a line only when the reason and
+// the place are the same; another finding between them parts them.
+TEST(CheckReport, SkippedAreasInARowShareALine) {
+  auto skip = [](int16_t area, const char* dos, const char* detail) {
+    Finding finding;
+    finding.Kind = FindingKind::Skipped;
+    finding.Areas = {area};
+    finding.DosName = dos;
+    finding.HostPath = "/c";
+    finding.Detail = detail;
+    return finding;
+  };
+  Finding offline;
+  offline.Kind = FindingKind::Offline;
+  offline.Areas = {9};
+  offline.DosName = "A.ZIP";
+  offline.Detail = "listed, not on disk";
+  CheckReport report;
+  report.Findings = {skip(1, "C:\\PB", "no record"), skip(2, "C:\\PB", "no record"),
+                     skip(3, "C:\\PB", "empty name"), skip(4, "C:\\L.BBS", "no record"),
+                     skip(5, "C:\\PB", "no record"),  skip(7, "C:\\PB", "no record"),
+                     offline,                          skip(10, "C:\\PB", "no record"),
+                     skip(11, "C:\\PB", "no record")};
+  std::string text = ReportText(report);
+  EXPECT_EQ(text.substr(0, text.find("Summary:")),
+            "skipped areas 1-2: C:\\PB (/c): no record\n"
+            "skipped area 3: C:\\PB (/c): empty name\n"
+            "skipped area 4: C:\\L.BBS (/c): no record\n"
+            "skipped areas 5, 7: C:\\PB (/c): no record\n"
+            "offline area 9: A.ZIP (-): listed, not on disk\n"
+            "skipped areas 10-11: C:\\PB (/c): no record\n");
+}
+
 TEST(CheckReport, AreaRanges) {
   EXPECT_EQ(AreaRanges({}), "");
   EXPECT_EQ(AreaRanges({7}), "7");

@@ -96,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         MessageCase{{"PROBOARD_PATH PB", "INCLUDE 1"}, true, {}, kNoPath,
                     "tfile: PROBOARD_PATH PB maps to {dir}/PB: no such directory; PROBOARD is not "
-                    "set\n"},
+                    "set; relative names are looked for in the current directory, {dir}\n"},
+        MessageCase{{"PROBOARD_PATH C:\\NOWHERE", "INCLUDE 1"}, true, "pb", kNoPath,
+                    "tfile: " + kNowhere + "; PROBOARD pb maps to {dir}/pb: no such directory; "
+                    "relative names are looked for in the current directory, {dir}\n"},
         MessageCase{{"PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X", "INCLUDE 1"}, true, {}, kNoPath,
                     "tfile: PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X maps to {c}/pb/FileCfg.Pro/X "
                     "(TFILE_DRIVE_C={c}): not a directory; PROBOARD is not set\n"}),

@@ -12,7 +12,7 @@ set -euo pipefail
 seconds=${1:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-targets=(fuzz_configuration fuzz_file_area_records fuzz_area_section fuzz_dos_paths)
+targets=(fuzz_configuration fuzz_file_area_records fuzz_area_section fuzz_dos_paths fuzz_journal)
 
 cd "$repo"
 cmake --preset fuzz >/dev/null

@@ -43,7 +43,7 @@ expected_files() {
     echo share/doc/tfile/copyright
     echo share/doc/tfile/changelog.gz
     echo share/doc/tfile/README.md
-    echo share/doc/tfile/TFILE.CFG
+    echo share/doc/tfile/examples/TFILE.CFG
     for doc in "$source_dir"/docs/*.md; do echo "share/doc/tfile/docs/${doc##*/}"; done
     for picture in "$source_dir"/docs/screenshots/*.png; do
       echo "share/doc/tfile/docs/screenshots/${picture##*/}"
@@ -109,6 +109,15 @@ for file in "${NIGHTLY_FILES[@]}"; do
     fail "examples/nightly/$file is not installed as it is in the source tree"
 done
 ok "the nightly examples are installed under share/doc/tfile/examples/nightly"
+cmp -s "$prefix/share/doc/tfile/examples/TFILE.CFG" "$source_dir/examples/TFILE.CFG" ||
+  fail "examples/TFILE.CFG is not installed as it is in the source tree"
+# The installed README is for an installed program: no build tree, CI or
+# benchmark paths.
+if grep -nE 'build/|\.ci/|bench/|cmake --' "$prefix/share/doc/tfile/README.md" >"$work/paths.txt"; then
+  cat "$work/paths.txt" >&2
+  fail "the installed README.md speaks of build paths"
+fi
+ok "the TFILE.CFG template and a README without build paths are installed"
 
 stripped=$work/stripped
 cmake --install "$build" --prefix "$stripped" --strip >"$work/install-strip.log" 2>&1 ||

@@ -1,5 +1,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "support/board.h"
 #include "support/scoped_variable.h"
 
 #include <fcntl.h>
@@ -196,6 +197,75 @@ TEST(ConsoleGlyphs, OutsideUtf8TheEightBitControlsAreQuestionMarks) {
   }
 }
 
+TEST(ConsoleLocale, CharsetOfTheScreen) {
+  const struct {
+    const char *lcAll, *lcCtype, *lang;
+    ConsoleCharset charset;
+  } cases[] = {
+      {"", "", "en_US.UTF-8", ConsoleCharset::Utf8},
+      {"", "", "", ConsoleCharset::Ascii},  // no locale, as under cron
+      {"C", "", "en_US.UTF-8", ConsoleCharset::Ascii},
+      {"", "", "en_US.CP437", ConsoleCharset::CodePage},
+      {"", "de_DE.ibm437@euro", "", ConsoleCharset::CodePage},
+      {"", "", "C.437", ConsoleCharset::CodePage},
+      {"", "", "en_US.CP850", ConsoleCharset::Ascii},
+      {"", "", "en_US.ISO-8859-1", ConsoleCharset::Ascii},
+  };
+  for (const auto& test : cases)
+    EXPECT_EQ(LocaleCharset(test.lcAll, test.lcCtype, test.lang, Cp437Screen()), test.charset)
+        << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
+}
+
+// Another code page plugs in its own glyphs: its locale then gets its bytes,
+// a UTF-8 locale its glyphs, any other locale ASCII.
+TEST(ConsoleLocale, AnotherCodePageDecidesForItsOwnLocale) {
+  static const ScreenCodePage kPage{"850", [](uint8_t ch) -> char32_t {
+    return ch == 0xB3 ? 0x2502 : ch == 0xA0 ? 0x00E1 : ch;
+  }};
+  ScopedVariable lcAll("LC_ALL", std::nullopt);
+  ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
+  const struct {
+    const char* lang;
+    std::string bar, accent;
+  } cases[] = {
+      {"en_US.CP850", "\xB3", "\xA0"},
+      {"en_US.UTF-8", "\u2502", "\u00E1"},
+      {"en_US.CP437", "|", "?"},
+  };
+  for (const auto& test : cases) {
+    ScopedVariable lang("LANG", test.lang);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Plain, -1, false, true);
+    ConsoleUseCodePage(*console, kPage);
+    std::string bar, accent;
+    AppendScreenGlyph(*console, bar, 0xB3);
+    AppendScreenGlyph(*console, accent, 0xA0);
+    EXPECT_EQ(bar, test.bar) << test.lang;
+    EXPECT_EQ(accent, test.accent) << test.lang;
+  }
+}
+
+// Outside a UTF-8 locale and the code page's own, the frame is ASCII and
+// everything else beyond it a "?".
+TEST(ConsoleGlyphs, InPlainAsciiTheFrameIsLinesAndCorners) {
+  const struct {
+    uint8_t ch;
+    char ascii;
+  } cases[] = {
+      {'A', 'A'},  {'~', '~'},  {0xB3, '|'}, {0xBA, '|'}, {0xC4, '-'}, {0xCD, '-'},
+      {0xC9, '+'}, {0xBC, '+'}, {0xC5, '+'}, {0xDA, '+'}, {0x82, '?'}, {0xDB, '?'},
+      {0xF0, '?'}, {0x07, '?'}, {0x1B, '?'}, {0x7F, '?'}, {0x00, '?'},
+  };
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Plain, -1, false, true);
+  ConsoleSetCharset(*console, ConsoleCharset::Ascii);
+  for (const auto& test : cases) {
+    std::string out;
+    AppendScreenGlyph(*console, out, test.ch);
+    EXPECT_EQ(out, std::string(1, test.ascii)) << int{test.ch};
+  }
+}
+
 TEST(ConsolePlain, StartupMessageGoesOutAsWrittenWithItsBell) {
   auto console = std::make_unique<Console>();
   ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
@@ -269,6 +339,37 @@ TEST(ConsoleTerminal, SendsOnlyChangedCellsWithPositionsAndColours) {
     ConsoleFinish(*console);
     EXPECT_EQ(console->Emitted, test.end);
   }
+}
+
+// A terminal narrower than the screen gets each row cut at its width, so
+// nothing wraps; when it changes its width the screen is drawn anew.
+TEST(ConsoleTerminal, NarrowTerminalIsClippedAndRedrawnOnAResize) {
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Terminal, -1, false, false);
+  ConsoleResize(*console, 10);
+  ConsoleClearScreen(*console);
+  ConsoleWrite(*console, "0123456789ABCDEF");
+  ConsoleGotoXY(*console, 75, 2);
+  ConsoleWrite(*console, "far");
+  ConsoleGotoXY(*console, 1, 3);
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "\x1b[2J\x1b[1;1H0123456789\x1b[3;1H");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 12);
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "\x1b[0m\x1b[2J\x1b[1;1H0123456789AB\x1b[3;1H");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 12);  // no change: nothing to draw
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted, "");
+
+  console->Emitted.clear();
+  ConsoleResize(*console, 200);  // wider than the screen: all of it
+  ConsoleFlush(*console);
+  EXPECT_EQ(console->Emitted,
+            "\x1b[0m\x1b[2J\x1b[1;1H0123456789ABCDEF\x1b[2;75Hfar\x1b[3;1H");
 }
 
 TEST(ConsoleTerminal, FinishShowsACursorLeftHidden) {
@@ -374,12 +475,9 @@ TEST(ConsoleLocale, FirstNonEmptyVariableDecides) {
 
 
 TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  PseudoTerminal pty = OpenPseudoTerminal();
+  int master = pty.Master;
+  int terminal = pty.Terminal;
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
 
@@ -387,13 +485,16 @@ TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
     bool onTerminal;
     std::optional<std::string> term, noColor, lang;
     ConsoleMode mode;
-    bool colour, utf8;
+    bool colour;
+    ConsoleCharset charset;
   } cases[] = {
-      {true, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Terminal, true, true},
-      {true, std::nullopt, "", "C", ConsoleMode::Terminal, true, false},
-      {true, "xterm", "1", std::nullopt, ConsoleMode::Terminal, false, false},
-      {true, "dumb", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
-      {false, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, true},
+      {true, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Terminal, true, ConsoleCharset::Utf8},
+      {true, std::nullopt, "", "C", ConsoleMode::Terminal, true, ConsoleCharset::Ascii},
+      {true, "xterm", "1", std::nullopt, ConsoleMode::Terminal, false, ConsoleCharset::Ascii},
+      {true, "dumb", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, ConsoleCharset::Utf8},
+      {false, "xterm", std::nullopt, "C.UTF-8", ConsoleMode::Plain, true, ConsoleCharset::Utf8},
+      {false, "xterm", std::nullopt, "en_US.CP437", ConsoleMode::Plain, true,
+       ConsoleCharset::CodePage},
   };
   ScopedVariable lcAll("LC_ALL", std::nullopt);
   ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
@@ -407,7 +508,7 @@ TEST(ConsoleStartTest, ModeFollowsTheOutputTermAndNoColor) {
     SCOPED_TRACE(test.term.value_or("(unset)"));
     EXPECT_EQ(console->Mode, test.mode);
     EXPECT_EQ(console->Colour, test.colour);
-    EXPECT_EQ(console->Utf8, test.utf8);
+    EXPECT_EQ(console->Charset, test.charset);
     EXPECT_EQ(console->Fd, fd);
   }
   close(terminal);

@@ -88,7 +88,9 @@ inline Lines ScreenRows(const std::string& out) {
 enum class Warnings { None, Allowed };
 
 // The run ended well: exit 0, nothing on standard error (or only warnings),
-// and the screen's summary rows (8 and 9) and finish message (row 13).
+// and the end of its log: the screen's summary rows (the second only with a
+// new-files listing), one blank line, the finish message and the line that
+// says what was written ("2024-05-20 14:05:00 Tivok File 1.13: ...").
 inline void ExpectFinished(const RunResult& result, const std::string& summary,
                            const std::string& newSummary = "",
                            Warnings warnings = Warnings::None) {
@@ -99,10 +101,13 @@ inline void ExpectFinished(const RunResult& result, const std::string& summary,
     EXPECT_TRUE(OnlyWarnings(result.err)) << result.err;
   }
   Lines rows = ScreenRows(result.out);
-  ASSERT_GE(rows.size(), 13u) << result.out;
-  EXPECT_EQ(rows[7], summary);
-  EXPECT_EQ(rows[8], newSummary);
-  EXPECT_EQ(rows[12], "Tivok File finished!");
+  Lines end = {summary};
+  if (!newSummary.empty()) end.push_back(newSummary);
+  end.insert(end.end(), {"", "Tivok File finished!"});
+  ASSERT_GE(rows.size(), end.size() + 1) << result.out;
+  EXPECT_EQ(Lines(rows.end() - static_cast<ptrdiff_t>(end.size()) - 1, rows.end() - 1), end)
+      << result.out;
+  EXPECT_NE(rows.back().find(" Tivok File 1.13: "), std::string::npos) << result.out;
 }
 
 // Noon of two dates, taken when the tests run (in UTC, like tfile).

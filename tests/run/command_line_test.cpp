@@ -108,18 +108,24 @@ TEST(ParseCommandLineTest, ReadOnlyConfigurationFileExists) {
 
 // The message, and on standard error the names and the directory searched.
 TEST(CommandLineEndToEnd, NoConfigurationFileIsTheOnlyMessage) {
-  const std::string kDefault = "configuration file TFILE.CFG maps to {dir}/TFILE.CFG: no such file";
+  // Relative names, and the directory they are taken from.
+  const std::string kDefault =
+      "configuration file TFILE.CFG maps to {dir}/TFILE.CFG: no such file; relative names are "
+      "looked for in the current directory, {dir}";
   const struct {
     Arguments arguments;
     std::string err;  // {dir}: the current directory
   } cases[] = {
       {{}, kDefault},
-      {{"/Cmissing.cfg"}, "/C file missing.cfg maps to {dir}/missing.cfg: no such file; then " + kDefault},
+      {{"/Cmissing.cfg"},
+       "/C file missing.cfg maps to {dir}/missing.cfg: no such file; then " + kDefault},
+      {{"/C/nowhere/tfile.cfg"},
+       "/C file /nowhere/tfile.cfg maps to /nowhere/tfile.cfg: no such directory; then " + kDefault},
       {{"/C"}, "/C names no configuration file: nothing follows the C"},
       {{"/Cnodir\\my.cfg"},
        "/C file nodir\\my.cfg maps to {dir}/nodir/my.cfg: no such directory; then " + kDefault},
       {{"/Q"}, kDefault},
-      {{"/X"}, kDefault},
+      {{"/X"}, kDefault + "\ntfile: warning: argument /X is not an option; ignored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -161,6 +167,76 @@ TEST(CommandLineEndToEnd, NamedConfigurationFileIsRead) {
     EXPECT_EQ(result.exitCode, 2) << what;
     EXPECT_EQ(result.out, test.out) << what;
     EXPECT_EQ(ListDirectory(dir.path), before) << what;
+  }
+}
+
+// A board with old outputs that a run would replace: a mistyped option must
+// leave every one of them, and make nothing.
+struct OldOutputsBoard {
+  TempDir dir;
+  OldOutputsBoard() {
+    WriteFile(dir.At("c/pb/filecfg.pro"),
+              FileCfgBytes({{"Games", "C:\\BBS\\GAMES.LST", "C:\\BBS\\GAMES"}}));
+    WriteFile(dir.At("c/bbs/games.lst"), CrLf({"GAME.ZIP A game"}));
+    WriteFile(dir.At("c/bbs/games/game.zip"), "zip");
+    WriteFile(dir.At("TFILE.CFG"), CrLf({"PROBOARD_PATH C:\\PB", "INCLUDE 1",
+                                         "JSON_CATALOGUE catalogue.json"}));
+    WriteFile(dir.At("ALLFILES.TXT"), "old listing\r\n");
+    WriteFile(dir.At("catalogue.json"), "{}\n");
+  }
+  RunResult Run(const Arguments& arguments) const {
+    return RunTfile(dir.path, arguments,
+                    {{"TFILE_DRIVE_C", dir.At("c")}, {"LANG", "C"}, {"LC_ALL", "C"}});
+  }
+  std::string Listing() const { return ListDirectory(dir.path); }
+};
+
+TEST(CommandLineEndToEnd, MistypedLongOptionsStopBeforeAnythingIsRead) {
+  const struct {
+    Arguments arguments;
+    std::string err;
+  } cases[] = {
+      {{"--chek"}, "tfile: unknown option --chek (see tfile --help)\n"},
+      {{"/Q", "--Chekc", "--check"}, "tfile: unknown option --Chekc (see tfile --help)\n"},
+      {{"--"}, "tfile: unknown option -- (see tfile --help)\n"},
+      {{"--helpme"}, "tfile: unknown option --helpme (see tfile --help)\n"},
+      {{"--json"}, "tfile: --json needs --check (see tfile --help)\n"},
+      {{"--JSON", "/Q"}, "tfile: --JSON needs --check (see tfile --help)\n"},
+      {{"-check"}, "tfile: unknown option -check (did you mean --check? see tfile --help)\n"},
+      {{"/Q", "-Json"}, "tfile: unknown option -Json (did you mean --json? see tfile --help)\n"},
+  };
+  OldOutputsBoard board;
+  const std::string before = board.Listing();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    RunResult result = board.Run(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(board.Listing(), before);
+    EXPECT_EQ(ReadFile(board.dir.At("ALLFILES.TXT")), "old listing\r\n");
+    EXPECT_EQ(ReadFile(board.dir.At("catalogue.json")), "{}\n");
+  }
+}
+
+// The long options in any case: the check runs (and writes nothing), with
+// its JSON report when asked.
+TEST(CommandLineEndToEnd, LongOptionsInAnyCaseMakeTheCheck) {
+  OldOutputsBoard board;
+  const std::string before = board.Listing();
+  for (const Arguments& arguments :
+       {Arguments{"--CHECK"}, Arguments{"--Check"}, Arguments{"--check", "--Json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    RunResult result = board.Run(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    if (arguments.size() == 2) {
+      EXPECT_EQ(result.out.rfind("{", 0), 0u) << result.out;
+    } else {
+      EXPECT_NE(result.out.find("Summary:"), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(board.Listing(), before);
+    EXPECT_EQ(ReadFile(board.dir.At("ALLFILES.TXT")), "old listing\r\n");
   }
 }
 

@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,13 +42,17 @@ struct PairBoard : Board {
     WriteFile(dir.At("out/NEWFILES.TXT"), kOldNew);
     Write();
   }
+  std::map<std::string, std::string> Environment(const std::string& fault = "") const {
+    return {{"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", today},
+            {"LANG", "C"},                  {"LC_ALL", "C"},
+            {"TFILE_TEST_FAULT", fault}};
+  }
   RunResult RunWith(const std::string& fault, const RunLimits& limits = {.timeoutSeconds = 60}) {
     Write();
-    return RunTfile(dir.path, {},
-                    {{"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", today},
-                     {"LANG", "C"}, {"LC_ALL", "C"}, {"TFILE_TEST_FAULT", fault}},
-                    limits);
+    return RunTfile(dir.path, {}, Environment(fault), limits);
   }
+  // The host path of out/, as the run resolves it, for messages.
+  std::string Out() const { return std::filesystem::canonical(dir.At("out")).string(); }
 };
 
 std::string NewAll() {
@@ -106,6 +115,7 @@ TEST(Commit, WithoutTheExchangeTheListingsAreStillReplaced) {
 // the other, so the first is put back.
 TEST(Commit, StickyDirectoryRefusesTheSecondListing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+  if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   constexpr int kNobody = 65534;
   PairBoard board;
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
@@ -126,6 +136,12 @@ TEST(Commit, RunKilledBetweenReplacementsIsSettledByTheNext) {
   EXPECT_EQ(board.Read("out/ALLFILES.TXT"), NewAll());
   EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
   EXPECT_TRUE(PathExists(board.dir.At("out/.tfile.journal")));
+  // Only the run's user may read it, and it names the outputs by their
+  // bare names, whatever the working directory of the next run.
+  struct stat journal {};
+  ASSERT_EQ(stat(board.dir.At("out/.tfile.journal").c_str(), &journal), 0);
+  EXPECT_EQ(journal.st_mode & 0777, 0600u);
+  EXPECT_EQ(board.Read("out/.tfile.journal").find('/'), std::string::npos);
 
   RunResult next = board.RunWith("", {.timeoutSeconds = 60, .fileSizeLimit = 100});
   EXPECT_EQ(next.exitCode, 1);
@@ -198,12 +214,9 @@ TEST(Commit, TerminationSignalsLeaveNoTemporaryFile) {
 // cursor sequence the terminal got shows it.
 TEST(Commit, TerminationSignalOnATerminalShowsTheCursor) {
   LargeBoard board;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  PseudoTerminal pty = OpenPseudoTerminal();
+  int master = pty.Master;
+  int terminal = pty.Terminal;
   std::string screen;
   std::thread reader([&] {
     char buffer[4096];
@@ -262,6 +275,415 @@ TEST(Commit, TwoRunsStartedTogetherLeaveWholeListings) {
   EXPECT_TRUE(all == ReadFile(board.Outputs() + "/ALLFILES.TXT"));
   EXPECT_TRUE(fresh == ReadFile(board.Outputs() + "/NEWFILES.TXT"));
   EXPECT_NE(all.find("This list contains "), std::string::npos);
+}
+
+}  // namespace
+
+// --- Locks, journals and what the commit may touch ------------------------
+
+namespace {
+
+constexpr int kNobody = 65534;
+constexpr char kOldKeptTail[] = "; the old outputs are left as they were.\n";
+
+// One directory named two ways (".", the absolute directory, a link to a
+// sibling) is one directory: each of these runs finishes instead of waiting
+// for its own lock.
+TEST(CommitLock, OneDirectoryNamedTwoWaysDoesNotWaitForItself) {
+  const Lines cases[] = {
+      {"ALLFILES C:\\PB\\ALLFILES.TXT", "NEWFILES NEWFILES.TXT", "NEWDAYS 7"},
+      {"ALLFILES ALLFILES.TXT", "JSON_CATALOGUE C:\\PB\\CATALOG.JSON"},
+      {"ALLFILES ALLFILES.TXT", "HTML_DIR WEB"},
+  };
+  for (const Lines& outputs : cases) {
+    SCOPED_TRACE(outputs.back());
+    PairBoard board;
+    board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1"};
+    board.config.insert(board.config.end(), outputs.begin(), outputs.end());
+    board.Write();
+    WriteFile(board.OnC("pb/TFILE.CFG"), CrLf(board.config));
+    MakeDirectories(board.OnC("pb/site"));
+    ASSERT_EQ(symlink("site", board.OnC("pb/WEB").c_str()), 0);
+    auto environment = board.Environment();
+    environment["TFILE_LOCK_WAIT"] = "1";  // a lock waited for shows, it does not hang
+    RunResult result = RunTfile(board.OnC("pb"), {}, environment, {.timeoutSeconds = 60});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(OnlyWarnings(result.err)) << result.err;
+    EXPECT_TRUE(PathExists(board.OnC("pb/ALLFILES.TXT")));
+    EXPECT_FALSE(PathExists(board.OnC("pb/.tfile.lock")));
+  }
+}
+
+// Holds out/.tfile.lock as another run would.
+struct HeldLock {
+  int Fd;
+  explicit HeldLock(const std::string& path) : Fd(open(path.c_str(), O_RDONLY | O_CREAT, 0644)) {
+    EXPECT_EQ(flock(Fd, LOCK_EX), 0);
+  }
+  ~HeldLock() { close(Fd); }
+};
+
+// Another run holds the lock: after two seconds the run says whom it waits
+// for, and a termination signal ends the wait with nothing changed.
+TEST(CommitLock, AWaitForAnotherRunSaysSoAndEndsAtASignal) {
+  PairBoard board;
+  HeldLock held(board.dir.At("out/.tfile.lock"));
+  StartedRun run = StartTfile(board.dir.path, {}, board.Environment(), {.timeoutSeconds = 60});
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // two seconds and some
+  kill(run.pid, SIGTERM);
+  RunResult result = FinishTfile(run);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+  std::string waiting = "tfile: waiting for another run that holds OUT\\.tfile.lock (" +
+                        board.Out() + "/.tfile.lock)\n";
+  EXPECT_EQ(result.err.substr(0, waiting.size()), waiting);
+  EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+  EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
+  EXPECT_EQ(ListDirectory(board.dir.At("out")), ".tfile.lock\nALLFILES.TXT\nNEWFILES.TXT\n");
+}
+
+// The wait has an end (TFILE_LOCK_WAIT seconds); a lock that is no regular
+// file is refused at once, never waited on.
+TEST(CommitLock, AWaitThatEndsAndALockThatIsNoFileAreRefused) {
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "held");
+    PairBoard board;
+    std::unique_ptr<HeldLock> held;
+    if (fifo) {
+      ASSERT_EQ(mkfifo(board.dir.At("out/.tfile.lock").c_str(), 0666), 0);
+    } else {
+      held = std::make_unique<HeldLock>(board.dir.At("out/.tfile.lock"));
+    }
+    auto environment = board.Environment();
+    environment["TFILE_LOCK_WAIT"] = "1";
+    board.Write();
+    RunResult result = RunTfile(board.dir.path, {}, environment, {.timeoutSeconds = 30});
+    EXPECT_EQ(result.exitCode, 1);
+    std::string lock = "OUT\\.tfile.lock (" + board.Out() + "/.tfile.lock)";
+    EXPECT_EQ(result.err, fifo ? "tfile: cannot lock " + lock + ": it is not a regular file" +
+                                     kOldKeptTail
+                               : "tfile: another run still holds " + lock + kOldKeptTail);
+    EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+    EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), ".tfile.lock\nALLFILES.TXT\nNEWFILES.TXT\n");
+  }
+}
+
+// An output directory the run cannot write in is said to be that, not a
+// commit an earlier run left.
+TEST(CommitLock, AnUnwritableOutputDirectoryIsSaidToBeOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  PairBoard board;
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(board.dir.At("out").c_str(), 0555), 0);
+  RunResult result = board.RunWith("", {.timeoutSeconds = 60, .userId = kNobody});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: cannot write in OUT (" + board.Out() +
+                            "): Permission denied; the old outputs are left as they were.\n");
+  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+}
+
+// The same for a directory on a read-only file system.
+TEST(CommitLock, AReadOnlyOutputDirectoryIsSaidToBeOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount";
+  PairBoard board;
+  std::string out = board.dir.At("out");
+  if (std::system(("mount -t tmpfs -o ro none " + out + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  RunResult result = board.RunWith("");
+  std::string canonical = board.Out();
+  EXPECT_EQ(std::system(("umount " + out).c_str()), 0);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: cannot write in OUT (" + canonical +
+                            "): Read-only file system; the old outputs are left as they were.\n");
+}
+
+std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+
+std::string JournalLine(const std::string& kind, const std::string& target,
+                        const std::string& temp, const std::string& backup) {
+  return "X " + kind + " 1 1 " + Field(target) + " " + Field(temp) + " " + Field(backup) + "\n";
+}
+
+struct JournalCase {
+  const char* what;
+  std::string journal;  // after the heading
+  bool nobodys;         // planted by uid 65534
+  bool link;            // a symlink to a journal
+  std::string problem;
+};
+
+// A journal planted or forged beside the outputs is never acted on: what
+// lies outside the outputs stays byte-identical, the outputs stay, and the
+// run says which journal it left and what to do about it.
+TEST(CommitRecovery, AJournalNotOfThisRunsOutputsIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
+  const std::string temp = ".ALLFILES.TXT.tfile-99999-abcdef";
+  const JournalCase cases[] = {
+      {"planted by another user, naming a file and a directory outside",
+       JournalLine("f", "../secret.txt", temp, temp) +
+           JournalLine("d", "../private", ".x.tfile-1-aaaaaa", ".x.tfile-1-aaaaaa"),
+       true, false, "belongs to another user"},
+      {"of another user, naming only the outputs", JournalLine("f", "ALLFILES.TXT", temp, temp),
+       true, false, "belongs to another user"},
+      {"with a path into another directory",
+       JournalLine("f", "ALLFILES.TXT", "../private", "../private"), false, false,
+       "names ../private, which is not a name in its directory"},
+      {"naming a file that is no output", JournalLine("f", "secret.txt", temp, temp), false,
+       false, "names secret.txt, which is not an output of this run there"},
+      {"a link to a journal", JournalLine("f", "ALLFILES.TXT", temp, temp), false, true,
+       "is not a regular file"},
+  };
+  for (const JournalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PairBoard board;
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(chown(board.dir.At("out").c_str(), kNobody, kNobody), 0);
+    WriteFile(board.dir.At("secret.txt"), "root only\n");
+    ASSERT_EQ(chmod(board.dir.At("secret.txt").c_str(), 0600), 0);
+    WriteFile(board.dir.At("private/notes.txt"), "mine\n");
+    ASSERT_EQ(chmod(board.dir.At("private").c_str(), 0700), 0);
+    WriteFile(board.dir.At("out/" + temp), "forged\n");
+    std::string journal = "tfile journal 2\n" + c.journal;
+    std::string journalPath = board.dir.At(c.link ? "elsewhere.journal" : "out/.tfile.journal");
+    if (c.nobodys) {
+      // Planted by uid 65534, who may write only the output directory.
+      WriteFile(board.dir.At("planted"), journal);
+      std::string plant = "setpriv --reuid=65534 --regid=65534 --clear-groups cp " +
+                          board.dir.At("planted") + " " + journalPath;
+      ASSERT_EQ(std::system(plant.c_str()), 0);
+      ASSERT_EQ(unlink(board.dir.At("planted").c_str()), 0);
+    } else {
+      WriteFile(journalPath, journal);
+    }
+    if (c.link) {
+      ASSERT_EQ(symlink(journalPath.c_str(), board.dir.At("out/.tfile.journal").c_str()), 0);
+    }
+    std::string before = ListDirectory(board.dir.path) + ListDirectory(board.dir.At("out"));
+
+    RunResult result = board.RunWith("");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tfile: the journal OUT\\.tfile.journal (" + board.Out() +
+                              "/.tfile.journal) " + c.problem +
+                              "; nothing was changed: check the outputs, then remove the "
+                              "journal.\n");
+    EXPECT_EQ(ListDirectory(board.dir.path) + ListDirectory(board.dir.At("out")), before);
+    EXPECT_EQ(board.Read("secret.txt"), "root only\n");
+    EXPECT_EQ(ListDirectory(board.dir.At("private")), "notes.txt\n");
+    EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+    EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
+    EXPECT_EQ(board.Read("out/" + temp), "forged\n");
+    EXPECT_EQ(ReadFile(journalPath), journal);
+  }
+}
+
+// Every form, the outputs on drive C: mapped by a relative path. A run
+// killed after its third exchange is settled by a run from another working
+// directory with the drive mapped absolutely: the outputs are one whole set
+// of the killed run (the next run fails at a file-size limit once it has
+// settled the commit, so nothing else changes them).
+TEST(CommitRecovery, AKilledRunIsSettledFromAnotherWorkingDirectory) {
+  PairBoard board;
+  board.config = {"PROBOARD_PATH C:\\PB",
+                  "INCLUDE 1",
+                  "NEWDAYS 7",
+                  "ALLFILES C:\\OUT\\ALLFILES.TXT",
+                  "NEWFILES C:\\OUT\\NEWFILES.TXT",
+                  "UTF8_ALLFILES C:\\OUT\\ALLFILES.UTF",
+                  "UTF8_NEWFILES C:\\OUT\\NEWFILES.UTF",
+                  "JSON_CATALOGUE C:\\OUT\\CATALOG.JSON",
+                  "HTML_DIR C:\\OUT\\WEB"};
+  const std::map<std::string, std::string> old = {{"ALLFILES.TXT", kOldAll},
+                                                  {"NEWFILES.TXT", kOldNew},
+                                                  {"ALLFILES.UTF", "old copy\n"},
+                                                  {"NEWFILES.UTF", "old new copy\n"},
+                                                  {"CATALOG.JSON", "{}"},
+                                                  {"WEB/index.html", "old site"},
+                                                  {"WEB/.tfile-site", "mark"}};
+  for (const auto& [name, bytes] : old) WriteFile(board.OnC("out/" + name), bytes);
+  board.Write();
+  auto environment = board.Environment("stop-after-exchange-3");
+  environment["TFILE_DRIVE_C"] = "c";
+  RunResult killed = RunTfile(board.dir.path, {}, environment, {.timeoutSeconds = 60});
+  EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
+  EXPECT_EQ(ReadFile(board.OnC("out/ALLFILES.TXT")), NewAll());
+  EXPECT_EQ(ReadFile(board.OnC("out/NEWFILES.UTF")), "old new copy\n");
+
+  MakeDirectories(board.dir.At("elsewhere"));
+  RunResult next = RunTfile(board.dir.At("elsewhere"), {"/C" + board.dir.At("TFILE.CFG")},
+                            board.Environment(), {.timeoutSeconds = 60, .fileSizeLimit = 100});
+  EXPECT_EQ(next.exitCode, 1) << next.err;
+  EXPECT_EQ(ReadFile(board.OnC("out/ALLFILES.TXT")), NewAll());
+  EXPECT_EQ(ReadFile(board.OnC("out/NEWFILES.TXT")), NewNew());
+  for (const char* copy : {"out/ALLFILES.UTF", "out/NEWFILES.UTF"})
+    EXPECT_EQ(ReadFile(board.OnC(copy)).rfind("Created by Tivok File 1.13 on ", 0), 0u) << copy;
+  EXPECT_EQ(ReadFile(board.OnC("out/CATALOG.JSON")).rfind("{\"generator\":\"Tivok File", 0), 0u);
+  EXPECT_NE(ReadFile(board.OnC("out/WEB/index.html")), "old site");
+  EXPECT_EQ(ListDirectory(board.OnC("out")),
+            "ALLFILES.TXT\nALLFILES.UTF\nCATALOG.JSON\nNEWFILES.TXT\nNEWFILES.UTF\nWEB\n");
+}
+
+// The process is stopped (by the seam before the commit) and can be acted on.
+bool WaitUntilStopped(int pid) {
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T')
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Whoever can write the site's parent swaps the site for a link to another
+// directory while the run writes: the commit refuses to exchange it, and
+// the linked directory keeps every file.
+TEST(CommitSite, ASiteSwappedForALinkLeavesTheLinkedDirectoryWhole) {
+  PairBoard board;
+  board.config.push_back("HTML_DIR OUT\\WEB");
+  WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
+  WriteFile(board.dir.At("out/WEB/index.html"), "old site");
+  WriteFile(board.dir.At("victim/photo.jpg"), "picture");
+  WriteFile(board.dir.At("victim/deeper/notes.txt"), "notes");
+  board.Write();
+  StartedRun run = StartTfile(board.dir.path, {}, board.Environment("pause-before-commit"),
+                              {.timeoutSeconds = 60});
+  ASSERT_TRUE(WaitUntilStopped(run.pid));
+  ASSERT_EQ(rename(board.dir.At("out/WEB").c_str(), board.dir.At("moved").c_str()), 0);
+  ASSERT_EQ(symlink(board.dir.At("victim").c_str(), board.dir.At("out/WEB").c_str()), 0);
+  kill(run.pid, SIGCONT);
+  RunResult result = FinishTfile(run);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, std::string("tfile: cannot replace HTML_DIR OUT\\WEB: it has been "
+                                    "replaced by a symlink") + kOldKeptTail);
+  EXPECT_EQ(ListDirectory(board.dir.At("victim")), "deeper\nphoto.jpg\n");
+  EXPECT_EQ(board.Read("victim/photo.jpg"), "picture");
+  EXPECT_EQ(board.Read("victim/deeper/notes.txt"), "notes");
+  EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+}
+
+// A process id that no process has (any longer).
+pid_t DeadPid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The clean-up of stale temporaries removes only the exact temporaries of
+// this run's outputs, of its user (or the output's owner) and of the kind
+// the output makes.
+TEST(CommitCleanUp, OnlyTheDeadTemporariesOfTheOutputsGo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
+  PairBoard board;
+  std::string dead = std::to_string(DeadPid());
+  WriteFile(board.dir.At("out/.photos.tfile-2024-summer/beach.jpg"), "beach");
+  WriteFile(board.dir.At("out/.notes.tfile-4000000-backup"), "notes");
+  // The listing and its dead temporary belong to the sysop (a run as root
+  // gives the temporary the listing's owner): that temporary is the run's.
+  std::string deadTemporary = "out/.ALLFILES.TXT.tfile-" + dead + "-abcdef";
+  WriteFile(board.dir.At(deadTemporary), "dead temporary");
+  for (const std::string& name : {std::string("out/ALLFILES.TXT"), deadTemporary})
+    ASSERT_EQ(chown(board.dir.At(name).c_str(), kNobody, kNobody), 0);
+  WriteFile(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-ghijkl~"), "dead backup");
+  WriteFile(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-qwerty"), "another user's");
+  ASSERT_EQ(chown(board.dir.At("out/.NEWFILES.TXT.tfile-" + dead + "-qwerty").c_str(), kNobody,
+                  kNobody),
+            0);
+  WriteFile(board.dir.At("out/.ALLFILES.TXT.tfile-" + dead + "-zzzzzz/kept"), "a directory");
+  RunResult result = board.RunWith("");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ListDirectory(board.dir.At("out")),
+            ".ALLFILES.TXT.tfile-" + dead + "-zzzzzz\n.NEWFILES.TXT.tfile-" + dead +
+                "-qwerty\n.notes.tfile-4000000-backup\n.photos.tfile-2024-summer\n"
+                "ALLFILES.TXT\nNEWFILES.TXT\n");
+  EXPECT_EQ(board.Read("out/.photos.tfile-2024-summer/beach.jpg"), "beach");
+  EXPECT_EQ(board.Read("out/.notes.tfile-4000000-backup"), "notes");
+  EXPECT_EQ(board.Read("out/ALLFILES.TXT"), NewAll());
+}
+
+struct ForbiddenCase {
+  const char* what;
+  const char* line;  // added to the configuration
+  std::string message;
+};
+
+// Outputs that must not be written are refused before anything is: the
+// board's own files, the commit's own names, a link another user planted
+// in a shared directory. Nothing changes.
+TEST(CommitOutputs, OutputsThatMustNotBeAreRefused) {
+  const ForbiddenCase cases[] = {
+      {"a download", "JSON_CATALOGUE C:\\BBS\\FILES\\GAMES\\NEW.ZIP",
+       "tfile: cannot write the JSON catalogue C:\\BBS\\FILES\\GAMES\\NEW.ZIP: it would replace "
+       "new.zip in the download directory of area 1, which is not an earlier output of Tivok "
+       "File; nothing was changed.\n"},
+      {"the lock's name", "JSON_CATALOGUE OUT\\.tfile.lock",
+       "tfile: cannot write the JSON catalogue OUT\\.tfile.lock: .tfile.lock is the name of the "
+       "file beside the outputs that guards their replacement; nothing was changed.\n"},
+      {"the journal's name", "UTF8_ALLFILES OUT\\.tfile.journal",
+       "tfile: cannot write the UTF-8 copy OUT\\.tfile.journal: .tfile.journal is the name of "
+       "the file beside the outputs that guards their replacement; nothing was changed.\n"},
+  };
+  for (const ForbiddenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PairBoard board;
+    board.config.push_back(c.line);
+    RunResult result = board.RunWith("");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.message);
+    EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\n");
+    EXPECT_EQ(std::filesystem::file_size(board.OnC("bbs/Files/games/new.zip")), 100u);
+  }
+}
+
+// In a world-writable sticky directory a link of another user is not
+// followed (the kernel's rule for such links): the file it names stays.
+TEST(CommitOutputs, AForeignLinkInASharedDirectoryIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
+  PairBoard board;
+  WriteFile(board.dir.At("passwd"), "root:x:0:0\n");
+  ASSERT_EQ(unlink(board.dir.At("out/ALLFILES.TXT").c_str()), 0);
+  ASSERT_EQ(symlink(board.dir.At("passwd").c_str(), board.dir.At("out/ALLFILES.TXT").c_str()), 0);
+  ASSERT_EQ(lchown(board.dir.At("out/ALLFILES.TXT").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(board.dir.At("out").c_str(), 01777), 0);
+  RunResult result = board.RunWith("");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "tfile: cannot write the all-files listing OUT\\ALLFILES.TXT: it is a symlink of "
+            "another user in a directory that everyone may write; nothing was changed.\n");
+  EXPECT_EQ(board.Read("passwd"), "root:x:0:0\n");
+  EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
+}
+
+// An all-files listing kept in a download directory for callers to fetch
+// is an earlier output of the same form: it is still replaced.
+TEST(CommitOutputs, AListingKeptInADownloadDirectoryIsStillReplaced) {
+  PairBoard board;
+  board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1",
+                  "ALLFILES C:\\BBS\\FILES\\GAMES\\ALLFILES.TXT"};
+  WriteFile(board.OnC("bbs/Files/games/ALLFILES.TXT"),
+            "Created by Tivok File 1.13 on Sunday May 19, 2024 at 10:00\r\n");
+  RunResult result = board.RunWith("");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(board.OnC("bbs/Files/games/ALLFILES.TXT")).rfind(kPreamble, 0), 0u);
+}
+
+// A directory under a name the site uses, holding the sysop's files: the
+// run is refused and the directory is left whole.
+TEST(CommitSite, ADirectoryUnderAPageNameRefusesTheRun) {
+  PairBoard board;
+  board.config.push_back("HTML_DIR OUT\\WEB");
+  WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
+  WriteFile(board.dir.At("out/WEB/area-99.html/photo.jpg"), "picture");
+  RunResult result = board.RunWith("");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "tfile: HTML_DIR OUT\\WEB: it holds area-99.html, which Tivok File did not write; "
+            "nothing was changed.\n");
+  EXPECT_EQ(board.Read("out/WEB/area-99.html/photo.jpg"), "picture");
+  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
 }
 
 }  // namespace

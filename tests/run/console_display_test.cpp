@@ -1,9 +1,17 @@
 #include "run/console_display.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <regex>
 #include <string>
+#include <thread>
+
+#include "run/board_fixture.h"
 
 namespace {
 
@@ -219,37 +227,78 @@ TEST(ConsoleDisplayTerminal, QuietStepsSendOnlyTheSpinner) {
   EXPECT_EQ(console->Emitted, "\x1b[?25h\x1b[0m");
 }
 
+// The final screen as a log: one blank line at most between its blocks; in
+// UTF-8 the bar is its glyph, outside it a plain "|".
 TEST(ConsoleDisplayPlain, RunWritesTheFinalScreenOnce) {
-  auto console = std::make_unique<Console>();
-  ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
-  HideCursor(*console);
-  ShowBanner(*console);
-  ShowProgressLabels(*console, false);
-  RunTotals totals;
-  uint8_t spinner = 0;
-  ShowAreaProgress(*console, false, totals, spinner, 1, Area("Main"));
-  EndProgressDisplay(*console);
-  ClearProgressRows(*console);
-  ShowSummaryLine(*console, 8, "This list contains 3 files. They total to 42 Kbytes.");
-  ShowSummaryLine(*console, 9, "This list contains 1 new files. They total to 7 Kbytes.");
-  ShowFinishMessage(*console);
-  RestoreCursor(*console);
-  EXPECT_EQ(console->Emitted, "");
-  ConsoleFinish(*console);
-  EXPECT_EQ(console->Emitted,
-            "\u2502  Product       Tivok File 1.13                 Portable build for POSIX hosts\n"
-            "\u2502  Purpose   Writes the file listings of the file areas of a ProBoard board\n"
-            "\u2502  Output    ALLFILES.TXT with every file, and a listing of the new files\n"
-            "\u2502\n"
-            "\n"
-            "\n"
-            "\n"
-            "This list contains 3 files. They total to 42 Kbytes.\n"
-            "This list contains 1 new files. They total to 7 Kbytes.\n"
-            "\n"
-            "\n"
-            "\n"
-            "Tivok File finished!\n");
+  for (ConsoleCharset charset : {ConsoleCharset::Utf8, ConsoleCharset::Ascii}) {
+    const std::string bar = charset == ConsoleCharset::Utf8 ? "\u2502" : "|";
+    SCOPED_TRACE(bar);
+    auto console = std::make_unique<Console>();
+    ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
+    ConsoleSetCharset(*console, charset);
+    HideCursor(*console);
+    ShowBanner(*console);
+    ShowProgressLabels(*console, false);
+    RunTotals totals;
+    uint8_t spinner = 0;
+    ShowAreaProgress(*console, false, totals, spinner, 1, Area("Main"));
+    EndProgressDisplay(*console);
+    ClearProgressRows(*console);
+    ShowSummaryLine(*console, 8, "This list contains 3 files. They total to 42 Kbytes.");
+    ShowSummaryLine(*console, 9, "This list contains 1 new files. They total to 7 Kbytes.");
+    ShowFinishMessage(*console);
+    RestoreCursor(*console);
+    EXPECT_EQ(console->Emitted, "");
+    ConsoleFinish(*console);
+    EXPECT_EQ(console->Emitted,
+              bar + "  Product       Tivok File 1.13                 Portable build for POSIX hosts\n" +
+              bar + "  Purpose   Writes the file listings of the file areas of a ProBoard board\n" +
+              bar + "  Output    ALLFILES.TXT with every file, and a listing of the new files\n" +
+              bar + "\n"
+              "\n"
+              "This list contains 3 files. They total to 42 Kbytes.\n"
+              "This list contains 1 new files. They total to 7 Kbytes.\n"
+              "\n"
+              "Tivok File finished!\n");
+  }
+}
+
+// A whole run on a terminal of 60 columns: every row is cut at column 60
+// (the cursor is never sent past it, and no text is written beyond), so
+// nothing wraps.
+TEST(ConsoleDisplayTerminal, RunOnANarrowTerminalIsClippedToItsWidth) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  board.Download("bbs/Files/games/game.zip", 5 * 1024 + 100, Feb1995());
+  board.config.push_back("INCLUDE 1");
+  board.Write();
+  PseudoTerminal pty = OpenPseudoTerminal(60);
+  int master = pty.Master;
+  int terminal = pty.Terminal;
+  std::string screen;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, got);
+  });
+  StartedRun run = StartTfile(board.dir.path, {},
+                              {{"TFILE_DRIVE_C", board.dir.At("c")}, {"SOURCE_DATE_EPOCH", kToday},
+                               {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "xterm"}},
+                              {.timeoutSeconds = 60, .outputFd = terminal});
+  close(terminal);
+  RunResult result = FinishTfile(run);
+  reader.join();
+  close(master);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // The product row, 79 characters wide, ends at its 60th.
+  EXPECT_NE(screen.find("Portable bu"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Portable bui"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("finished!"), std::string::npos) << screen;  // blanks are moves
+  std::regex move("\x1b\\[([0-9]+);([0-9]+)H");
+  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), move);
+       it != std::sregex_iterator(); ++it)
+    EXPECT_LE(std::atoi((*it)[2].str().c_str()), 60) << (*it)[0].str().substr(1);
 }
 
 }  // namespace

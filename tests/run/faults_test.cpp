@@ -93,6 +93,8 @@ struct FaultBoard {
       EXPECT_EQ(result.exitCode, configuration ? 2 : 1);
       bool named = result.err.find("; the old listing is left as it was.") != std::string::npos ||
                    result.err.find("; nothing was changed.") != std::string::npos ||
+                   result.err.find("; the old outputs are left as they were.") !=
+                       std::string::npos ||
                    result.err.rfind("tfile: cannot read ", 0) == 0;
       EXPECT_TRUE(named) << result.err;
     }
@@ -178,6 +180,9 @@ struct ReadFaultCase {
 // as they do for a sysop's account.
 int NobodyWhenRoot() { return geteuid() == 0 ? 65534 : -1; }
 
+// Why uid 65534 cannot run tfile here (the tests then skip), or "".
+std::string NobodyProblem() { return geteuid() == 0 ? UnprivilegedRunProblem() : ""; }
+
 std::string CannotRead(const std::string& dosName, const std::string& hostPath,
                        const char* reason) {
   return "tfile: cannot read " + dosName + " (" + hostPath + "): " + reason + "\n";
@@ -229,7 +234,8 @@ TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
        }},
       {"listing is a directory", replaceListing(false),
        [&](const FaultBoard& b) {
-         return CannotRead(kGamesDos, b.OnC("bbs/lists/games.lst"), "Is a directory");
+         return "tfile: cannot read area 1 \"Games\": its listing file " + std::string(kGamesDos) +
+                " (" + b.OnC("bbs/lists/games.lst") + ") is a directory\n";
        }},
       {"listing is a FIFO", replaceListing(true),
        [&](const FaultBoard& b) {
@@ -263,8 +269,13 @@ TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
        [&](const FaultBoard& b) { return CannotRead(kFileCfgDos, b.OnC("pb"), "Permission denied"); },
        true},
   };
+  std::string skipped;  // the cases that need uid 65534 when it cannot run tfile
   for (const ReadFaultCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.unprivileged && !NobodyProblem().empty()) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + c.what;
+      continue;
+    }
     FaultBoard board;
     board.config.insert(board.config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7"});
     WriteFile(board.dir.At("ALLFILES.TXT"), "the old listing\r\n");
@@ -280,11 +291,13 @@ TEST(Faults, InputsThatCannotBeReadStopTheRunAndChangeNothing) {
     EXPECT_EQ(board.Read("ALLFILES.TXT"), "the old listing\r\n");
     EXPECT_EQ(board.Read("NEWFILES.TXT"), "the old new files\r\n");
   }
+  if (!skipped.empty()) GTEST_SKIP() << NobodyProblem() << ": not run: " << skipped;
 }
 
 // A configuration file that is there but cannot be read: exit 2, a message
 // naming it and the reason, and nothing made.
 TEST(Faults, ConfigurationThatCannotBeReadStopsBeforeAnything) {
+  if (std::string problem = NobodyProblem(); !problem.empty()) GTEST_SKIP() << problem;
   const struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -323,6 +336,7 @@ TEST(Faults, ConfigurationThatCannotBeReadStopsBeforeAnything) {
 // A download directory the host refuses to list is no failure: its entries
 // are offline, as they always were, and the sysop is told.
 TEST(Faults, DownloadDirectoryThatCannotBeListedGivesOfflineEntries) {
+  if (std::string problem = NobodyProblem(); !problem.empty()) GTEST_SKIP() << problem;
   FaultBoard board;
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
   ASSERT_EQ(chmod(board.OnC("bbs/files/games").c_str(), 0311), 0);

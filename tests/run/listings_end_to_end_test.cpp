@@ -295,8 +295,8 @@ TEST(ListingsEndToEnd, Utf8HeaderAndFooterBecomeCp437) {
 }
 
 // Header and footer are copied into both listings, the header with an
-// empty line after it, the footer last; one named but absent is left out
-// without a word.
+// empty line after it, the footer last; one named but absent is left out,
+// with a warning (which the warnings' own test spells out).
 TEST(ListingsEndToEnd, HeaderAndFooterFrameBothListings) {
   for (bool present : {true, false}) {
     SCOPED_TRACE(present ? "present" : "absent");
@@ -315,7 +315,8 @@ TEST(ListingsEndToEnd, HeaderAndFooterFrameBothListings) {
     RunResult result = board.Run();
 
     ExpectFinished(result, "This list contains 1 files. They total to 5 Kbytes.",
-                   "This list contains 1 new files. They total to 5 Kbytes.");
+                   "This list contains 1 new files. They total to 5 Kbytes.",
+                   present ? Warnings::None : Warnings::Allowed);
     Lines header = present ? Lines{"Welcome to the board", "", "| Sysop: nobody", ""} : Lines{};
     Lines footer = present ? Lines{"Thanks for calling", "Bye"} : Lines{};
     const std::string game = "GAME.ZIP    " "    5K 19-05-24 " "A game";

@@ -44,8 +44,54 @@ TEST(Warnings, EachCauseGivesItsLineAndTheListingsStayAsTheyWere) {
        [](Board& b) { Add(b, {"INCLUDE ALL"}); }, {}, kGames},
       {"byte-order mark before the first keyword",
        [](Board& b) { b.config = {"\xEF\xBB\xBFINCLUDE 1", "PROBOARD_PATH C:\\PB"}; }, {}, kGames},
-      {"unknown keyword", [](Board& b) { Add(b, {"INCLUDE 1", "INCLUD 2"}); },
-       {"TFILE.CFG line 3: \"INCLUD 2\" matches no keyword; the line is ignored"}, kGames},
+      {"unknown keyword near a known one", [](Board& b) { Add(b, {"INCLUDE 1", "INCLUD 2"}); },
+       {"TFILE.CFG line 3: \"INCLUD 2\" matches no keyword; the line is ignored; did you mean "
+        "INCLUDE?"},
+       kGames},
+      {"misspelt keyword two letters off", [](Board& b) { Add(b, {"INCLUDE 1", "NWEFILES x"}); },
+       {"TFILE.CFG line 3: \"NWEFILES x\" matches no keyword; the line is ignored; did you mean "
+        "NEWFILES?"},
+       kGames},
+      {"unknown keyword near none", [](Board& b) { Add(b, {"INCLUDE 1", "COLOURS 3"}); },
+       {"TFILE.CFG line 3: \"COLOURS 3\" matches no keyword; the line is ignored"}, kGames},
+      // NEWFILES without NEWDAYS: the names are warned about, no listing is made.
+      {"name after a tab", [](Board& b) { Add(b, {"INCLUDE 1", "NEWFILES\tNEW.TXT"}); },
+       // A control code on standard error shows as "?".
+       {"TFILE.CFG line 3: \"NEWFILES?NEW.TXT\": the name \"?NEW.TXT\" holds a tab (only "
+        "blanks part a keyword from its value); it is used as it stands"},
+       kGames},
+      {"name after an equals sign", [](Board& b) { Add(b, {"INCLUDE 1", "NEWFILES = NEW.TXT"}); },
+       {"TFILE.CFG line 3: \"NEWFILES = NEW.TXT\": the name \"= NEW.TXT\" begins with \"=\" (no "
+        "\"=\" is needed after the keyword); it is used as it stands"},
+       kGames},
+      {"comment after a name",
+       [](Board& b) { Add(b, {"INCLUDE 1", "json_catalogue cat.json ; for the shop"}); },
+       {"TFILE.CFG line 3: \"json_catalogue cat.json ; for the shop\": the name \"cat.json ; "
+        "for the shop\" holds \" ;\" (a comment must stand on a line of its own); it is used as "
+        "it stands"},
+       kGames},
+      {"names the rules make valid",
+       [](Board& b) { Add(b, {"INCLUDE 1", "NEWFILES NEW=1;2.TXT", "  ; a comment", "HEADER"}); },
+       {}, kGames},
+      {"header and footer not there",
+       [](Board& b) { Add(b, {"INCLUDE 1", "HEADER C:\\TEXT\\HEAD.TXT", "FOOTER foot.txt"}); },
+       {"TFILE.CFG line 3: \"HEADER C:\\TEXT\\HEAD.TXT\": C:\\TEXT\\HEAD.TXT maps to "
+        "{c}/TEXT/HEAD.TXT (TFILE_DRIVE_C={c}): no such directory; no header is copied",
+        "TFILE.CFG line 4: \"FOOTER foot.txt\": FOOT.TXT maps to {dir}/FOOT.TXT: no such file; "
+        "no footer is copied"},
+       kGames},
+      {"argument read as /C", [](Board& b) {
+         b.arguments = {"-cheese"};
+         Add(b, {"INCLUDE 1"});
+       },
+       {"argument -cheese is read as /C with the file name \"heese\"",
+        "/C file heese maps to {dir}/heese: no such file; TFILE.CFG was read instead"},
+       kGames},
+      {"argument of no option", [](Board& b) {
+         b.arguments = {"/X", "q", "/q"};
+         Add(b, {"INCLUDE 1"});
+       },
+       {"argument /X is not an option; ignored", "argument q is not an option; ignored"}, kGames},
       {"NEWDAYS with a word", [](Board& b) { Add(b, {"INCLUDE 1", "NEWDAYS 7 days"}); },
        {"TFILE.CFG line 3: NEWDAYS \"7 days\": not a number; read as 0"}, kGames},
       {"COUNTER_LENGTH out of 8 bits", [](Board& b) { Add(b, {"INCLUDE 1", "COUNTER_LENGTH 300"}); },
@@ -111,9 +157,9 @@ TEST(Warnings, EachCauseGivesItsLineAndTheListingsStayAsTheyWere) {
       {"quiet mode keeps the warnings",
        [](Board& b) {
          b.arguments = {"/Q"};
-         Add(b, {"INCLUDE 1", "INCLUD 2"});
+         Add(b, {"INCLUDE 1", "COLOURS 3"});
        },
-       {"TFILE.CFG line 3: \"INCLUD 2\" matches no keyword; the line is ignored"}, kGames},
+       {"TFILE.CFG line 3: \"COLOURS 3\" matches no keyword; the line is ignored"}, kGames},
   };
   for (const WarningCase& c : cases) {
     SCOPED_TRACE(c.what);

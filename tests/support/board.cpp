@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "areas/file_area_record.h"
@@ -40,6 +43,66 @@ void MakeDownloadFile(const std::string& path, uint64_t size, time_t moment) {
 }
 
 namespace {
+
+constexpr int kNobody = 65534;
+
+// The copy of tfile for runs as another user, made once and removed when
+// the tests end.
+struct ReachableBinary {
+  std::string Directory;
+  std::string Path;
+  std::string Problem;
+  ReachableBinary() {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "tfile-bin-XXXXXX").string();
+    if (error || !mkdtemp(pattern.data())) {
+      Problem = "no directory for a copy of tfile that every user can reach";
+      return;
+    }
+    Directory = pattern;
+    Path = Directory + "/tfile";
+    std::filesystem::copy_file(TFILE_BINARY, Path, error);
+    if (error || chmod(Directory.c_str(), 0755) != 0 || chmod(Path.c_str(), 0755) != 0) {
+      Problem = "cannot copy tfile to " + Directory;
+      return;
+    }
+    Problem = CheckRunsAsNobody();
+  }
+  ~ReachableBinary() {
+    std::error_code ignored;
+    if (!Directory.empty()) std::filesystem::remove_all(Directory, ignored);
+  }
+  ReachableBinary(const ReachableBinary&) = delete;
+  ReachableBinary& operator=(const ReachableBinary&) = delete;
+
+  // Whether the copy starts as uid 65534 (a file system mounted noexec, a
+  // parent directory that user cannot pass, a missing account all stop it).
+  std::string CheckRunsAsNobody() const {
+    if (geteuid() != 0) return "";  // no other user to run as
+    pid_t child = fork();
+    if (child < 0) return "cannot fork";
+    if (child == 0) {
+      int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 1);
+      dup2(devNull, 2);
+      if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+          setresuid(kNobody, kNobody, kNobody) != 0)
+        _exit(126);
+      execl(Path.c_str(), Path.c_str(), "--version", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+    return "uid " + std::to_string(kNobody) + " cannot run the copy of tfile in " + Directory;
+  }
+};
+
+const ReachableBinary& BinaryForOtherUsers() {
+  static const ReachableBinary binary;
+  return binary;
+}
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -85,6 +148,8 @@ void CollectOutput(pid_t child, int outFd, int errFd, unsigned timeoutSeconds,
 
 }  // namespace
 
+std::string UnprivilegedRunProblem() { return BinaryForOtherUsers().Problem; }
+
 RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment,
                    const RunLimits& limits) {
@@ -109,7 +174,9 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
   for (const auto& [name, value] : environment) merged[name] = value;
   for (const auto& [name, value] : merged) env.push_back(name + "=" + value);
 
-  std::vector<char*> argv = {const_cast<char*>(TFILE_BINARY)};
+  // Made before the fork: the child only execs it.
+  const char* binary = limits.userId >= 0 ? BinaryForOtherUsers().Path.c_str() : TFILE_BINARY;
+  std::vector<char*> argv = {const_cast<char*>(binary)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -155,7 +222,7 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
     close(errPipe[0]);
     close(outPipe[1]);
     close(errPipe[1]);
-    execve(TFILE_BINARY, argv.data(), envp.data());
+    execve(binary, argv.data(), envp.data());
     _exit(127);
   }
   close(outPipe[1]);
@@ -174,6 +241,22 @@ RunResult FinishTfile(StartedRun& run) {
   run = StartedRun{};
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+PseudoTerminal OpenPseudoTerminal(int columns) {
+  PseudoTerminal pty;
+  pty.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty.Master < 0 || grantpt(pty.Master) != 0 || unlockpt(pty.Master) != 0)
+    throw std::runtime_error("no pseudo-terminal");
+  pty.Terminal = open(ptsname(pty.Master), O_RDWR | O_NOCTTY);
+  if (pty.Terminal < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+  if (columns > 0) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 25;
+    if (ioctl(pty.Terminal, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
+  }
+  return pty;
 }
 
 std::string EpochOf(int year, int month, int day, int hour, int minute) {

@@ -43,6 +43,13 @@ struct RunLimits {
   uint64_t addressSpace = 0;    // RLIMIT_AS of the run, in bytes: memory running out
 };
 
+// A run as another user (RunLimits.userId) starts a copy of tfile in a
+// directory of its own under the temporary directory, which every user can
+// reach, so that a build tree in a private directory (a home directory of
+// mode 0700) does not keep that user from the binary. Why such a run cannot
+// be made here, or "" when it can: tests skip with this reason.
+std::string UnprivilegedRunProblem();
+
 // Runs tfile in `directory` with the given arguments and extra environment
 // (NAME=value). Standard input is empty; TZ is UTC unless given.
 RunResult RunTfile(const std::string& directory, const std::vector<std::string>& arguments,
@@ -62,6 +69,14 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
                       const RunLimits& limits = {});
 // Waits for the run's end, collecting what it wrote.
 RunResult FinishTfile(StartedRun& run);
+
+// A pseudo-terminal: a run writes to Terminal, the test reads Master. With
+// columns > 0 the terminal says it is that wide. Throws when none is had.
+struct PseudoTerminal {
+  int Master = -1;
+  int Terminal = -1;
+};
+PseudoTerminal OpenPseudoTerminal(int columns = 0);
 
 // Every line of standard error is a warning ("tfile: warning: ...").
 bool OnlyWarnings(const std::string& err);

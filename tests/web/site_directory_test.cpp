@@ -78,6 +78,55 @@ TEST(SiteDirectory, ForeignContentIsRefused) {
   }
 }
 
+// Under one of the site's own names, anything but a plain file is not the
+// program's: a directory holding the sysop's photos, a FIFO, a link.
+TEST(SiteDirectory, AnEntryOfTheWrongKindUnderAPageNameIsRefused) {
+  enum Kind { kDirectory, kFifo, kLink };
+  struct Case {
+    Kind kind;
+    const char* name;
+  };
+  const Case kCases[] = {{kDirectory, "area-99.html"}, {kFifo, "index.html"}, {kLink, "tfile.css"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.At("web/.tfile-site"), "");
+    WriteFile(dir.At("photo.jpg"), "picture");
+    std::string path = dir.At("web/") + c.name;
+    if (c.kind == kDirectory) WriteFile(path + "/photo.jpg", "picture");
+    int made = c.kind == kFifo   ? mkfifo(path.c_str(), 0600)
+               : c.kind == kLink ? symlink(dir.At("photo.jpg").c_str(), path.c_str())
+                                 : 0;
+    ASSERT_EQ(made, 0);
+    FileSystem fs;
+    SiteDirectory site;
+    EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
+    EXPECT_EQ(site.Problem, std::string("it holds ") + c.name + ", which Tivok File did not write");
+    EXPECT_EQ(ListDirectory(dir.path), "photo.jpg\nweb\n");
+    EXPECT_EQ(ListDirectory(dir.At("web")), ".tfile-site\n" + std::string(c.name) + "\n");
+    if (c.kind == kDirectory) {
+      EXPECT_EQ(ReadFile(path + "/photo.jpg"), "picture");
+    }
+  }
+}
+
+// The old site is checked again at the commit: a file put into it while
+// the run wrote the new one refuses the commit and is not deleted.
+TEST(SiteDirectory, AForeignFileAddedDuringTheRunRefusesTheCommit) {
+  TempDir dir;
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "old"));
+  SiteDirectory site;
+  ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
+  WriteFile(site.Temporary.Path + "/index.html", "new");
+  WriteFile(dir.At("web/robots.txt"), "User-agent: *\n");
+  EXPECT_FALSE(CommitSiteDirectory(site));
+  EXPECT_EQ(site.Problem, "it holds robots.txt, which Tivok File did not write");
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "old");
+  EXPECT_EQ(ReadFile(dir.At("web/robots.txt")), "User-agent: *\n");
+}
+
 TEST(SiteDirectory, AFileOrAMissingParentIsRefused) {
   TempDir dir;
   WriteFile(dir.At("web"), "a file");

@@ -1,0 +1,69 @@
+#include "platform/directory_tree.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int RemoveContentsOn(const Fd& directory, dev_t device);
+
+int RemoveEntry(const Fd& directory, const std::string& name, dev_t device) {
+  struct stat info {};
+  if (fstatat(directory.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : errno;
+  if (!S_ISDIR(info.st_mode))
+    return unlinkat(directory.Get(), name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+  if (info.st_dev != device) return EXDEV;
+  Fd inner = OpenAt(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!inner.IsOpen()) return errno;
+  int error = RemoveContentsOn(inner, device);
+  if (unlinkat(directory.Get(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !error)
+    error = errno;
+  return error;
+}
+
+int RemoveContentsOn(const Fd& directory, dev_t device) {
+  std::vector<DirectoryEntry> entries;
+  int error = ReadDirectoryEntries(directory, entries);
+  for (const DirectoryEntry& entry : entries) {
+    int failed = RemoveEntry(directory, entry.Name, device);
+    if (!error) error = failed;
+  }
+  return error;
+}
+
+}  // namespace
+
+int ReadDirectoryEntries(const Fd& directory, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  // The stream takes a descriptor of its own, so the caller's stays open.
+  Fd own = OpenAt(directory, ".", O_RDONLY | O_DIRECTORY);
+  if (!own.IsOpen()) return errno;
+  DIR* stream = fdopendir(own.Get());
+  if (!stream) return errno;
+  own.Release();  // closedir closes it
+  errno = 0;
+  while (const dirent* entry = readdir(stream)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
+    errno = 0;
+  }
+  int error = errno;
+  closedir(stream);
+  return error;
+}
+
+int RemoveTreeAt(const Fd& directory, const std::string& name) {
+  struct stat info {};
+  if (fstat(directory.Get(), &info) != 0) return errno;
+  return RemoveEntry(directory, name, info.st_dev);
+}
+
+int RemoveContents(const Fd& directory) {
+  struct stat info {};
+  if (fstat(directory.Get(), &info) != 0) return errno;
+  return RemoveContentsOn(directory, info.st_dev);
+}
