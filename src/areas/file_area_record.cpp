@@ -11,6 +11,10 @@ std::string FromNulField(const char* field) {
   return std::string(field, end ? static_cast<size_t>(end - field) : kRecordFieldWidth);
 }
 
+const CodePage& PageOf(const FileArea& area) {
+  return area.Page ? *area.Page : DefaultCodePage();
+}
+
 const char* SkipReasonText(AreaSkipReason reason) {
   switch (reason) {
     case AreaSkipReason::None: return "";

@@ -1,7 +1,12 @@
 #include "catalogue/area_reader.h"
 
+#include <algorithm>
+
 #include "catalogue/entry_facts.h"
 #include "catalogue/line_kind.h"
+#include "config/code_pages.h"
+#include "platform/blanks.h"
+#include "platform/code_page.h"
 #include "util/text.h"
 
 namespace {
@@ -37,16 +42,37 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     event = Event(reader, EventKind::OtherLine);
     return true;
   }
-  if (reader.Settings->StripLeadingSpaces) reader.Line = TrimSpaces(reader.Line);
+  size_t rawSize = reader.Line.size();
+  size_t lead = 0;
+  if (reader.Settings->StripLeadingSpaces) {
+    while (lead < rawSize && reader.Line[lead] == ' ') ++lead;
+    reader.Line = TrimSpaces(reader.Line);
+  }
   std::string_view text = reader.Line;
+  bool utf8 = reader.TakesUtf8 && IsUtf8Text(text);
+  // The text listings' part of the line: its first 255 characters as read.
+  std::string_view listed = text;
+  if (!reader.Settings->WholeLines && rawSize > kTextLineCapacity) {
+    listed = text.substr(0, kTextLineCapacity > lead ? kTextLineCapacity - lead : 0);
+    if (reader.Settings->StripLeadingSpaces) listed = TrimTrailingBlanks(listed);
+  }
   if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
+  if (kind == LineKind::Other && reader.Settings->QuotedNames && BeginsQuotedName(text))
+    kind = LineKind::FileEntry;
   if (kind == LineKind::FileEntry) {
     ReadEntryFacts(*reader.Fs, *reader.Settings, *reader.Area, text, reader.Entry, reader.Tally);
+    reader.Entry.Utf8 = utf8;
     reader.HasEntry = true;
     reader.InEntry = true;
     event = Event(reader, EventKind::Entry);
     event.Entry = &reader.Entry;
+    if (listed.size() < text.size()) {
+      SplitEntryLine(*reader.Settings, *reader.Area, listed, reader.Shortened);
+      size_t whole = reader.Entry.Description.size();
+      size_t kept = std::min(whole, reader.Shortened.Description.size());
+      event.ListingCut = static_cast<uint32_t>(whole - kept);
+    }
     return true;
   }
   bool indented = kind == LineKind::Other && IsIndentedContinuation(reader, text);
@@ -55,14 +81,48 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     reader.InEntry = false;
     event = Event(reader, EventKind::OtherLine);
     event.Line = text;
+    event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
+    event.Utf8 = utf8;
     return true;
   }
   event = Event(reader, EventKind::FollowingLine);
   event.Following = indented ? FollowingKind::Indented : FollowingOf(kind);
   event.Line = text;
+  event.ListingCut = static_cast<uint32_t>(text.size() - listed.size());
+  event.Utf8 = utf8;
   event.FollowsNew = reader.Tally.LastEntryNew;
   event.Entry = reader.HasEntry ? &reader.Entry : nullptr;
   return true;
+}
+
+void Count(uint64_t& count, uint64_t& first, uint64_t line) {
+  if (count++ == 0) first = line;
+}
+
+void NoteLongLine(AreaReader& reader) {
+  ++reader.LineNumber;
+  if (reader.Text.Cut) Count(reader.LongCuts, reader.FirstLongCut, reader.LineNumber);
+  if (!reader.Settings->WholeLines && reader.Line.size() > kTextLineCapacity)
+    Count(reader.ListingCuts, reader.FirstListingCut, reader.LineNumber);
+}
+
+std::string LongLineWarning(const AreaReader& reader, uint64_t count, uint64_t first,
+                            size_t capacity, const char* where) {
+  return "area " + std::to_string(reader.Number) + ": " + std::to_string(count) +
+         (count == 1 ? " line of " : " lines of ") + reader.Area->ListPath + " (" +
+         reader.Text.Failure.HostPath + (count == 1 ? ") is" : ") are") + " longer than " +
+         std::to_string(capacity) + " characters and cut there " + where + "; the first is line " +
+         std::to_string(first);
+}
+
+void WarnOfLongLines(AreaReader& reader) {
+  if (reader.ListingCuts > 0)
+    reader.Fs->CutLines.push_back(LongLineWarning(reader, reader.ListingCuts,
+                                                  reader.FirstListingCut, kTextLineCapacity,
+                                                  "in the text listings"));
+  if (reader.LongCuts > 0)
+    reader.Fs->CutLines.push_back(LongLineWarning(reader, reader.LongCuts, reader.FirstLongCut,
+                                                  kLongLineCapacity, "in every form"));
 }
 
 }  // namespace
@@ -73,11 +133,21 @@ void OpenAreaReader(AreaReader& reader, FileSystem& fs, const ListSettings& sett
   reader.Fs = &fs;
   reader.Settings = &settings;
   reader.Number = areaNumber;
-  reader.Area = &area;
+  reader.Own = area;
+  reader.Own.Page = &AreaCodePage(settings, areaNumber);
+  reader.Area = &reader.Own;
+  // Short words of other code pages can be valid UTF-8 ("сад" in CP866 is
+  // E1 A0 A4), so there the test needs UTF8_TEXT YES.
+  using Choice = ListSettings::Utf8Choice;
+  reader.TakesUtf8 = settings.Utf8Text == Choice::Yes ||
+                     (settings.Utf8Text == Choice::ByCodePage && reader.Own.Page->Number == 437);
   reader.Tally = AreaTally{};
   reader.HasEntry = false;
   reader.InEntry = false;
   reader.Stage = AreaReader::Stage::Start;
+  reader.LineNumber = reader.ListingCuts = reader.FirstListingCut = 0;
+  reader.LongCuts = reader.FirstLongCut = 0;
+  reader.Text.Capacity = kLongLineCapacity;
   // A listing file that cannot be opened or read ends its area at once,
   // with its failure noted in fs.Failure for the run to end at.
   OpenTextReader(fs, area.ListPath, reader.Text);
@@ -97,9 +167,11 @@ bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
     case AreaReader::Stage::Lines:
       while (!TextAtEnd(reader.Text)) {
         ReadTextLine(reader.Text, reader.Line);
+        NoteLongLine(reader);
         if (EventOfLine(reader, event)) return true;
       }
       CloseTextReader(reader.Text);
+      WarnOfLongLines(reader);
       NoteReadFailure(reader.Fs->Failure, reader.Text.Failure);
       reader.Stage = AreaReader::Stage::Done;
       event = Event(reader, EventKind::AreaEnd);

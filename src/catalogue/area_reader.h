@@ -18,7 +18,9 @@ struct AreaReader {
   FileSystem* Fs = nullptr;
   const ListSettings* Settings = nullptr;
   int16_t Number = 0;
-  const FileArea* Area = nullptr;
+  const FileArea* Area = nullptr;  // &Own
+  FileArea Own;  // the area, with its code page
+  bool TakesUtf8 = false;  // a line in UTF-8 is taken as such
   TextReader Text;
   AreaTally Tally;
   CatalogueEntry Entry;  // the latest file entry of the area
@@ -27,6 +29,13 @@ struct AreaReader {
   // indented line (INDENTED_CONTINUATIONS) would continue it.
   bool InEntry = false;
   std::string Line;      // the line the latest event refers to
+  // An entry as the text listings see it when they cut its line.
+  CatalogueEntry Shortened;
+  // Lines longer than the text listings keep (255 characters) and longer
+  // than any form keeps (64 KiB): how many, and the first one's number.
+  uint64_t LineNumber = 0;
+  uint64_t ListingCuts = 0, FirstListingCut = 0;
+  uint64_t LongCuts = 0, FirstLongCut = 0;
   enum class Stage { Start, Lines, Done } Stage = Stage::Start;
 
   AreaReader() = default;

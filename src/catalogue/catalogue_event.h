@@ -26,11 +26,21 @@ struct CatalogueEntry {
   // number, as the area's total counts it. Offline: 0.
   int64_t Size = 0;
   uint32_t Stamp = 0;     // DosStamp of a found file
-  bool IsNew = false;     // dated after the cut-off (found, not CD-ROM)
+  // Dated after the cut-off (found, not CD-ROM, no directory).
+  bool IsNew = false;
+  // Found: the name is a directory's. Its date moves with every change
+  // inside it, so it is never new.
+  bool IsDirectory = false;
   std::string Description;  // the rest of the line, blanks around it dropped
   std::string SizeField;    // Listed: the size field as written
   std::string DateField;    // Listed: the date field as written
   std::string HostName;     // Found: the host's spelling of the file's name
+  // Written in double quotes (QUOTED_NAMES): Name is what stands between
+  // them; the text listings show the quotes.
+  bool Quoted = false;
+  // The line was UTF-8 (a UTF-8 editor's, UTF8_TEXT): Name, Description
+  // and the fields are UTF-8 as written, not in the area's code page.
+  bool Utf8 = false;
 };
 
 // A line that belongs to the entry before it.
@@ -55,5 +65,11 @@ struct CatalogueEvent {
   // entry when FollowsNew. OtherLine: the line as read (may be empty).
   std::string_view Line;
   bool FollowsNew = false;
+  // How many characters at the end of the text (Entry: the description;
+  // FollowingLine, OtherLine: the line) the text listings leave out: their
+  // lines hold 255 characters (unless WHOLE_LINES), the other forms 64 KiB.
+  uint32_t ListingCut = 0;
+  // FollowingLine, OtherLine: the line is UTF-8 as written.
+  bool Utf8 = false;
   const AreaTally* Tally = nullptr;  // every event: the area's counts so far
 };

@@ -1,13 +1,15 @@
 #include "catalogue/frame_text.h"
 
+#include "config/code_pages.h"
+#include "platform/code_page.h"
 #include "platform/cp437.h"
 #include "platform/text_reader.h"
 
 namespace {
 
-// A file saved as UTF-8 is turned into the CP437 of every other text; any
-// other file is kept as it is.
-std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
+// A file saved as UTF-8 is turned into the board's code page, like every
+// other text; any other file is kept as it is.
+std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name, const CodePage& page) {
   std::vector<std::string> lines;
   std::string text;
   TextReader reader;
@@ -19,7 +21,7 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
   CloseTextReader(reader);
   NoteReadFailure(fs.Failure, reader.Failure);
   if (IsUtf8BeyondAscii(text)) {
-    for (std::string& line : lines) line = Utf8ToCp437(line);
+    for (std::string& line : lines) line = Utf8ToPage(line, page, false);
   }
   return lines;
 }
@@ -28,7 +30,8 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name) {
 
 FrameText ReadFrameText(FileSystem& fs, const ListSettings& settings) {
   FrameText text;
-  if (settings.UseHeader) text.Header = ReadLines(fs, settings.HeaderName);
-  if (settings.UseFooter) text.Footer = ReadLines(fs, settings.FooterName);
+  const CodePage& page = BoardCodePage(settings);
+  if (settings.UseHeader) text.Header = ReadLines(fs, settings.HeaderName, page);
+  if (settings.UseFooter) text.Footer = ReadLines(fs, settings.FooterName, page);
   return text;
 }

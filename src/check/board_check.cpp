@@ -1,5 +1,7 @@
 #include "check/board_check.h"
 
+#include "config/code_pages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,12 @@ std::string HostSpellingOf(const BoardCheck& check, const ListedName& name) {
     case ListedName::Spelling::Kept: return check.Names.substr(name.Text + name.Length, name.Length);
   }
   return std::string(FoldedOf(check, name));
+}
+
+// The code page of the area at a list position: its texts are in it.
+const CodePage& PageAt(const BoardCheck& check, uint32_t position) {
+  if (!check.Settings || position >= check.Selected.size()) return DefaultCodePage();
+  return AreaCodePage(*check.Settings, check.Selected[position]);
 }
 
 Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std::string dosName,
@@ -124,7 +132,8 @@ std::vector<size_t> FindPathTwins(BoardCheck& check, FileSystem& fs, const std::
         auto known = check.PathTwinFindings.find(key);
         if (known == check.PathTwinFindings.end()) {
           std::string usedName(LastHostComponent(used));
-          AddFinding(check, FindingKind::PathTwins, position, DosText(next), HostText(used),
+          AddFinding(check, FindingKind::PathTwins, position,
+                     DosText(next, PageAt(check, position)), HostText(used),
                      "host directories " + JoinNames(group->second) + " match it by case; " +
                          HostText(usedName) + " is used");
           known = check.PathTwinFindings.emplace(key, check.Report.Findings.size() - 1).first;
@@ -160,8 +169,8 @@ void ReportSkipped(BoardCheck& check, FileSystem& fs, uint32_t position, AreaSki
   }
   // As far as the host has it, the rest as written.
   std::string host = dos.empty() ? "" : TraceDosName(fs, dos, kind).HostPath;
-  AddFinding(check, FindingKind::Skipped, position, DosText(dos), HostText(host),
-             SkipReasonText(reason));
+  AddFinding(check, FindingKind::Skipped, position, DosText(dos, PageAt(check, position)),
+             HostText(host), SkipReasonText(reason));
 }
 
 void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::string& folded) {
@@ -169,10 +178,15 @@ void AddListedName(BoardCheck& check, const CatalogueEntry& entry, const std::st
   name.Text = static_cast<uint32_t>(check.Names.size());
   name.Length = static_cast<uint8_t>(folded.size());
   name.Lookup = entry.Lookup;
-  name.Size = entry.Lookup == EntryLookup::Offline ? 0 : entry.Size;
+  name.Size = entry.Lookup == EntryLookup::Found ? entry.Size : 0;
   name.Directory = check.Current->Directory;
   name.Position = check.CurrentSelected ? static_cast<uint32_t>(check.Current->Position) : kNoIndex;
   check.Names += folded;
+  if (entry.Lookup == EntryLookup::Listed) {
+    std::string_view field = std::string_view(entry.SizeField).substr(0, UINT8_MAX);
+    name.FieldLength = static_cast<uint8_t>(field.size());
+    check.Names += field;
+  }
   if (entry.Lookup == EntryLookup::Found && entry.HostName != folded &&
       entry.HostName.size() == folded.size()) {
     if (entry.HostName == AsciiLower(folded)) {
@@ -193,13 +207,22 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
   if (check.CurrentSelected) {
     auto position = static_cast<uint32_t>(check.Current->Position);
     const std::string& directory = check.Current->HostDirectory;
+    // A name from a UTF-8 line is UTF-8 as written.
+    auto name = [&] {
+      return entry.Utf8 ? HostText(entry.Name) : DosText(entry.Name, PageAt(check, position));
+    };
     if (entry.Lookup == EntryLookup::Offline) {
-      AddFinding(check, FindingKind::Offline, position, DosText(entry.Name),
-                 HostText(JoinHostPath(directory, entry.Name)), "listed, not on disk");
+      AddFinding(check, FindingKind::Offline, position, name(),
+                 HostText(JoinHostPath(directory, entry.Name), PageAt(check, position)),
+                 "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
+      if (entry.IsDirectory)
+        AddFinding(check, FindingKind::Directory, position, name(),
+                   HostText(JoinHostPath(directory, entry.HostName)),
+                   "names a directory, not a file; never new");
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
-        AddFinding(check, FindingKind::NotDos, position, DosText(entry.Name),
+        AddFinding(check, FindingKind::NotDos, position, name(),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "the host name " + HostText(entry.HostName) + " is no DOS name: " + why);
     }
@@ -217,8 +240,9 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
   std::vector<std::string> names;
   int errorNumber = 0;
   if (ListHostNames(fs, directory.HostPath, names, errorNumber) != kDosOk) {
+    const CodePage& page = PageAt(check, directory.Selected.front());
     check.Report.Errors.push_back("cannot read the download directory " +
-                                  DosText(directory.DosPath) + " (" +
+                                  DosText(directory.DosPath, page) + " (" +
                                   HostText(directory.HostPath) + "): " + std::strerror(errorNumber));
     return;
   }
@@ -250,7 +274,15 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
     if (listing != check.ListingFiles.end() && listing->second.count(fold)) continue;
     std::string path = JoinHostPath(directory.HostPath, names[i]);
     if (!StatHostPath(path).IsRegular) continue;
-    AddFinding(check, FindingKind::Unlisted, position, DosText(fold), HostText(path),
+    // Only a quoted name can list a name with blanks.
+    if (check.Report.QuotedNames && names[i].find(' ') != std::string::npos) {
+      AddFinding(check, FindingKind::NeedsQuotes, position, HostText(fold), HostText(path),
+                 "on disk, in no listing of its directory; a listing names it as \"" +
+                     HostText(names[i]) + "\"")
+          .Areas = areas;
+      continue;
+    }
+    AddFinding(check, FindingKind::Unlisted, position, HostText(fold), HostText(path),
                "on disk, in no listing of its directory")
         .Areas = areas;
   }
@@ -264,7 +296,7 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
       std::vector<std::string> group;
       for (size_t k = i; k < groupEnd; ++k) group.push_back(names[folded[k].second]);
       std::string reached = HostPathOf(fs, directory.DosPath + folded[i].first);
-      AddFinding(check, FindingKind::CaseTwins, position, DosText(folded[i].first),
+      AddFinding(check, FindingKind::CaseTwins, position, HostText(folded[i].first),
                  HostText(reached),
                  "host names " + JoinNames(group) + " differ only in case; DOS reaches " +
                      HostText(LastHostComponent(reached)))
@@ -282,7 +314,10 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
   if (first.Directory != kNoIndex)
     host = JoinHostPath(check.Directories[first.Directory].HostPath, HostSpellingOf(check, first));
   std::string detail = "listed " + std::to_string(group.size()) + " times:";
-  bool allSized = true, sameSize = true;
+  // Only found files have a size to compare: a CD-ROM listing's is as typed.
+  bool anyOffline = false, sameSize = true;
+  const ListedName* firstFound = nullptr;
+  size_t foundCount = 0;
   Finding finding;
   finding.Kind = FindingKind::Duplicate;
   finding.Position = first.Position;
@@ -292,15 +327,22 @@ void ReportDuplicate(BoardCheck& check, const std::vector<uint32_t>& group,
     detail += (index == group.front() ? " area " : ", area ") + std::to_string(number);
     if (name.Lookup == EntryLookup::Offline) {
       detail += " offline";
-      allSized = false;
+      anyOffline = true;
+    } else if (name.Lookup == EntryLookup::Listed) {
+      std::string_view field =
+          std::string_view(check.Names).substr(name.Text + name.Length, name.FieldLength);
+      detail += " listed as " + DosText(field, PageAt(check, name.Position));
     } else {
       detail += " " + std::to_string(name.Size) + " bytes";
-      sameSize = sameSize && name.Size == first.Size;
+      if (!firstFound) firstFound = &name;
+      sameSize = sameSize && name.Size == firstFound->Size;
+      ++foundCount;
     }
     if (finding.Areas.empty() || finding.Areas.back() != number) finding.Areas.push_back(number);
   }
-  if (allSized) detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
-  finding.DosName = DosText(fold);
+  if (!anyOffline && foundCount > 1)
+    detail += sameSize ? "; the same size, likely the same file" : "; the sizes differ";
+  finding.DosName = DosText(fold, PageAt(check, first.Position));
   finding.HostPath = HostText(host);
   finding.Detail = detail;
   found.push_back(std::move(finding));

@@ -9,6 +9,12 @@ const char* FindingKindName(FindingKind kind) {
     case FindingKind::Duplicate: return "duplicate";
     case FindingKind::Skipped: return "skipped";
     case FindingKind::PathTwins: return "path-twins";
+    case FindingKind::Directory: return "directory";
+    case FindingKind::NeedsQuotes: return "needs-quotes";
   }
   return "";
+}
+
+bool KindReported(FindingKind kind, bool quotedNames) {
+  return kind != FindingKind::NeedsQuotes || quotedNames;
 }

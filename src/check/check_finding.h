@@ -15,8 +15,13 @@ enum class FindingKind {
   Duplicate,  // one name listed more than once
   Skipped,    // a selected area the listings leave out
   PathTwins,  // a DOS directory that several host directories match
+  Directory,  // an entry that names a directory
+  NeedsQuotes,  // on disk under a name with blanks (only with QUOTED_NAMES)
 };
-constexpr size_t kFindingKinds = 7;
+constexpr size_t kFindingKinds = 9;
+
+// A kind that needs a keyword is counted and shown only with it.
+bool KindReported(FindingKind kind, bool quotedNames);
 
 // "offline", "unlisted", "case-twins", ... as the report spells them.
 const char* FindingKindName(FindingKind kind);
@@ -37,4 +42,5 @@ struct CheckReport {
   std::vector<Finding> Findings;  // in report order
   std::array<uint64_t, kFindingKinds> Counts{};
   std::vector<std::string> Errors;  // inputs that could not be read
+  bool QuotedNames = false;         // QUOTED_NAMES: needs-quotes is reported
 };

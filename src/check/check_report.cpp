@@ -62,6 +62,7 @@ std::string ReportText(const CheckReport& report) {
   }
   text += "Summary:";
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
+    if (!KindReported(static_cast<FindingKind>(kind), report.QuotedNames)) continue;
     text += (kind == 0 ? " " : ", ") + std::to_string(report.Counts[kind]) + " " +
             FindingKindName(static_cast<FindingKind>(kind));
   }
@@ -101,6 +102,7 @@ std::string ReportJson(const CheckReport& report) {
   writer.Key("counts");
   writer.StartObject();
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
+    if (!KindReported(static_cast<FindingKind>(kind), report.QuotedNames)) continue;
     writer.Key(FindingKindName(static_cast<FindingKind>(kind)));
     writer.Uint64(report.Counts[kind]);
   }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -27,21 +27,21 @@ size_t Utf8Length(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string DosText(std::string_view cp437) {
+std::string DosText(std::string_view text, const CodePage& page) {
   std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) AppendCp437Glyph(out, static_cast<uint8_t>(c), true);
+  out.reserve(text.size());
+  AppendPageGlyphsAsUtf8(out, text, page);
   return out;
 }
 
-std::string HostText(std::string_view bytes) {
+std::string HostText(std::string_view bytes, const CodePage& page) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
     auto first = static_cast<uint8_t>(bytes[i]);
     size_t length = Utf8Length(bytes, i);
     if (length == 0 || first < 32 || first == 127) {
-      AppendCp437Glyph(out, first, true);
+      AppendPageGlyphsAsUtf8(out, bytes.substr(i, 1), page);
       ++i;
       continue;
     }

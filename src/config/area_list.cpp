@@ -57,6 +57,18 @@ void IncludeAreas(AreaList& list, std::string_view value) {
   Select(list, static_cast<uint16_t>(ParseNumber(value)));
 }
 
+void AreaRangeOf(std::string_view value, uint16_t& low, uint16_t& high) {
+  if (UpperText(value.substr(0, 3)) == "ALL") {
+    low = 1;
+    high = kAllAreas;
+    return;
+  }
+  Range range;
+  if (!TakeRange(value, range)) range.Low = range.High = static_cast<uint16_t>(ParseNumber(value));
+  low = range.Low;
+  high = range.High;
+}
+
 void ExcludeAreas(AreaList& list, std::string_view value) {
   Range range;
   if (TakeRange(value, range)) {

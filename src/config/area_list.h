@@ -27,6 +27,9 @@ struct AreaList {
 
 // "ALL" (1 to 10000, replacing what was selected), a range "a-b" or one number.
 void IncludeAreas(AreaList& list, std::string_view value);
+// The numbers an INCLUDE value names, as a range: "ALL" (1 to 10000), "a-b"
+// or one number, each end's low 16 bits taken unsigned.
+void AreaRangeOf(std::string_view value, uint16_t& low, uint16_t& high);
 // A range or one number; acts on what earlier INCLUDE lines selected.
 void ExcludeAreas(AreaList& list, std::string_view value);
 void MarkExcluded(AreaList& list, uint16_t number);

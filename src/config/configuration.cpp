@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/code_pages.h"
 #include "config/newer_than.h"
 #include "platform/environment.h"
 #include "platform/lookup_trace.h"
@@ -34,6 +35,10 @@ constexpr ConfigurationKeyword kKeywords[] = {
     {"HTML_DIR", KeywordKind::HtmlDir},
     {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
+    {"QUOTED_NAMES", KeywordKind::QuotedNames},
+    {"WHOLE_LINES", KeywordKind::WholeLines},
+    {"CODEPAGE", KeywordKind::CodePage},
+    {"UTF8_TEXT", KeywordKind::Utf8Text},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -153,6 +158,7 @@ struct LinesOfNote {
   int Footer = 0;
   std::string HeaderLine;
   std::string FooterLine;
+  std::string CodePageProblem;  // of the first CODEPAGE line that is no code page
 };
 
 void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, bool& included,
@@ -198,6 +204,20 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(context, value); break;
     case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(context, value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
+    case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
+    case KeywordKind::WholeLines: settings.WholeLines = true; break;
+    case KeywordKind::CodePage:
+      if (std::string problem = ApplyCodePage(settings, value);
+          !problem.empty() && noted.CodePageProblem.empty())
+        noted.CodePageProblem = context.FileName + " line " + std::to_string(context.Number) +
+                                ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      break;
+    case KeywordKind::Utf8Text: {
+      std::string choice = UpperText(TrimSpaces(value));
+      if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
+      if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
+      break;
+    }
     case KeywordKind::None: {
       std::string text = "\"" + std::string(line) + "\" matches no keyword; the line is ignored";
       std::string_view nearest = NearestKeyword(line);
@@ -321,6 +341,11 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
     }
   } else {
     startupError = 1;
+  }
+
+  if (startupError == 0 && !noted.CodePageProblem.empty()) {
+    startupError = kUnknownCodePage;
+    report.LookedFor = noted.CodePageProblem;
   }
 
   settings.MakeNewFiles = !settings.NewFilesName.empty() && settings.NewDays != 0;

@@ -18,7 +18,7 @@ constexpr uint8_t kWidestCounter = 51;
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, None,
+  JsonCatalogue, IndentedContinuations, QuotedNames, WholeLines, CodePage, Utf8Text, None,
 };
 
 struct ConfigurationKeyword {
@@ -46,6 +46,8 @@ struct ConfigurationReport {
 bool IsRelativeDosName(std::string_view name);
 
 // Start-up codes: 0 none; 1 ProBoard directory not found; 2 FILECFG.PRO not
-// found; 3 no area included. 1 and 2 are reported in preference to 3.
+// found; 3 no area included; 4 a CODEPAGE the system does not know (only
+// when nothing else is wrong). 1 and 2 are reported in preference to 3.
+constexpr int16_t kUnknownCodePage = 4;
 ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, FileSystem& fs,
                                       const ClockReading& today, int16_t& startupError);

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/code_page.h"
 
 struct ListSettings {
   std::string ConfigFileName = "TFILE.CFG";  // capacity 255
@@ -31,6 +34,26 @@ struct ListSettings {
   std::string JsonCatalogueName;
   // Lines that begin with a blank or "|" continue the entry before them.
   bool IndentedContinuations = false;
+  // QUOTED_NAMES: a line that begins with a name in double quotes (which
+  // may hold blanks) is a file entry of that name.
+  bool QuotedNames = false;
+  // WHOLE_LINES: the text listings read listing lines whole (up to 64 KiB)
+  // too, instead of cutting them at 255 characters.
+  bool WholeLines = false;
+  // CODEPAGE: the board's code page, and (CODEPAGE n a-b) the areas whose
+  // listings are in another, in file order; the tables of every page named
+  // but 437, which the program knows itself.
+  uint16_t CodePage = 437;
+  struct CodePageRange {
+    uint16_t Low = 0;
+    uint16_t High = 0;
+    uint16_t Number = 437;
+  };
+  std::vector<CodePageRange> CodePageRanges;
+  std::vector<::CodePage> CodePages;
+  // UTF8_TEXT YES or NO: whether a listing line in UTF-8 is taken as such
+  // (by default only in areas of code page 437).
+  enum class Utf8Choice { ByCodePage, Yes, No } Utf8Text = Utf8Choice::ByCodePage;
   // The cut-off of the web forms: the new-files listing's, or the one it
   // would have when NEWDAYS is set without NEWFILES. None without NEWDAYS.
   bool WebHasCutoff = false;

@@ -49,20 +49,22 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
 }
 
 void WriteFileEntry(TextListings& listings, const ListSettings& settings,
-                    const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName) {
+                    const CatalogueEntry& entry, std::string_view description,
+                    int16_t areaNumber, std::string_view areaName, const CodePage& page) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
   if (toNewFiles && !listings.NewHeaderWritten) {
-    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName);
+    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName, page);
     listings.NewHeaderWritten = true;
   }
   std::string column = SizeColumn(entry);
   std::string first;
   first.reserve(kTextCapacity + 1);
-  first += PadRight(entry.Name, kFileNameWidth);
+  // A quoted name keeps its quotes, so that the column still ends at a blank.
+  std::string name = entry.Quoted ? '"' + entry.Name + '"' : entry.Name;
+  first += PadRight(name, kFileNameWidth);
   // A name that fills its column is parted from a size that fills its own.
-  if (entry.Name.size() >= kFileNameWidth && !column.empty() && column[0] != ' ') first += ' ';
+  if (name.size() >= kFileNameWidth && !column.empty() && column[0] != ' ') first += ' ';
   first += column;
-  const std::string& description = entry.Description;
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
     first += lines[0];
@@ -75,7 +77,7 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
       WriteEntryLine(listings.Outputs, toNewFiles, further);
     }
   } else {
-    first += description;
+    first.append(description);
     WriteEntryLine(listings.Outputs, toNewFiles, first);
   }
 }

@@ -19,5 +19,7 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp);
 // Writes the entry to the all-files listing and, when it is new and the
 // new-files listing is made, to that one too, after the area's header box
 // when this is the area's first new entry.
+// The description is the part of the entry's that the listings hold.
 void WriteFileEntry(TextListings& listings, const ListSettings& settings,
-                    const CatalogueEntry& entry, int16_t areaNumber, std::string_view areaName);
+                    const CatalogueEntry& entry, std::string_view description,
+                    int16_t areaNumber, std::string_view areaName, const CodePage& page);

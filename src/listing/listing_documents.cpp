@@ -15,11 +15,22 @@ constexpr size_t kDateTextCapacity = 37;
 constexpr int kBoxWidth = 76;
 constexpr int kNameWidth = 54;
 
-// CP437 box drawing: double lines and the "identical to" sign.
-constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
-               kBottomRight = '\xBC', kHorizontal = '\xCD';
-const char* const kNamePrefix = "\xBA -==\xF0\xF0\xF0==- ";
-const char* const kNameSuffix = "-==\xF0\xF0\xF0==- \xBA";
+// The box's double lines and the "identical to" sign of its marks, in the
+// area's code page (CP437: C9 BB C8 BC CD BA and F0).
+constexpr char32_t kTopLeft = 0x2554, kTopRight = 0x2557, kBottomLeft = 0x255A,
+                   kBottomRight = 0x255D, kHorizontal = 0x2550, kVertical = 0x2551,
+                   kIdentical = 0x2261;
+
+std::string BoxLine(const CodePage& page, char32_t left, char32_t right) {
+  return ProgramCharacter(page, left) +
+         std::string(kBoxWidth, ProgramCharacter(page, kHorizontal)) +
+         ProgramCharacter(page, right);
+}
+
+// "-==≡≡≡==- " as the page has it.
+std::string Mark(const CodePage& page) {
+  return "-==" + std::string(3, ProgramCharacter(page, kIdentical)) + "==- ";
+}
 
 uint16_t Field(int value) { return static_cast<uint16_t>(value); }
 
@@ -48,11 +59,14 @@ void WriteListingPreamble(ListingOutputs& outputs, const ListSettings& settings,
   }
 }
 
-void WriteAreaHeader(OutputFile& listing, int16_t areaNumber, std::string_view name) {
+void WriteAreaHeader(OutputFile& listing, int16_t areaNumber, std::string_view name,
+                     const CodePage& page) {
+  char vertical = ProgramCharacter(page, kVertical);
   WriteOutputLine(listing, "");
-  WriteOutputLine(listing, kTopLeft + std::string(kBoxWidth, kHorizontal) + kTopRight);
-  WriteOutputLine(listing, kNamePrefix + CenterText(name, kNameWidth) + kNameSuffix);
-  WriteOutputLine(listing, kBottomLeft + std::string(kBoxWidth, kHorizontal) + kBottomRight);
+  WriteOutputLine(listing, BoxLine(page, kTopLeft, kTopRight));
+  WriteOutputLine(listing, vertical + (" " + Mark(page)) + CenterText(name, kNameWidth) +
+                               Mark(page) + vertical);
+  WriteOutputLine(listing, BoxLine(page, kBottomLeft, kBottomRight));
   WriteOutputLine(listing, "Areanumber: " + CutText(std::to_string(areaNumber), 5));
   WriteOutputLine(listing, "");
 }

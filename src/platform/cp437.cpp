@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include "platform/code_page.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -61,10 +63,10 @@ constexpr std::array<GlyphByte, kPrintableBytes> kByGlyph = [] {
 }();
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
-constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr char32_t kInvalid = kInvalidCode;
 
-// The code point that starts at text[i], i moved past it; kInvalid for a
-// malformed, overlong or surrogate sequence (i then moved past one byte).
+}  // namespace
+
 char32_t DecodeUtf8(std::string_view text, size_t& i) {
   auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
   uint8_t lead = byte(i++);
@@ -79,76 +81,26 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     extra = 3, code = lead & 0x07, least = 0x10000;
   } else {
-    return kInvalid;
+    return kInvalidCode;
   }
-  if (i + extra > text.size()) return kInvalid;
+  if (i + extra > text.size()) return kInvalidCode;
   for (size_t k = 0; k < extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return kInvalid;
+    if ((byte(i + k) & 0xC0) != 0x80) return kInvalidCode;
     code = (code << 6) | (byte(i + k) & 0x3F);
   }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kInvalid;
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kInvalidCode;
   i += extra;
   return code;
 }
 
-// The UTF-8 form of each byte, looked up rather than encoded per byte:
-// these run over every line of the UTF-8 copies and of the web pages.
-struct Utf8Table {
-  char Bytes[256][3];
-  uint8_t Length[256];
-};
-
-void Encode(char32_t code, char* bytes, uint8_t& length) {
-  if (code < 0x80) {
-    bytes[0] = static_cast<char>(code);
-    length = 1;
-  } else if (code < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (code >> 6));
-    bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
-    length = 2;
-  } else {
-    bytes[0] = static_cast<char>(0xE0 | (code >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
-    length = 3;
-  }
-}
-
-Utf8Table MakeTable(bool glyphs) {
-  Utf8Table table{};
-  for (unsigned ch = 0; ch < 256; ++ch) {
-    bool control = ch < 32 || ch == 127;
-    char32_t code = control && !glyphs ? ch : GlyphOf(static_cast<uint8_t>(ch));
-    Encode(code, table.Bytes[ch], table.Length[ch]);
-  }
-  return table;
-}
-
-// Runs of printable ASCII, the bulk of every text, are copied in one piece.
-void AppendWith(const Utf8Table& table, std::string& out, std::string_view text) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto ch = static_cast<uint8_t>(text[i]);
-    if (ch >= 0x20 && ch < 0x7F) continue;
-    out.append(text.data() + start, i - start);
-    out.append(table.Bytes[ch], table.Length[ch]);
-    start = i + 1;
-  }
-  out.append(text.data() + start, text.size() - start);
-}
-
-}  // namespace
-
 char32_t Cp437ToUnicode(uint8_t ch) { return GlyphOf(ch); }
 
 void AppendCp437AsUtf8(std::string& out, std::string_view text) {
-  static const Utf8Table table = MakeTable(false);
-  AppendWith(table, out, text);
+  AppendPageAsUtf8(out, text, DefaultCodePage());
 }
 
 void AppendCp437GlyphsAsUtf8(std::string& out, std::string_view text) {
-  static const Utf8Table table = MakeTable(true);
-  AppendWith(table, out, text);
+  AppendPageGlyphsAsUtf8(out, text, DefaultCodePage());
 }
 
 int UnicodeToCp437(char32_t code) {

@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+// A code point that no UTF-8 sequence gives.
+constexpr char32_t kInvalidCode = 0xFFFFFFFF;
+// The code point that starts at text[i], i moved past it; kInvalidCode for
+// a malformed, overlong or surrogate sequence (i then moved past one byte).
+char32_t DecodeUtf8(std::string_view text, size_t& i);
+
 // The Unicode code point of the glyph that the PC screen shows for a byte.
 // The control codes 1 to 31 and 127 have glyphs of their own; 0 shows blank.
 char32_t Cp437ToUnicode(uint8_t ch);

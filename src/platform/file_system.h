@@ -36,6 +36,8 @@ struct FileSystem {
   // Files read whole ahead of the run (the current area's listing), by
   // host path: opening one for reading takes its bytes instead.
   std::unordered_map<std::string, ReadAheadFile> ReadAheadFiles;
+  // Warnings of the reading: listing lines that were cut.
+  std::vector<std::string> CutLines;
 };
 
 struct FoundEntry {

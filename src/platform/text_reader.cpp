@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr size_t kLineCapacity = 255;
 constexpr char kEndOfFile = 26;
 
 // Makes at least one byte available; false at the end or on a read error.
@@ -37,7 +36,9 @@ bool Fill(TextReader& reader) {
 }  // namespace
 
 void AttachTextReader(TextReader& reader, int fd, size_t bufferSize) {
+  size_t capacity = reader.Capacity;
   reader = TextReader{};
+  reader.Capacity = capacity;
   reader.Fd = fd;
   reader.Buffer.resize(bufferSize > 0 ? bufferSize : 1);
 }
@@ -79,6 +80,7 @@ std::string ReadTextLine(TextReader& reader) {
 
 void ReadTextLine(TextReader& reader, std::string& line) {
   line.clear();
+  reader.Cut = false;
   while (Fill(reader)) {
     // Take the run of ordinary characters at once, up to the capacity.
     const char* start = reader.Buffer.data() + reader.Position;
@@ -86,7 +88,9 @@ void ReadTextLine(TextReader& reader, std::string& line) {
     const char* stop = start;
     while (stop < end && *stop != '\r' && *stop != '\n' && *stop != kEndOfFile) ++stop;
     size_t run = static_cast<size_t>(stop - start);
-    line.append(start, std::min(run, kLineCapacity - line.size()));
+    size_t room = reader.Capacity - line.size();
+    if (run > room) reader.Cut = true;
+    line.append(start, std::min(run, room));
     reader.Position += run;
     if (stop == end) continue;
     if (*stop == kEndOfFile) break;  // the next TextAtEnd reports the end

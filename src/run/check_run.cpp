@@ -92,6 +92,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   }
   BoardCheck check;
   check.FileCfgPath = run.Settings.FileCfgPath;
+  check.Report.QuotedNames = run.Settings.QuotedNames;
+  check.Settings = &run.Settings;
   FileArea area;
   // Every record as stored: where the board's directories and listing files are.
   FileAreaRecord stored{};

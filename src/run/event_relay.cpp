@@ -50,11 +50,16 @@ struct PackedEvent {
   int16_t AreaNumber;
   FollowingKind Following;
   bool FollowsNew;
+  uint32_t ListingCut;
+  bool Utf8;
   bool HasEntry;  // Entry: the entry follows. FollowingLine: an entry came before it
   bool HasArea;   // AreaStart: the area is the batch's next one
   AreaTally Tally;
   EntryLookup Lookup;
   bool IsNew;
+  bool IsDirectory;
+  bool Quoted;
+  bool EntryUtf8;
   uint32_t Stamp;
   int64_t Size;
   uint64_t Lengths[kTexts];
@@ -67,6 +72,8 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
   packed.AreaNumber = event.AreaNumber;
   packed.Following = event.Following;
   packed.FollowsNew = event.FollowsNew;
+  packed.ListingCut = event.ListingCut;
+  packed.Utf8 = event.Utf8;
   packed.HasEntry = event.Entry != nullptr;
   packed.HasArea = event.Kind == EventKind::AreaStart && event.Area;
   if (event.Tally) packed.Tally = *event.Tally;
@@ -75,6 +82,9 @@ void PackEvent(const CatalogueEvent& event, EventBatch& batch) {
     const CatalogueEntry& entry = *event.Entry;
     packed.Lookup = entry.Lookup;
     packed.IsNew = entry.IsNew;
+    packed.IsDirectory = entry.IsDirectory;
+    packed.Quoted = entry.Quoted;
+    packed.EntryUtf8 = entry.Utf8;
     packed.Stamp = entry.Stamp;
     packed.Size = entry.Size;
     texts[1] = entry.Name;
@@ -122,11 +132,16 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
   event.Following = packed.Following;
   event.Line = texts[0];
   event.FollowsNew = packed.FollowsNew;
+  event.ListingCut = packed.ListingCut;
+  event.Utf8 = packed.Utf8;
   event.Tally = &kept.Tally;
   if (packed.Kind == EventKind::Entry && packed.HasEntry) {
     CatalogueEntry& entry = kept.Entry;
     entry.Lookup = packed.Lookup;
     entry.IsNew = packed.IsNew;
+    entry.IsDirectory = packed.IsDirectory;
+    entry.Quoted = packed.Quoted;
+    entry.Utf8 = packed.EntryUtf8;
     entry.Stamp = packed.Stamp;
     entry.Size = packed.Size;
     entry.Name.assign(texts[1]);

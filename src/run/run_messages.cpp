@@ -72,6 +72,7 @@ const char* StartupMessage(int16_t code) {
     case 1: return "ProBoard Path not found!";
     case 2: return "ProBoard FILECFG.PRO file not found!";
     case 3: return "No area's INCLUDEd!";
+    case 4: return "Unknown CODEPAGE!";
     default: return "";
   }
 }

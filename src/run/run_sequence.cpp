@@ -14,6 +14,7 @@
 
 #include "areas/file_area_record.h"
 #include "catalogue/frame_text.h"
+#include "config/code_pages.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
 #include "platform/dos_path.h"
@@ -137,6 +138,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
     outputs.Forms.push_back(SiteForm(run.Site, run.Frame));
+    run.Site.BoardPage = &BoardCodePage(settings);
     if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
@@ -404,6 +406,7 @@ bool Produce(Run& run, std::string& failure) {
     return false;
   }
   AppendAreaWarnings(skipped, run.Warnings);
+  run.Warnings.insert(run.Warnings.end(), run.Fs.CutLines.begin(), run.Fs.CutLines.end());
   for (const std::string& directory : run.Fs.Cache.Refused)
     run.Warnings.push_back("cannot read the download directory " + directory +
                            ": its files are shown as offline");

@@ -21,8 +21,8 @@ struct WebCutoff {
 
 WebCutoff WebCutoffOf(const ListSettings& settings);
 
-// The same rule as the new-files listing's: found, not on a CD-ROM, and
-// stamped after the cut-off.
+// The same rule as the new-files listing's: found, no directory, not on a
+// CD-ROM, and stamped after the cut-off.
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
@@ -35,7 +35,15 @@ struct EntryGroup {
   // The lines shown under it: "!" and ";" lines without their marker, and
   // (on the web pages) the other lines up to the next entry.
   std::vector<std::string> Notes;
+  // What the texts are in: the area's code page, or (once a UTF-8 line
+  // came) UTF-8, into which the others are then translated.
+  const CodePage* Page = nullptr;
+  const CodePage* AreaPage = nullptr;
 };
 
-void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew);
-void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line);
+void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
+                     const CodePage* page);
+// utf8: the line is UTF-8 as written.
+void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line, bool utf8);
+// An other line after the entry, shown under it.
+void AddGroupNote(EntryGroup& group, std::string_view line, bool utf8);

@@ -39,6 +39,14 @@ void AppendNav(std::string& out) {
   out += "<nav><a href=\"index.html\">All areas</a> | <a href=\"new.html\">New files</a></nav>\n";
 }
 
+const CodePage& PageOfArea(const HtmlAreaSummary& area) {
+  return area.Page ? *area.Page : DefaultCodePage();
+}
+
+const CodePage& BoardPageOf(const HtmlSite& site) {
+  return site.BoardPage ? *site.BoardPage : DefaultCodePage();
+}
+
 void AppendEnd(std::string& out) { out += "</body>\n</html>\n"; }
 
 // The exact size in the title, which the script sorts by.
@@ -59,9 +67,10 @@ void AppendDateCell(std::string& out, uint32_t stamp) {
 // The name, size and date cells of one entry. The cells go by their place
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
-void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew) {
+void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
+                      const CodePage& page) {
   out += "<td>";
-  AppendHtmlText(out, entry.Name);
+  AppendHtmlText(out, entry.Name, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -75,34 +84,36 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew)
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
       out += "<td>";
-      AppendHtmlText(out, entry.DateField);
+      AppendHtmlText(out, entry.DateField, page);
       out += "</td>";
       break;
   }
 }
 
-void AppendDescription(std::string& out, const std::vector<std::string>& lines) {
+void AppendDescription(std::string& out, const std::vector<std::string>& lines,
+                       const CodePage& page) {
   out += "<td>";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += "<br>";
-    AppendHtmlText(out, lines[i]);
+    AppendHtmlText(out, lines[i], page);
   }
   out += "</td>";
 }
 
-void AppendNote(std::string& out, std::string_view text, int columns) {
+void AppendNote(std::string& out, std::string_view text, int columns, const CodePage& page) {
   out += "<tr class=\"note\"><td colspan=\"";
   AppendNumber(out, columns);
   out += "\">";
-  AppendHtmlText(out, text);
+  AppendHtmlText(out, text, page);
   out += "</td></tr>\n";
 }
 
-void AppendBoardText(std::string& out, const std::vector<std::string>& lines) {
+void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
+                     const CodePage& page) {
   if (lines.empty()) return;
   out += "<pre class=\"board\">";
   for (const std::string& line : lines) {
-    AppendHtmlText(out, line);
+    AppendHtmlText(out, line, page);
     out += '\n';
   }
   out += "</pre>\n";
@@ -144,6 +155,7 @@ void WriteGroup(HtmlSite& site) {
     fresh.Name = group.Entry.Name;
     fresh.Size = group.Entry.Size;
     fresh.Description = group.Description;
+    fresh.Page = group.Page;
     site.Fresh.push_back(std::move(fresh));
   }
   if (!site.WritingPage) return;
@@ -153,20 +165,21 @@ void WriteGroup(HtmlSite& site) {
   if (group.IsNew) out += " class=\"new\"";
   if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, group.Entry, group.IsNew);
-  AppendDescription(out, group.Description);
+  const CodePage& page = group.Page ? *group.Page : DefaultCodePage();
+  AppendEntryCells(out, group.Entry, group.IsNew, page);
+  AppendDescription(out, group.Description, page);
   out += "</tr>\n";
-  for (const std::string& note : group.Notes) AppendNote(out, note, 4);
+  for (const std::string& note : group.Notes) AppendNote(out, note, 4, page);
   out += "</tbody>\n";
   Flush(site, false);
 }
 
-void WriteLine(HtmlSite& site, std::string_view text) {
+void WriteLine(HtmlSite& site, std::string_view text, bool utf8) {
   if (!site.WritingPage || text.empty()) return;
   OpenTable(site);
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
-  AppendNote(site.Html, text, 4);
+  AppendNote(site.Html, text, 4, utf8 ? Utf8Page() : PageOfArea(site.Areas.back()));
   Flush(site, false);
 }
 
@@ -174,6 +187,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   HtmlAreaSummary summary;
   summary.Number = event.AreaNumber;
   summary.Name = event.Area->Name;
+  summary.Page = &PageOf(*event.Area);
   site.Areas.push_back(summary);
   site.TableOpen = site.LinesOpen = false;
   site.WritingPage = site.Failure.empty() && site.PagesWritten.insert(event.AreaNumber).second;
@@ -185,7 +199,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
     return;
   }
   std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
-  AppendHtmlText(title, event.Area->Name);
+  AppendHtmlText(title, event.Area->Name, PageOf(*event.Area));
   site.Html.clear();
   AppendHead(site.Html, title);
   AppendNav(site.Html);
@@ -266,7 +280,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
-  AppendBoardText(out, header);
+  AppendBoardText(out, header, BoardPageOf(site));
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
@@ -274,7 +288,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   for (const HtmlAreaSummary& area : site.Areas) {
     out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
            AreaPageName(area.Number) + "\">";
-    AppendHtmlText(out, area.Name);
+    AppendHtmlText(out, area.Name, PageOfArea(area));
     out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
     AppendSizeCell(out, area.Bytes, kNumberCellStart);
     out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
@@ -287,7 +301,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
          std::to_string(files) + "</td>";
   AppendSizeCell(out, bytes, kNumberCellStart);
   out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
-  AppendBoardText(out, footer);
+  AppendBoardText(out, footer, BoardPageOf(site));
   AppendEnd(out);
 }
 
@@ -310,16 +324,18 @@ void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
            "</thead>\n";
     for (const HtmlNewEntry& fresh : site.Fresh) {
       out += "<tbody><tr class=\"new\"><td>";
-      AppendHtmlText(out, fresh.Name);
+      const CodePage& page = fresh.Page ? *fresh.Page : DefaultCodePage();
+      AppendHtmlText(out, fresh.Name, page);
       out += "</td>";
       AppendSizeCell(out, fresh.Size);
       AppendDateCell(out, fresh.Stamp);
       out += "<td><a href=\"";
       AppendAreaPageName(out, fresh.AreaNumber);
       out += "\">";
-      AppendHtmlText(out, site.Areas[fresh.AreaIndex].Name);
+      const HtmlAreaSummary& area = site.Areas[fresh.AreaIndex];
+      AppendHtmlText(out, area.Name, PageOfArea(area));
       out += "</a></td>";
-      AppendDescription(out, fresh.Description);
+      AppendDescription(out, fresh.Description, page);
       out += "</tr></tbody>\n";
       flush();
     }
@@ -345,23 +361,23 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
       CloseLines(site);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
       if (isNew) site.Areas.back().NewFiles += 1;
-      StartEntryGroup(site.Group, *event.Entry, isNew);
+      StartEntryGroup(site.Group, *event.Entry, isNew, &PageOf(*event.Area));
       break;
     }
     case EventKind::FollowingLine:
       if (site.Group.Open && event.Entry) {
-        AddFollowingLine(site.Group, event.Following, event.Line);
+        AddFollowingLine(site.Group, event.Following, event.Line, event.Utf8);
       } else {
-        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1));
+        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1), event.Utf8);
       }
       break;
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
       if (site.Group.Open) {
-        if (!event.Line.empty()) site.Group.Notes.emplace_back(event.Line);
+        if (!event.Line.empty()) AddGroupNote(site.Group, event.Line, event.Utf8);
       } else {
-        WriteLine(site, event.Line);
+        WriteLine(site, event.Line, event.Utf8);
       }
       break;
     case EventKind::AreaEnd: EndArea(site, event); break;

@@ -21,6 +21,7 @@
 struct HtmlAreaSummary {
   int16_t Number = 0;
   std::string Name;
+  const CodePage* Page = nullptr;  // of its name and texts
   int64_t Files = 0;
   int64_t Bytes = 0;
   int64_t NewFiles = 0;
@@ -33,6 +34,7 @@ struct HtmlNewEntry {
   std::string Name;
   int64_t Size = 0;
   std::vector<std::string> Description;
+  const CodePage* Page = nullptr;  // of its texts (its group's)
 };
 
 struct HtmlSite {
@@ -49,6 +51,7 @@ struct HtmlSite {
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
   std::string Failure;  // set once something could not be written
+  const CodePage* BoardPage = nullptr;  // of the header and footer
 };
 
 // Claims the directory (see site_directory.h). False with the reason in

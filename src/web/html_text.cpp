@@ -59,18 +59,33 @@ HtmlTable MakeHtmlTable() {
 
 }  // namespace
 
-void AppendHtmlText(std::string& out, std::string_view cp437) {
+void AppendHtmlText(std::string& out, std::string_view text, const CodePage& page) {
   static const HtmlTable table = MakeHtmlTable();
-  const char* data = cp437.data();
+  const char* data = text.data();
   size_t start = 0;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    auto ch = static_cast<uint8_t>(data[i]);
-    if (table.Plain[ch]) continue;
-    out.append(data + start, i - start);
-    out.append(table.Bytes[ch], table.Length[ch]);
-    start = i + 1;
+  if (page.Number == 437) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      auto ch = static_cast<uint8_t>(data[i]);
+      if (table.Plain[ch]) continue;
+      out.append(data + start, i - start);
+      out.append(table.Bytes[ch], table.Length[ch]);
+      start = i + 1;
+    }
+  } else {
+    // ASCII and the markup characters are the same in every code page.
+    for (size_t i = 0; i < text.size(); ++i) {
+      auto ch = static_cast<uint8_t>(data[i]);
+      if (ch < 0x80 && table.Plain[ch]) continue;
+      out.append(data + start, i - start);
+      if (ch < 0x80 && Reference(data[i])) {
+        out += Reference(data[i]);
+      } else {
+        out.append(page.Glyph.Bytes[ch], page.Glyph.Length[ch]);
+      }
+      start = i + 1;
+    }
   }
-  out.append(data + start, cp437.size() - start);
+  out.append(data + start, text.size() - start);
 }
 
 void AppendHtmlEscaped(std::string& out, std::string_view utf8) {

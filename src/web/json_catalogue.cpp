@@ -41,18 +41,20 @@ void WriteScratch(JsonCatalogue& json) {
                             static_cast<rapidjson::SizeType>(json.Scratch.size()));
 }
 
-void Text(JsonCatalogue& json, std::string_view cp437) {
+// A board text, from its code page.
+void Text(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.Scratch.clear();
-  AppendCp437AsUtf8(json.Scratch, cp437);
+  AppendPageAsUtf8(json.Scratch, text, page);
   WriteScratch(json);
 }
 
 // The description lines joined by LF.
-void Description(JsonCatalogue& json, const std::vector<std::string>& lines) {
+void Description(JsonCatalogue& json, const std::vector<std::string>& lines,
+                 const CodePage& page) {
   json.Scratch.clear();
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) json.Scratch += '\n';
-    AppendCp437AsUtf8(json.Scratch, lines[i]);
+    AppendPageAsUtf8(json.Scratch, lines[i], page);
   }
   WriteScratch(json);
 }
@@ -78,7 +80,8 @@ void WriteEntry(JsonCatalogue& json) {
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "name");
-  Text(json, entry.Name);
+  const CodePage& page = group.Page ? *group.Page : DefaultCodePage();
+  Text(json, entry.Name, page);
   Key(writer, "status");
   writer.String(StatusOf(entry.Lookup));
   Key(writer, "size");
@@ -97,14 +100,14 @@ void WriteEntry(JsonCatalogue& json) {
   }
   Key(writer, "date_text");
   if (entry.Lookup == EntryLookup::Listed) {
-    Text(json, entry.DateField);
+    Text(json, entry.DateField, page);
   } else {
     writer.Null();
   }
   Key(writer, "new");
   writer.Bool(group.IsNew);
   Key(writer, "description");
-  Description(json, group.Description);
+  Description(json, group.Description, page);
   writer.EndObject();
   Hand(json);
 }
@@ -116,7 +119,7 @@ void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
   Key(writer, "number");
   writer.Int(event.AreaNumber);
   Key(writer, "name");
-  Text(json, event.Area->Name);
+  Text(json, event.Area->Name, PageOf(*event.Area));
   Key(writer, "entries");
   writer.StartArray();
 }
@@ -175,11 +178,12 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
         json.NewFiles += 1;
         json.NewBytes = AddBytes(json.NewBytes, event.Entry->Size);
       }
-      StartEntryGroup(json.Group, *event.Entry, isNew);
+      StartEntryGroup(json.Group, *event.Entry, isNew, &PageOf(*event.Area));
       break;
     }
     case EventKind::FollowingLine:
-      if (json.Group.Open && event.Entry) AddFollowingLine(json.Group, event.Following, event.Line);
+      if (json.Group.Open && event.Entry)
+        AddFollowingLine(json.Group, event.Following, event.Line, event.Utf8);
       break;
     case EventKind::OtherLine: break;
     case EventKind::AreaEnd: EndArea(json, event); break;

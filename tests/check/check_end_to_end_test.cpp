@@ -58,7 +58,7 @@ struct CheckBoard : Board {
 std::string Summary(const std::map<std::string, int>& counts) {
   std::string line = "Summary:";
   const char* kinds[] = {"offline", "unlisted", "case-twins", "not-dos",
-                         "duplicate", "skipped", "path-twins"};
+                         "duplicate", "skipped", "path-twins", "directory"};
   for (const char* kind : kinds) {
     auto found = counts.find(kind);
     line += std::string(line.size() > 8 ? ", " : " ") +
@@ -188,7 +188,8 @@ TEST(CheckEndToEnd, JsonReadByPython) {
                              "listed, not on disk\n"
                              "path-twins|1|[1, 2]|C:\\BBS\\FILES|@/bbs/Files|host directories "
                              "Files, files match it by case; Files is used\n"
-                             "[('case-twins', 0), ('duplicate', 0), ('not-dos', 0), "
+                             "[('case-twins', 0), ('directory', 0), ('duplicate', 0), "
+                             "('not-dos', 0), "
                              "('offline', 1), ('path-twins', 1), ('skipped', 0), "
                              "('unlisted', 0)]\n"));
 }

@@ -27,10 +27,16 @@ TEST(CheckReport, TextLinesNameTheOtherAreasAndEndWithTheCounts) {
             "directory (also areas 4-6, 9)\n"
             "skipped area 3: - (-): its listing file is missing\n"
             "Summary: 0 offline, 1 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 1 skipped, "
-            "0 path-twins.\n");
+            "0 path-twins, 0 directory.\n");
   EXPECT_EQ(ReportText(CheckReport{}),
             "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 0 skipped, "
-            "0 path-twins.\n");
+            "0 path-twins, 0 directory.\n");
+  // needs-quotes only where a listing can quote a name.
+  CheckReport quoted;
+  quoted.QuotedNames = true;
+  EXPECT_EQ(ReportText(quoted),
+            "Summary: 0 offline, 0 unlisted, 0 case-twins, 0 not-dos, 0 duplicate, 0 skipped, "
+            "0 path-twins, 0 directory, 0 needs-quotes.\n");
 }
 
 // Skipped areas next to each other share a line only when the reason and
@@ -96,11 +102,16 @@ TEST(CheckReport, DosNames) {
 }
 
 TEST(CheckReport, TextsBecomeUtf8WithoutControlCharacters) {
-  EXPECT_EQ(DosText("CAF\x82.ZIP"), "CAF\xC3\xA9.ZIP");  // é in code page 437
+  EXPECT_EQ(DosText("CAF\x82.ZIP", DefaultCodePage()), "CAF\xC3\xA9.ZIP");  // é in code page 437
   EXPECT_EQ(HostText("caf\xC3\xA9.zip"), "caf\xC3\xA9.zip");
   EXPECT_EQ(HostText("caf\x82.zip"), "caf\xC3\xA9.zip");  // no UTF-8: read as code page 437
   EXPECT_EQ(HostText("a\x1B[2Jb"), "a\xE2\x86\x90[2Jb");  // ESC shows as its glyph
-  EXPECT_EQ(HostText("\xED\xA0\x80"), DosText("\xED\xA0\x80"));  // a surrogate is no UTF-8
+  // A surrogate is no UTF-8.
+  EXPECT_EQ(HostText("\xED\xA0\x80"), DosText("\xED\xA0\x80", DefaultCodePage()));
+  CodePage cp866;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;
+  EXPECT_EQ(DosText("\xE1\xA0\xA4.ZIP\x1B", cp866), "сад.ZIP←");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "config/configuration.h"
+
+#include "config/code_pages.h"
 #include "support/board.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
@@ -196,6 +198,45 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({}).settings.IndentedContinuations);
   EXPECT_TRUE(Read({"indented_continuations no"}).settings.IndentedContinuations);
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
+}
+
+TEST_F(Configuration, QuotedNamesAndWholeLinesAreSwitches) {
+  EXPECT_FALSE(Read({}).settings.QuotedNames);
+  EXPECT_TRUE(Read({"Quoted_Names"}).settings.QuotedNames);
+  EXPECT_FALSE(Read({}).settings.WholeLines);
+  EXPECT_TRUE(Read({"whole_lines"}).settings.WholeLines);
+  EXPECT_FALSE(Read({"whole_lines"}).settings.QuotedNames);
+}
+
+// CODEPAGE n for the board, CODEPAGE n a-b for some areas: the last line
+// that names an area wins, and a ranged line wins over the board-wide one
+// whatever their order.
+TEST_F(Configuration, CodePageOfEachArea) {
+  Reading none = Read({"INCLUDE 1"});
+  EXPECT_EQ(BoardCodePage(none.settings).Number, 437);
+  EXPECT_EQ(AreaCodePage(none.settings, 5).Number, 437);
+  Reading ranged = Read({"INCLUDE 1", "CODEPAGE 850 10-20", "codepage 866", "CODEPAGE 1251 15",
+                         "CODEPAGE 437 30-40", "CODEPAGE 852 ALL", "CODEPAGE 850 3-1"});
+  EXPECT_EQ(BoardCodePage(ranged.settings).Number, 866);
+  const struct {
+    int16_t area;
+    uint16_t page;
+  } rows[] = {{1, 850}, {3, 850}, {4, 852}, {10, 852}, {15, 852}, {35, 852},
+              {10000, 852}, {10001, 866}, {-1, 866}, {0, 866}};
+  for (const auto& row : rows)
+    EXPECT_EQ(AreaCodePage(ranged.settings, row.area).Number, row.page) << row.area;
+  Reading later = Read({"INCLUDE 1", "CODEPAGE 850 10-20", "CODEPAGE 1251 15", "CODEPAGE 866"});
+  EXPECT_EQ(AreaCodePage(later.settings, 15).Number, 1251);
+  EXPECT_EQ(AreaCodePage(later.settings, 12).Number, 850);
+  EXPECT_EQ(AreaCodePage(later.settings, 21).Number, 866);
+}
+
+TEST_F(Configuration, Utf8TextChoice) {
+  using Choice = ListSettings::Utf8Choice;
+  EXPECT_EQ(Read({}).settings.Utf8Text, Choice::ByCodePage);
+  EXPECT_EQ(Read({"UTF8_TEXT YES"}).settings.Utf8Text, Choice::Yes);
+  EXPECT_EQ(Read({"utf8_text no"}).settings.Utf8Text, Choice::No);
+  EXPECT_EQ(Read({"UTF8_TEXT NO", "UTF8_TEXT maybe"}).settings.Utf8Text, Choice::No);
 }
 
 // The web forms' cut-off: the new-files listing's, or the one it would have

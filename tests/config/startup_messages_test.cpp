@@ -41,6 +41,7 @@ class StartupMessages : public testing::TestWithParam<MessageCase> {};
 const std::string kNoInclude = "\aNo area's INCLUDEd!\n";
 const std::string kNoPath = "\aProBoard Path not found!\n";
 const std::string kNoFileCfg = "\aProBoard FILECFG.PRO file not found!\n";
+const std::string kUnknownPage = "\aUnknown CODEPAGE!\n";
 
 TEST_P(StartupMessages, StopTheRunBeforeAnyFileIsMade) {
   const MessageCase& c = GetParam();
@@ -102,7 +103,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "relative names are looked for in the current directory, {dir}\n"},
         MessageCase{{"PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X", "INCLUDE 1"}, true, {}, kNoPath,
                     "tfile: PROBOARD_PATH C:\\PB\\FILECFG.PRO\\X maps to {c}/pb/FileCfg.Pro/X "
-                    "(TFILE_DRIVE_C={c}): not a directory; PROBOARD is not set\n"}),
+                    "(TFILE_DRIVE_C={c}): not a directory; PROBOARD is not set\n"},
+        // A code page the system's iconv does not know, or none of one byte
+        // a character, for the board or for some areas.
+        MessageCase{{"PROBOARD_PATH C:\\PB", "CODEPAGE 999", "INCLUDE 1"}, true, {},
+                    kUnknownPage,
+                    "tfile: TFILE.CFG line 2: CODEPAGE 999: the system's iconv knows no code "
+                    "page CP999\n"},
+        MessageCase{{"PROBOARD_PATH C:\\PB", "INCLUDE 1", "CODEPAGE 866 1-5", "CODEPAGE 932 7"},
+                    true, {}, kUnknownPage,
+                    "tfile: TFILE.CFG line 4: CODEPAGE 932 7: CP932 is no single-byte code page\n"},
+        MessageCase{{"PROBOARD_PATH C:\\PB", "INCLUDE 1", "CODEPAGE cyrillic"}, true, {},
+                    kUnknownPage,
+                    "tfile: TFILE.CFG line 3: CODEPAGE cyrillic: \"cyrillic\" is no code page "
+                    "number\n"}),
     CaseName());
 
 // An area number of -1 (from INCLUDE 65535) is passed over, not taken as the

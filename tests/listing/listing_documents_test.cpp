@@ -99,8 +99,8 @@ TEST(AreaHeader, BoxBytes) {
   FileSystem fs;
   OutputFile listing;
   ASSERT_TRUE(CreateOutputFile(fs, dir.At("BOX.TXT"), listing));
-  WriteAreaHeader(listing, 7, "Games");
-  WriteAreaHeader(listing, 32767, "");
+  WriteAreaHeader(listing, 7, "Games", DefaultCodePage());
+  WriteAreaHeader(listing, 32767, "", DefaultCodePage());
   ASSERT_TRUE(CommitOutputFile(listing));
   // "Games": (54 - 5) div 2 = 24 blanks before it, 26 after it.
   std::string games = kNamePrefix + std::string(24, ' ') + "Games" + std::string(26, ' ') + kNameSuffix;
@@ -109,6 +109,39 @@ TEST(AreaHeader, BoxBytes) {
             CrLf({"", kTopBorder, games, kBottomBorder, "Areanumber: 7", "",
                   "", kTopBorder, kNamePrefix + std::string(55, ' ') + kNameSuffix, kBottomBorder,
                   "Areanumber: 32767", ""}));
+}
+
+// In another code page the box keeps the characters the page has; those
+// it lacks become fixed stand-ins: "=" for the double line and for the
+// "identical to" sign, "|" and "+" for the sides and corners.
+TEST(AreaHeader, BoxInTheAreasCodePage) {
+  const struct {
+    uint16_t page;
+    std::string top, bottom, left, right, mark;
+  } cases[] = {
+      {866, "\xC9" + std::string(76, '\xCD') + "\xBB", "\xC8" + std::string(76, '\xCD') + "\xBC",
+       "\xBA", "\xBA", "-=======- "},
+      {850, "\xC9" + std::string(76, '\xCD') + "\xBB", "\xC8" + std::string(76, '\xCD') + "\xBC",
+       "\xBA", "\xBA", "-=======- "},
+      {1251, "+" + std::string(76, '=') + "+", "+" + std::string(76, '=') + "+", "|", "|",
+       "-=======- "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    CodePage page;
+    std::string problem;
+    ASSERT_TRUE(LoadCodePage(c.page, page, problem)) << problem;
+    TempDir dir;
+    FileSystem fs;
+    OutputFile listing;
+    ASSERT_TRUE(CreateOutputFile(fs, dir.At("BOX.TXT"), listing));
+    WriteAreaHeader(listing, 2, "A", page);
+    ASSERT_TRUE(CommitOutputFile(listing));
+    std::string name = c.left + " " + c.mark + std::string(26, ' ') + "A" + std::string(28, ' ') +
+                       c.mark + c.right;
+    EXPECT_EQ(ReadFile(dir.At("BOX.TXT")),
+              CrLf({"", c.top, name, c.bottom, "Areanumber: 2", ""}));
+  }
 }
 
 TEST(AreaHeader, NameLineWidth) {
@@ -131,7 +164,7 @@ TEST(AreaHeader, NameLineWidth) {
     FileSystem fs;
     OutputFile listing;
     ASSERT_TRUE(CreateOutputFile(fs, dir.At("BOX.TXT"), listing));
-    WriteAreaHeader(listing, 1, row.name);
+    WriteAreaHeader(listing, 1, row.name, DefaultCodePage());
     ASSERT_TRUE(CommitOutputFile(listing));
     std::string nameLine = kNamePrefix + row.field + kNameSuffix;
     EXPECT_EQ(nameLine.size(), row.width);

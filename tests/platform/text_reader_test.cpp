@@ -71,6 +71,29 @@ TEST(TextReaderTest, LineEndsEndOfFileAndLongLines) {
   }
 }
 
+// A reader asked for longer lines keeps that many; Cut tells each line
+// that lost characters.
+TEST(TextReaderTest, LongerCapacityAndTheCutOfEachLine) {
+  TempDir dir;
+  WriteFile(dir.At("text"), std::string(70000, 'x') + "\r\n" + std::string(65536, 'y') + "\nz");
+  TextReader reader;
+  reader.Capacity = kLongLineCapacity;
+  AttachTextReader(reader, open(dir.At("text").c_str(), O_RDONLY), 4096);
+  std::string line;
+  const struct {
+    std::string line;
+    bool cut;
+  } expected[] = {{std::string(65536, 'x'), true}, {std::string(65536, 'y'), false}, {"z", false}};
+  for (const auto& want : expected) {
+    ASSERT_FALSE(TextAtEnd(reader));
+    ReadTextLine(reader, line);
+    EXPECT_EQ(line, want.line);
+    EXPECT_EQ(reader.Cut, want.cut);
+  }
+  EXPECT_TRUE(TextAtEnd(reader));
+  CloseTextReader(reader);
+}
+
 TEST(TextReaderTest, CrLfSplitAcrossTheBufferIsOneLineEnd) {
   // The buffer of 4 ends right after the CR of "abc\r".
   EXPECT_EQ(LinesOf("abc\r\ndef\r\n", 4), (Lines{"abc", "def"}));

@@ -129,7 +129,8 @@ TEST(ReadAhead, SameListingsWithAndWithoutThreads) {
     Outcome single;
     ExpectSameWithAndWithoutThreads(board, BoardEnvironment(board), single);
     EXPECT_EQ(single.exitCode, 0) << single.err;
-    EXPECT_EQ(single.err, "");
+    // A generated description can pass 255 characters: a warning says so.
+    EXPECT_TRUE(OnlyWarnings(single.err)) << single.err;
     // Found, offline, wrapped and new entries are all there.
     EXPECT_NE(single.allFiles.find("   *OFFLINE*    "), std::string::npos);
     EXPECT_NE(single.allFiles.find("\r\n                            "), std::string::npos);

@@ -25,9 +25,20 @@ TEST(HtmlText, BoardTextIsEscapedAndShownInGlyphs) {
   };
   for (const EscapeCase& c : kCases) {
     std::string out;
-    AppendHtmlText(out, c.cp437);
+    AppendHtmlText(out, c.cp437, DefaultCodePage());
     EXPECT_EQ(out, c.html) << c.cp437;
   }
+}
+
+// In another code page the bytes above 127 are that page's characters;
+// ASCII, the markup and the control glyphs stay as in CP437.
+TEST(HtmlText, BoardTextInItsCodePage) {
+  CodePage cp866;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;
+  std::string out;
+  AppendHtmlText(out, "\x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE <a> & \x01\xC9\xCD", cp866);
+  EXPECT_EQ(out, "Семейство &lt;a&gt; &amp; ☺╔═");
 }
 
 TEST(HtmlText, ProgramTextIsEscapedOnly) {
