@@ -16,9 +16,12 @@ namespace {
 
 // A stat slower than this on average over a chunk waits for the disk, not
 // for a core: more of them in flight then pay.
-constexpr auto kSlowStat = std::chrono::microseconds(100);
+constexpr auto kSlowStat = std::chrono::microseconds(250);
 // An open slower than this waits for a share.
-constexpr auto kSlowOpen = std::chrono::microseconds(300);
+constexpr auto kSlowOpen = std::chrono::microseconds(500);
+// Slow requests seen before the host counts as slow: a local disk busy
+// with a sync has a few.
+constexpr unsigned kSlowBeforeWorkers = 4;
 // What listing a directory may take per entry on a fast disk.
 constexpr auto kListingPerEntry = std::chrono::microseconds(2);
 
@@ -49,6 +52,7 @@ void MarkReady(DirectoryPool& pool, PreparedDirectory& directory) {
 
 // Requests are slow: as many workers again, up to the limit.
 void AddStatWorkers(DirectoryPool& pool) {
+  if (!pool.Slow && ++pool.SlowSeen < kSlowBeforeWorkers) return;
   pool.Slow = true;
   size_t now = pool.Workers.load();
   if (now >= pool.MostWorkers || pool.Stopping) return;

@@ -88,6 +88,7 @@ struct DirectoryPool {
   // ahead too. On a fast disk the writer opens them sooner than it could
   // be handed them.
   std::atomic<bool> Slow{false};
+  std::atomic<unsigned> SlowSeen{0};  // slow requests so far
   size_t MostWorkers = 0;          // Workers may grow up to this while stats are slow
 
   DirectoryPool() = default;
