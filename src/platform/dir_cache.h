@@ -70,12 +70,11 @@ struct CachedDirectory {
   int RefusedError = 0;  // EACCES or EPERM: the host refused to list it
   size_t Bytes = 0;      // what it counts against the budget
   uint64_t Generation = 0;  // the area that used it last
-  int Fd = -1;  // while among the few recently used; see DirectoryFd
+  Fd Descriptor;  // while among the few recently used; see DirectoryFd
 
   CachedDirectory() = default;
   CachedDirectory(const CachedDirectory&) = delete;
   CachedDirectory& operator=(const CachedDirectory&) = delete;
-  ~CachedDirectory();
 };
 
 struct DirectoryCache {
