@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/diz_reader.h"
+#include "archive/diz_text.h"
 #include "check/dos_names.h"
 #include "check/report_text.h"
+#include "check/suggested_line.h"
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/host_listing.h"
@@ -61,6 +64,22 @@ Finding& AddFinding(BoardCheck& check, FindingKind kind, uint32_t position, std:
   finding.Detail = std::move(detail);
   check.Report.Findings.push_back(std::move(finding));
   return check.Report.Findings.back();
+}
+
+// With --archives: a found file that libarchive takes for an archive but
+// cannot read is a finding. The description lines it holds, if any.
+std::vector<std::string> OpenArchive(BoardCheck& check, uint32_t position,
+                                     const std::string& dosName, const std::string& path,
+                                     const std::vector<int16_t>& areas) {
+  DizReading reading = ReadDiz(path);
+  if (reading.Status == DizStatus::Broken) {
+    Finding& finding = AddFinding(check, FindingKind::BrokenArchive, position, dosName,
+                                  HostText(path), "cannot be read as an archive: " +
+                                  HostText(reading.Reason));
+    if (!areas.empty()) finding.Areas = areas;
+  }
+  if (reading.Status != DizStatus::Described) return {};
+  return DizDescriptionLines(reading.Text);
 }
 
 // Areas come in list order, so a repeat can only be the last one.
@@ -216,10 +235,13 @@ void CheckEntry(BoardCheck& check, const CatalogueEntry& entry) {
                  HostText(JoinHostPath(directory, entry.Name), PageAt(check, position)),
                  "listed, not on disk");
     } else if (entry.Lookup == EntryLookup::Found) {
-      if (entry.IsDirectory)
+      if (entry.IsDirectory) {
         AddFinding(check, FindingKind::Directory, position, name(),
                    HostText(JoinHostPath(directory, entry.HostName)),
                    "names a directory, not a file; never new");
+      } else if (check.OpenArchives) {
+        OpenArchive(check, position, name(), JoinHostPath(directory, entry.HostName), {});
+      }
       std::string why = WhyNotDosName(entry.HostName);
       if (!why.empty())
         AddFinding(check, FindingKind::NotDos, position, name(),
@@ -282,9 +304,18 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
           .Areas = areas;
       continue;
     }
-    AddFinding(check, FindingKind::Unlisted, position, HostText(fold), HostText(path),
-               "on disk, in no listing of its directory")
-        .Areas = areas;
+    std::vector<std::string> description;
+    if (check.OpenArchives) description = OpenArchive(check, position, HostText(fold), path, areas);
+    Finding& unlisted = AddFinding(check, FindingKind::Unlisted, position, HostText(fold),
+                                   HostText(path), "on disk, in no listing of its directory");
+    unlisted.Areas = areas;
+    if (check.OpenArchives) {
+      const CodePage& page = PageAt(check, position);
+      for (const std::string& line : SuggestedListingLines(fold, description)) {
+        if (!unlisted.SuggestedLines.empty()) unlisted.SuggestedLines += '\n';
+        unlisted.SuggestedLines += DosText(line, page);
+      }
+    }
   }
 
   std::stable_sort(folded.begin(), folded.end(),

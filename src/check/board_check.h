@@ -98,6 +98,10 @@ struct BoardCheck {
   const CheckedRecord* Current = nullptr;
   bool CurrentSelected = false;
 
+  // --archives: found files are opened as archives (broken-archive findings,
+  // suggested lines for the unlisted ones).
+  bool OpenArchives = false;
+
   CheckReport Report;
 };
 

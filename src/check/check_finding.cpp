@@ -11,10 +11,13 @@ const char* FindingKindName(FindingKind kind) {
     case FindingKind::PathTwins: return "path-twins";
     case FindingKind::Directory: return "directory";
     case FindingKind::NeedsQuotes: return "needs-quotes";
+    case FindingKind::BrokenArchive: return "broken-archive";
   }
   return "";
 }
 
-bool KindReported(FindingKind kind, bool quotedNames) {
-  return kind != FindingKind::NeedsQuotes || quotedNames;
+bool KindReported(FindingKind kind, const CheckReport& report) {
+  if (kind == FindingKind::NeedsQuotes) return report.QuotedNames;
+  if (kind == FindingKind::BrokenArchive) return report.Archives;
+  return true;
 }

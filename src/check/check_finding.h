@@ -17,11 +17,9 @@ enum class FindingKind {
   PathTwins,  // a DOS directory that several host directories match
   Directory,  // an entry that names a directory
   NeedsQuotes,  // on disk under a name with blanks (only with QUOTED_NAMES)
+  BrokenArchive,  // with --archives: a found archive libarchive cannot read
 };
-constexpr size_t kFindingKinds = 9;
-
-// A kind that needs a keyword is counted and shown only with it.
-bool KindReported(FindingKind kind, bool quotedNames);
+constexpr size_t kFindingKinds = 10;
 
 // "offline", "unlisted", "case-twins", ... as the report spells them.
 const char* FindingKindName(FindingKind kind);
@@ -35,6 +33,9 @@ struct Finding {
   std::string DosName;
   std::string HostPath;
   std::string Detail;
+  // With --archives, for an unlisted file: the listing line (and "+" lines)
+  // to paste, one a line.
+  std::string SuggestedLines;
   uint32_t Position = 0;  // list position of the first area: the report's order
 };
 
@@ -43,4 +44,9 @@ struct CheckReport {
   std::array<uint64_t, kFindingKinds> Counts{};
   std::vector<std::string> Errors;  // inputs that could not be read
   bool QuotedNames = false;         // QUOTED_NAMES: needs-quotes is reported
+  bool Archives = false;  // the archives were opened: their kind is counted
 };
+
+// A kind that needs a keyword or an option is counted and shown only with
+// it: needs-quotes with QUOTED_NAMES, broken-archive with --archives.
+bool KindReported(FindingKind kind, const CheckReport& report);

@@ -59,10 +59,17 @@ std::string ReportText(const CheckReport& report) {
       text += (others.size() == 1 ? " (also area " : " (also areas ") + AreaRanges(others) + ")";
     }
     text += '\n';
+    // Indented under the finding, ready to be pasted into the listing.
+    for (size_t at = 0; at < finding.SuggestedLines.size();) {
+      size_t lineEnd = finding.SuggestedLines.find('\n', at);
+      if (lineEnd == std::string::npos) lineEnd = finding.SuggestedLines.size();
+      text += "    " + finding.SuggestedLines.substr(at, lineEnd - at) + '\n';
+      at = lineEnd + 1;
+    }
   }
   text += "Summary:";
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
-    if (!KindReported(static_cast<FindingKind>(kind), report.QuotedNames)) continue;
+    if (!KindReported(static_cast<FindingKind>(kind), report)) continue;
     text += (kind == 0 ? " " : ", ") + std::to_string(report.Counts[kind]) + " " +
             FindingKindName(static_cast<FindingKind>(kind));
   }
@@ -96,13 +103,17 @@ std::string ReportJson(const CheckReport& report) {
     string(finding.HostPath);
     writer.Key("detail");
     string(finding.Detail);
+    if (report.Archives && finding.Kind == FindingKind::Unlisted) {
+      writer.Key("suggested_line");
+      string(finding.SuggestedLines);
+    }
     writer.EndObject();
   }
   writer.EndArray();
   writer.Key("counts");
   writer.StartObject();
   for (size_t kind = 0; kind < kFindingKinds; ++kind) {
-    if (!KindReported(static_cast<FindingKind>(kind), report.QuotedNames)) continue;
+    if (!KindReported(static_cast<FindingKind>(kind), report)) continue;
     writer.Key(FindingKindName(static_cast<FindingKind>(kind)));
     writer.Uint64(report.Counts[kind]);
   }

@@ -22,16 +22,18 @@ ClockReading ClockFromTime(time_t moment) {
   return reading;
 }
 
-ClockReading ReadClock() {
+time_t ReadMoment() {
   std::string epoch = GetEnvironment("SOURCE_DATE_EPOCH");
   if (!epoch.empty() && epoch.find_first_not_of("0123456789") == std::string::npos) {
     errno = 0;
     char* end = nullptr;
     long long seconds = std::strtoll(epoch.c_str(), &end, 10);
-    if (errno == 0 && *end == '\0') return ClockFromTime(static_cast<time_t>(seconds));
+    if (errno == 0 && *end == '\0') return static_cast<time_t>(seconds);
   }
-  return ClockFromTime(std::time(nullptr));
+  return std::time(nullptr);
 }
+
+ClockReading ReadClock() { return ClockFromTime(ReadMoment()); }
 
 uint32_t PackDosStamp(int year, int month, int day, int hour, int minute, int second) {
   uint16_t date = static_cast<uint16_t>((year - 1980) * 512 + month * 32 + day);

@@ -14,8 +14,10 @@ struct ClockReading {
   int Second = 0;
 };
 
-// Local time now, or the moment SOURCE_DATE_EPOCH names when it holds a
-// number of seconds since 1970 (reproducible listings, fixed test days).
+// Now, or the moment SOURCE_DATE_EPOCH names when it holds a number of
+// seconds since 1970 (reproducible listings, fixed test days).
+time_t ReadMoment();
+// The local time of ReadMoment().
 ClockReading ReadClock();
 ClockReading ClockFromTime(time_t moment);
 

@@ -57,6 +57,7 @@ namespace {
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   bool json = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
+  bool archives = std::find(arguments.begin(), arguments.end(), "--archives") != arguments.end();
   run.StartupError = 0;
   CommandLineReport commandLine = ParseCommandLine(run, arguments, run.StartupError);
   const std::string& missingName = commandLine.MissingName;
@@ -94,6 +95,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   check.FileCfgPath = run.Settings.FileCfgPath;
   check.Report.QuotedNames = run.Settings.QuotedNames;
   check.Settings = &run.Settings;
+  check.OpenArchives = archives;
+  check.Report.Archives = archives;
   FileArea area;
   // Every record as stored: where the board's directories and listing files are.
   FileAreaRecord stored{};

@@ -20,7 +20,7 @@ std::string UnknownOption(const std::string& argument) {
 bool IsLongOptionWithOneDash(const std::string& upper) {
   if (upper.size() < 3 || upper[0] != '-' || upper[1] == '-') return false;
   std::string_view word = std::string_view(upper).substr(1);
-  return word == "CHECK" || word == "JSON" || word == "HELP" || word == "VERSION";
+  return word == "CHECK" || word == "JSON" || word == "ARCHIVES" || word == "HELP" || word == "VERSION";
 }
 
 }  // namespace
@@ -30,6 +30,7 @@ bool IsLongOption(const std::string& argument) { return argument.rfind("--", 0) 
 ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments) {
   ProgramOptions options;
   std::string jsonSpelling;
+  std::string archivesSpelling;
   for (const std::string& argument : arguments) {
     std::string upper = UpperText(argument);
     if (IsHelpSpelling(upper)) {
@@ -47,6 +48,9 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments) {
     } else if (upper == "--JSON") {
       options.Json = true;
       jsonSpelling = argument;
+    } else if (upper == "--ARCHIVES") {
+      options.Archives = true;
+      archivesSpelling = argument;
     } else if (options.Error.empty()) {
       options.Error = UnknownOption(argument);
     }
@@ -54,6 +58,9 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments) {
   if (options.Error.empty() && options.Json && !options.Check && !options.Help &&
       !options.Version)
     options.Error = jsonSpelling + " needs --check (see tfile --help)";
+  if (options.Error.empty() && options.Archives && !options.Check && !options.Help &&
+      !options.Version)
+    options.Error = archivesSpelling + " needs --check (see tfile --help)";
   return options;
 }
 

@@ -15,6 +15,7 @@ struct ProgramOptions {
   bool Version = false;
   bool Check = false;
   bool Json = false;
+  bool Archives = false;
   std::string Error;  // "unknown option --chek (see tfile --help)"; "" when all is well
 };
 

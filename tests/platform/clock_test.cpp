@@ -53,6 +53,19 @@ TEST(ReadClockTest, SourceDateEpochFixesNow) {
   EXPECT_EQ(now.Minute, 45);
 }
 
+// The moment itself, for what stores one (the packed listings' members).
+TEST(ReadClockTest, ReadMomentIsTheSameMoment) {
+  {
+    ScopedVariable epoch("SOURCE_DATE_EPOCH", "1000000000");
+    EXPECT_EQ(ReadMoment(), 1000000000);
+  }
+  ScopedVariable epoch("SOURCE_DATE_EPOCH", "soon");
+  time_t before = std::time(nullptr);
+  time_t now = ReadMoment();
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, std::time(nullptr));
+}
+
 TEST(ReadClockTest, AnythingButSecondsIsTheRealTime) {
   for (const char* value : {"", "soon", "-86400", "1e9", "99999999999999999999999"}) {
     ScopedVariable epoch("SOURCE_DATE_EPOCH", value);

@@ -204,6 +204,10 @@ TEST(CommandLineEndToEnd, MistypedLongOptionsStopBeforeAnythingIsRead) {
       {{"--JSON", "/Q"}, "tfile: --JSON needs --check (see tfile --help)\n"},
       {{"-check"}, "tfile: unknown option -check (did you mean --check? see tfile --help)\n"},
       {{"/Q", "-Json"}, "tfile: unknown option -Json (did you mean --json? see tfile --help)\n"},
+      {{"--archives"}, "tfile: --archives needs --check (see tfile --help)\n"},
+      {{"/Q", "--Archives", "--json"}, "tfile: --json needs --check (see tfile --help)\n"},
+      {{"-archives"},
+       "tfile: unknown option -archives (did you mean --archives? see tfile --help)\n"},
   };
   OldOutputsBoard board;
   const std::string before = board.Listing();

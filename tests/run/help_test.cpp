@@ -103,7 +103,7 @@ TEST(HelpHabits, EveryKeywordIsInTheHelpTheManualAndTheTemplate) {
     EXPECT_TRUE(templateFile.find("\n;" + word) != std::string::npos ||
                 templateFile.find("\n" + word + " ") != std::string::npos);
   }
-  for (const char* option : {"/C<file>", "/Q", "--check", "--json", "--help", "--version"})
+  for (const char* option : {"/C<file>", "/Q", "--check", "--json", "--archives", "--help", "--version"})
     EXPECT_NE(help.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
   EXPECT_NE(help.out.find("\n  TFILE_THREADS "), std::string::npos);
   EXPECT_NE(manual.find("\n.B TFILE_THREADS\n"), std::string::npos);
