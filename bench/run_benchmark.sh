@@ -28,7 +28,9 @@
 #                   listing opens, per board
 #     --every-form  also time, per board, the text listings alone against a run
 #                   with every form on (UTF8_ALLFILES, UTF8_NEWFILES, HTML_DIR,
-#                   JSON_CATALOGUE added to a copy of TFILE.CFG), alternately:
+#                   JSON_CATALOGUE, and the site's BOARD_NAME, DOWNLOAD_URL,
+#                   ATOM_FEED, SITE_SEARCH, PAGE_ROWS 1000 added to a copy of
+#                   TFILE.CFG), alternately:
 #                   medians of wall, user and system time, their ratio, peak RSS;
 #                   without boards named, on its own shapes:
 #                     200x2500,together   2400x10   9999x50
@@ -69,7 +71,7 @@ while [ $# -gt 0 ]; do
     -t) tfile=$2; shift 2 ;;
     -g) generator=$2; shift 2 ;;
     --every-form) every_form=1; shift ;;
-    -h|--help) sed -n '2,39p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -217,7 +219,9 @@ write_every_form_config() {  # board directory
   place=$(awk '/^ALLFILES / { sub(/\r$/, ""); sub(/\\[^\\]*$/, ""); print $2 }' "$1/TFILE.CFG")
   { cat "$1/TFILE.CFG"
     printf '%s\r\n' "UTF8_ALLFILES $place\\ALLFILES.UTF" "UTF8_NEWFILES $place\\NEWFILES.UTF" \
-      "HTML_DIR $place\\WEB" "JSON_CATALOGUE $place\\CATALOG.JSON"
+      "HTML_DIR $place\\WEB" "JSON_CATALOGUE $place\\CATALOG.JSON" \
+      "BOARD_NAME The benchmark board" "DOWNLOAD_URL C:\\BOARD https://bbs.example/files" \
+      "ATOM_FEED" "SITE_SEARCH" "PAGE_ROWS 1000"
   } > "$1/EVERY.CFG"
 }
 

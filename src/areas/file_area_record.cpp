@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/path_checks.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 std::string FromNulField(const char* field) {
@@ -71,7 +72,7 @@ std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber) {
   if (FromNulField(record.data() + kRecordNameOffset).empty()) return "";
   std::string path = FromNulField(record.data() + kRecordFilePathOffset);
   if (path.empty() || path.back() != '\\') path += '\\';
-  return CutText(UpperText(path), kNameCapacity);
+  return CutText(AsciiUpper(path), kNameCapacity);
 }
 
 std::string PeekAreaListing(const RecordFile& records, int16_t areaNumber) {

@@ -5,6 +5,7 @@
 #include "catalogue/entry_facts.h"
 #include "catalogue/line_kind.h"
 #include "config/code_pages.h"
+#include "platform/ascii.h"
 #include "platform/blanks.h"
 #include "platform/code_page.h"
 #include "util/text.h"
@@ -56,7 +57,7 @@ bool EventOfLine(AreaReader& reader, CatalogueEvent& event) {
     listed = text.substr(0, kTextLineCapacity > lead ? kTextLineCapacity - lead : 0);
     if (reader.Settings->StripLeadingSpaces) listed = TrimTrailingBlanks(listed);
   }
-  if (text.size() >= 6 && UpperText(text.substr(0, 6)) == "_ETAG_") return false;
+  if (text.size() >= 6 && AsciiUpper(text.substr(0, 6)) == "_ETAG_") return false;
   LineKind kind = KindOfLine(text);
   if (kind == LineKind::Other && reader.Settings->QuotedNames && BeginsQuotedName(text))
     kind = LineKind::FileEntry;
@@ -110,7 +111,7 @@ std::string LongLineWarning(const AreaReader& reader, uint64_t count, uint64_t f
                             size_t capacity, const char* where) {
   return "area " + std::to_string(reader.Number) + ": " + std::to_string(count) +
          (count == 1 ? " line of " : " lines of ") + reader.Area->ListPath + " (" +
-         reader.Text.Failure.HostPath + (count == 1 ? ") is" : ") are") + " longer than " +
+         reader.Text.Failure.Path + (count == 1 ? ") is" : ") are") + " longer than " +
          std::to_string(capacity) + " characters and cut there " + where + "; the first is line " +
          std::to_string(first);
 }

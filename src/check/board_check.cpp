@@ -431,7 +431,7 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
       check.ListingFiles[{holder.Device, holder.Inode}].insert(AsciiUpper(name));
   }
   if (stored.FilePath.empty()) return;
-  std::string dos = UpperText(stored.FilePath);
+  std::string dos = AsciiUpper(stored.FilePath);
   if (dos.back() != '\\') dos += '\\';
   record.HostDirectory = HostPathOf(fs, dos);
   HostEntryInfo info = StatHostPath(record.HostDirectory);

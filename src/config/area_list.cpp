@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -40,7 +41,7 @@ uint32_t CountOf(const AreaList& list, int32_t number) {
 }  // namespace
 
 void IncludeAreas(AreaList& list, std::string_view value) {
-  if (UpperText(value.substr(0, 3)) == "ALL") {
+  if (AsciiUpper(value.substr(0, 3)) == "ALL") {
     list.Counts.assign(kNumbers, 0);
     list.ByAll.assign(kNumbers, false);
     for (int area = 1; area <= kAllAreas; ++area) {
@@ -58,7 +59,7 @@ void IncludeAreas(AreaList& list, std::string_view value) {
 }
 
 void AreaRangeOf(std::string_view value, uint16_t& low, uint16_t& high) {
-  if (UpperText(value.substr(0, 3)) == "ALL") {
+  if (AsciiUpper(value.substr(0, 3)) == "ALL") {
     low = 1;
     high = kAllAreas;
     return;
@@ -107,7 +108,7 @@ std::string NumberProblem(std::string_view text, int64_t low, int64_t high, int6
 }  // namespace
 
 std::string SelectionValueProblem(std::string_view value, bool include) {
-  if (include && UpperText(value.substr(0, 3)) == "ALL") return "";
+  if (include && AsciiUpper(value.substr(0, 3)) == "ALL") return "";
   size_t dash = FindCharAfter(value, 0, '-');
   if (dash == 0) return NumberProblem(value, -32768, 32767, 65536);
   const std::string_view ends[2] = {value.substr(0, dash - 1), value.substr(dash)};

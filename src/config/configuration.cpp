@@ -7,6 +7,7 @@
 
 #include "config/code_pages.h"
 #include "config/newer_than.h"
+#include "platform/ascii.h"
 #include "platform/environment.h"
 #include "platform/lookup_trace.h"
 #include "platform/text_reader.h"
@@ -35,6 +36,13 @@ constexpr ConfigurationKeyword kKeywords[] = {
     {"HTML_DIR", KeywordKind::HtmlDir},
     {"JSON_CATALOGUE", KeywordKind::JsonCatalogue},
     {"INDENTED_CONTINUATIONS", KeywordKind::IndentedContinuations},
+    {"BOARD_NAME", KeywordKind::BoardName},
+    {"DOWNLOAD_URL", KeywordKind::DownloadUrl},
+    {"SITE_URL", KeywordKind::SiteUrl},
+    {"CDROM_DATE_ORDER", KeywordKind::CdromDateOrder},
+    {"ATOM_FEED", KeywordKind::AtomFeed},
+    {"SITE_SEARCH", KeywordKind::SiteSearch},
+    {"PAGE_ROWS", KeywordKind::PageRows},
     {"QUOTED_NAMES", KeywordKind::QuotedNames},
     {"WHOLE_LINES", KeywordKind::WholeLines},
     {"CODEPAGE", KeywordKind::CodePage},
@@ -43,7 +51,7 @@ constexpr ConfigurationKeyword kKeywords[] = {
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
   for (const ConfigurationKeyword& spelling : kKeywords) {
-    if (UpperText(line.substr(0, spelling.Word.size())) == spelling.Word) {
+    if (AsciiUpper(line.substr(0, spelling.Word.size())) == spelling.Word) {
       value = line.substr(std::min(line.size(), spelling.Word.size()));
       return spelling.Keyword;
     }
@@ -71,7 +79,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // be a slip of the keyboard: "" otherwise.
 std::string_view NearestKeyword(std::string_view line) {
   size_t end = line.find_first_of(" \t=");
-  std::string word = UpperText(line.substr(0, end == std::string_view::npos ? line.size() : end));
+  std::string word = AsciiUpper(line.substr(0, end == std::string_view::npos ? line.size() : end));
   std::string_view best;
   size_t bestDistance = word.size() < 5 ? 1 : 2;
   for (const ConfigurationKeyword& keyword : kKeywords) {
@@ -116,7 +124,7 @@ void CheckName(const LineContext& context, const std::string& name) {
 
 // Kept whole: a name cut to 80 characters would name another file.
 std::string TextValue(const LineContext& context, std::string_view value) {
-  std::string name = TrimSpaces(UpperText(value));
+  std::string name = TrimSpaces(AsciiUpper(value));
   CheckName(context, name);
   return name;
 }
@@ -149,6 +157,51 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
                     bool include) {
   std::string problem = SelectionValueProblem(value, include);
   if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
+}
+
+std::string WithoutFinal(std::string text, char last) {
+  while (!text.empty() && text.back() == last) text.pop_back();
+  return text;
+}
+
+// "DOWNLOAD_URL C:\PB\FILES https://bbs.example/files": the DOS prefix,
+// then the URL prefix, its last word (a URL holds no blank; a directory may).
+void AddDownloadUrl(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string text = TrimSpaces(value);
+  size_t blank = text.find_last_of(" \t");
+  std::string url = blank == std::string::npos ? "" : text.substr(blank + 1);
+  if (url.empty()) {
+    context.Warn("DOWNLOAD_URL \"" + text + "\" names no URL; the line is ignored");
+    return;
+  }
+  settings.DownloadUrls.push_back(
+      DownloadUrl{WithoutFinal(TrimSpaces(AsciiUpper(text.substr(0, blank))), '\\'),
+                  WithoutFinal(url, '/')});
+}
+
+void SetCdRomDateOrder(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string order = TrimSpaces(AsciiUpper(value));
+  if (order == "MDY") {
+    settings.CdRomDates = CdRomDateOrder::MonthDayYear;
+  } else if (order == "DMY") {
+    settings.CdRomDates = CdRomDateOrder::DayMonthYear;
+  } else if (order == "YMD") {
+    settings.CdRomDates = CdRomDateOrder::YearMonthDay;
+  } else {
+    context.Warn("CDROM_DATE_ORDER \"" + order + "\" is not MDY, DMY or YMD; MDY is used");
+    settings.CdRomDates = CdRomDateOrder::MonthDayYear;
+  }
+}
+
+// PAGE_ROWS 1000: a number from 1 to 100000; anything else leaves one page.
+void SetPageRows(ListSettings& settings, std::string_view value, const LineContext& context) {
+  std::string text = TrimSpaces(value);
+  int32_t rows = IsNumberText(text) ? ParseNumber(text) : 0;
+  if (rows < 1 || rows > 100000) {
+    context.Warn("PAGE_ROWS \"" + text + "\" is not a number from 1 to 100000; pages are not split");
+    rows = 0;
+  }
+  settings.PageRows = rows;
 }
 
 // The lines whose values are checked after the file: the last of each.
@@ -204,6 +257,13 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::HtmlDir: settings.HtmlDirName = NameValue(context, value); break;
     case KeywordKind::JsonCatalogue: settings.JsonCatalogueName = NameValue(context, value); break;
     case KeywordKind::IndentedContinuations: settings.IndentedContinuations = true; break;
+    case KeywordKind::BoardName: settings.BoardName = TrimSpaces(value); break;
+    case KeywordKind::DownloadUrl: AddDownloadUrl(settings, value, context); break;
+    case KeywordKind::SiteUrl: settings.SiteUrl = WithoutFinal(TrimSpaces(value), '/'); break;
+    case KeywordKind::CdromDateOrder: SetCdRomDateOrder(settings, value, context); break;
+    case KeywordKind::AtomFeed: settings.AtomFeed = true; break;
+    case KeywordKind::SiteSearch: settings.SiteSearch = true; break;
+    case KeywordKind::PageRows: SetPageRows(settings, value, context); break;
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::WholeLines: settings.WholeLines = true; break;
     case KeywordKind::CodePage:
@@ -213,7 +273,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
                                 ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
       break;
     case KeywordKind::Utf8Text: {
-      std::string choice = UpperText(TrimSpaces(value));
+      std::string choice = AsciiUpper(TrimSpaces(value));
       if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
       if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
       break;

@@ -18,7 +18,8 @@ constexpr uint8_t kWidestCounter = 51;
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
-  JsonCatalogue, IndentedContinuations, QuotedNames, WholeLines, CodePage, Utf8Text, None,
+  JsonCatalogue, IndentedContinuations, BoardName, DownloadUrl, SiteUrl, CdromDateOrder, AtomFeed,
+  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, None,
 };
 
 struct ConfigurationKeyword {

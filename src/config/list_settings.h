@@ -8,6 +8,15 @@
 
 #include "platform/code_page.h"
 
+// DOWNLOAD_URL: files under a DOS directory are served under a URL.
+struct DownloadUrl {
+  std::string DosPrefix;  // upper-cased, without a final "\"
+  std::string UrlPrefix;  // as written, without a final "/"
+};
+
+// How the date fields of CD-ROM listing lines are read for sorting.
+enum class CdRomDateOrder { MonthDayYear, DayMonthYear, YearMonthDay };
+
 struct ListSettings {
   std::string ConfigFileName = "TFILE.CFG";  // capacity 255
   bool Quiet = false;
@@ -58,4 +67,12 @@ struct ListSettings {
   // would have when NEWDAYS is set without NEWFILES. None without NEWDAYS.
   bool WebHasCutoff = false;
   uint32_t WebNewerThan = 0;
+  // The web forms' further settings, each off when not given.
+  std::string BoardName;  // BOARD_NAME, in the board's code page
+  std::vector<DownloadUrl> DownloadUrls;
+  std::string SiteUrl;  // SITE_URL, without a final "/"
+  CdRomDateOrder CdRomDates = CdRomDateOrder::MonthDayYear;
+  bool AtomFeed = false;    // ATOM_FEED: new.atom in the site
+  bool SiteSearch = false;  // SITE_SEARCH: the index searches every area
+  int PageRows = 0;         // PAGE_ROWS: at most so many rows a page; 0: no paging
 };

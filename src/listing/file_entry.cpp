@@ -48,13 +48,13 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
   return column;
 }
 
-void WriteFileEntry(TextListings& listings, const ListSettings& settings,
+void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListSettings& settings,
                     const CatalogueEntry& entry, std::string_view description,
                     int16_t areaNumber, std::string_view areaName, const CodePage& page) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
-  if (toNewFiles && !listings.NewHeaderWritten) {
-    WriteAreaHeader(listings.Outputs.NewFiles, areaNumber, areaName, page);
-    listings.NewHeaderWritten = true;
+  if (toNewFiles && !newHeaderWritten) {
+    WriteAreaHeader(outputs.NewFiles, areaNumber, areaName, page);
+    newHeaderWritten = true;
   }
   std::string column = SizeColumn(entry);
   std::string first;
@@ -68,16 +68,16 @@ void WriteFileEntry(TextListings& listings, const ListSettings& settings,
   if (description.size() > settings.DescriptionWidth) {
     std::vector<std::string> lines = WrapDescription(description, settings.DescriptionWidth);
     first += lines[0];
-    WriteEntryLine(listings.Outputs, toNewFiles, first);
+    WriteEntryLine(outputs, toNewFiles, first);
     size_t indent = static_cast<uint8_t>(settings.CounterLength + 28);
     std::string further(indent, ' ');
     for (size_t i = 1; i < lines.size(); ++i) {
       further.resize(indent);
       further += lines[i];
-      WriteEntryLine(listings.Outputs, toNewFiles, further);
+      WriteEntryLine(outputs, toNewFiles, further);
     }
   } else {
     first.append(description);
-    WriteEntryLine(listings.Outputs, toNewFiles, first);
+    WriteEntryLine(outputs, toNewFiles, first);
   }
 }

@@ -9,7 +9,7 @@
 
 #include "catalogue/catalogue_event.h"
 #include "config/list_settings.h"
-#include "listing/text_listings.h"
+#include "listing/listing_outputs.h"
 
 constexpr const char* kOfflineColumn = "   *OFFLINE*    ";
 
@@ -18,8 +18,9 @@ std::string FoundSizeColumn(uint64_t size, uint32_t stamp);
 
 // Writes the entry to the all-files listing and, when it is new and the
 // new-files listing is made, to that one too, after the area's header box
-// when this is the area's first new entry.
+// when this is the area's first new entry (newHeaderWritten says whether
+// it stands there already).
 // The description is the part of the entry's that the listings hold.
-void WriteFileEntry(TextListings& listings, const ListSettings& settings,
+void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListSettings& settings,
                     const CatalogueEntry& entry, std::string_view description,
                     int16_t areaNumber, std::string_view areaName, const CodePage& page);

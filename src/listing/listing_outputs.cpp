@@ -12,10 +12,10 @@ void WriteToNewFiles(ListingOutputs& outputs, std::string_view line) {
 bool ListingsFailed(const ListingOutputs& outputs) { return FailedListing(outputs) != nullptr; }
 
 const OutputFile* FailedListing(const ListingOutputs& outputs) {
-  if (outputs.AllFiles.Failed) return &outputs.AllFiles;
-  if (outputs.NewFilesOpen && outputs.NewFiles.Failed) return &outputs.NewFiles;
-  if (outputs.Utf8AllFilesOpen && outputs.Utf8AllFiles.Failed) return &outputs.Utf8AllFiles;
-  if (outputs.Utf8NewFilesOpen && outputs.Utf8NewFiles.Failed) return &outputs.Utf8NewFiles;
+  if (OutputFailed(outputs.AllFiles)) return &outputs.AllFiles;
+  if (outputs.NewFilesOpen && OutputFailed(outputs.NewFiles)) return &outputs.NewFiles;
+  if (outputs.Utf8AllFilesOpen && OutputFailed(outputs.Utf8AllFiles)) return &outputs.Utf8AllFiles;
+  if (outputs.Utf8NewFilesOpen && OutputFailed(outputs.Utf8NewFiles)) return &outputs.Utf8NewFiles;
   return nullptr;
 }
 

@@ -39,8 +39,8 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       const CodePage& page = PageOf(*event.Area);
       std::string_view description = ListedPart(entry.Description, event);
       if (!entry.Utf8) {
-        WriteFileEntry(listings, settings, entry, description, event.AreaNumber, event.Area->Name,
-                       page);
+        WriteFileEntry(listings.Outputs, listings.NewHeaderWritten, settings, entry, description,
+                       event.AreaNumber, event.Area->Name, page);
         break;
       }
       // Laid out as the area's code page has it: the widths are its.
@@ -49,8 +49,8 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       translated.SizeField = Utf8ToPage(entry.SizeField, page, true);
       translated.DateField = Utf8ToPage(entry.DateField, page, true);
       translated.Description = Utf8ToPage(description, page, true);
-      WriteFileEntry(listings, settings, translated, translated.Description, event.AreaNumber,
-                     event.Area->Name, page);
+      WriteFileEntry(listings.Outputs, listings.NewHeaderWritten, settings, translated,
+                     translated.Description, event.AreaNumber, event.Area->Name, page);
       break;
     }
     case EventKind::FollowingLine:

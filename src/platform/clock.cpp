@@ -19,6 +19,7 @@ ClockReading ClockFromTime(time_t moment) {
   reading.Hour = local.tm_hour;
   reading.Minute = local.tm_min;
   reading.Second = local.tm_sec;
+  reading.UtcOffsetSeconds = local.tm_gmtoff;
   return reading;
 }
 

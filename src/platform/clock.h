@@ -12,6 +12,7 @@ struct ClockReading {
   int Hour = 0;
   int Minute = 0;
   int Second = 0;
+  long UtcOffsetSeconds = 0;  // of the local time, east of UTC positive
 };
 
 // Now, or the moment SOURCE_DATE_EPOCH names when it holds a number of

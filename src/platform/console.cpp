@@ -24,8 +24,8 @@ constexpr char kResetAttributes[] = "\x1b[0m";
 // DOS colour (low three bits) to the ANSI colour of the same name.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Where the hidden cursor has to be shown again, for the signal handlers
-// (termination.h has the one for the signals that end the run). -1: nothing.
+// Where the hidden cursor has to be shown again, for the job-control
+// handlers and the last resort of termination.h. -1: nothing.
 volatile sig_atomic_t gHiddenCursorFd = -1;
 
 void SetHiddenCursorFd(int fd) {
@@ -409,10 +409,9 @@ void ConsoleHideCursor(Console& console) {
   if (console.Mode != ConsoleMode::Terminal) return;
   console.Pending += kHideCursor;
   if (console.Fd >= 0) {
-    // A termination signal must not leave the terminal without its cursor,
-    // nor Ctrl-Z.
+    // Ctrl-Z must not leave the terminal without its cursor (a run that is
+    // stopped gives it back on its way out).
     SetHiddenCursorFd(console.Fd);
-    InstallTerminationHandlers();
     InstallJobControlHandlers();
   }
   ConsoleFlush(console);

@@ -100,8 +100,8 @@ void ConsoleWrite(Console& console, std::string_view text);
 void ConsoleWriteGlyphs(Console& console, std::string_view text);
 void ConsoleLineEnd(Console& console);
 // On a terminal the cursor stays hidden until ConsoleShowCursor or
-// ConsoleFinish; SIGINT, SIGTERM and SIGHUP show it before the process
-// dies, Ctrl-Z before it stops, and after fg the screen is drawn again.
+// ConsoleFinish (which a run stopped by a signal reaches too); Ctrl-Z
+// shows it before the process stops, and after fg the screen is drawn again.
 void ConsoleHideCursor(Console& console);
 void ConsoleShowCursor(Console& console);
 // Sends what is pending (terminal mode: the changed cells).

@@ -140,7 +140,7 @@ void IndexNames(CachedDirectory& directory) {
 }
 
 void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) {
-  cache.LastProblem = ReadFailure{"", hostPath, error};
+  cache.LastProblem = MakeReadFailure("", hostPath, error, Step::List);
 }
 
 // Reads a directory into a new cache entry at the front; its code.

@@ -19,7 +19,7 @@ namespace {
 // Notes a read failure (the first one stays the run's) and answers it.
 int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath, int error,
           ReadFailure* out = nullptr) {
-  ReadFailure failure{std::string(dosName), hostPath, error};
+  ReadFailure failure = MakeReadFailure(dosName, hostPath, error);
   NoteReadFailure(fs.Failure, failure);
   if (out) *out = failure;
   return kDosReadFault;
@@ -29,7 +29,7 @@ int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath,
 // the cache last noted) cannot be told present or absent.
 int DirectoryFault(FileSystem& fs, std::string_view dosName, ReadFailure* out = nullptr) {
   const ReadFailure& problem = fs.Cache.LastProblem;
-  return Fault(fs, dosName, problem.HostPath, problem.ErrorNumber ? problem.ErrorNumber : EACCES,
+  return Fault(fs, dosName, problem.Path, problem.Errno ? problem.Errno : EACCES,
                out);
 }
 
@@ -82,7 +82,7 @@ int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& director
     if (IsAbsence(error)) return kDosNoMoreFiles;
     if (error == EACCES || error == EPERM) {
       fs.Cache.Refused.insert(directory.HostPath);
-      fs.Cache.LastProblem = ReadFailure{"", JoinHostPath(directory.HostPath, name), error};
+      fs.Cache.LastProblem = MakeReadFailure("", JoinHostPath(directory.HostPath, name), error);
       return kDosAccessDenied;
     }
     return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);

@@ -11,7 +11,7 @@ int ListHostNames(FileSystem& fs, const std::string& hostDirectory,
   int code = 0;
   CachedDirectory* directory = GetDirectory(fs.Cache, hostDirectory, code);
   if (!directory) {
-    errorNumber = fs.Cache.LastProblem.ErrorNumber != 0 ? fs.Cache.LastProblem.ErrorNumber : ENOENT;
+    errorNumber = fs.Cache.LastProblem.Errno != 0 ? fs.Cache.LastProblem.Errno : ENOENT;
     return code;
   }
   names.reserve(directory->Entries.size());

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <random>
 #include <thread>
 
@@ -21,9 +20,9 @@
 #include "platform/directory_tree.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
+#include "platform/fault_seams.h"
 #include "platform/file_mode.h"
 #include "platform/stop_flag.h"
-#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -55,7 +54,7 @@ int ParseIndex(std::string_view text) {
 // The one place the commit's test seam is read.
 Faults ReadFaults() {
   Faults faults;
-  std::string all = GetEnvironment("TFILE_TEST_FAULT");
+  std::string all = FaultSetting(FaultSeam::Commit);
   std::string_view rest = all;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
@@ -136,7 +135,6 @@ struct Places {
           fstatat(it->Directory.Get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
           SameIdentity(held, named))
         unlinkat(it->Directory.Get(), kLockName, 0);
-      ForgetTemporary(it->LockHost());
       it->Lock.Reset();
     }
   }
@@ -245,7 +243,6 @@ bool LockPlace(Place& place, int waitSeconds, CommitFailure& failure) {
     if (fstatat(place.Directory.Get(), kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameIdentity(held, named)) {
       place.Lock = std::move(fd);
-      WatchTemporary(place.LockHost(), false);
       return true;
     }
   }
@@ -725,10 +722,6 @@ std::string TemporaryPattern(const std::string& targetPath) {
                                                     std::to_string(getpid()) + "-XXXXXX");
 }
 
-// Unblocks the termination signals once the locks are released: declared
-// before the places, so it outlives them.
-using HeldSignals = std::optional<TerminationHeld>;
-
 // The directory itself cannot take a new file: said of the directory.
 bool IsUnwritable(int errorNumber) {
   return errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS ||
@@ -742,13 +735,11 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fail
   if (outputs.empty()) return true;
   Faults faults = ReadFaults();
   if (faults.PauseBeforeCommit) raise(SIGSTOP);
-  HeldSignals held;
   Places places;
   std::vector<size_t> placeOf;
   // A signal may still end the run while it waits for a lock; once every
   // lock is held, the commit runs to its end.
   if (!OpenPlaces(outputs, places, placeOf, failure) || !LockAll(places, failure)) return false;
-  held.emplace();
   std::vector<Item> items;
   if (!Survey(outputs, places, placeOf, items, failure) || !SyncFileSystems(places, failure))
     return false;
@@ -783,7 +774,6 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fail
         // The journals stay: the next run finishes or undoes the commit,
         // and needs every name they hold.
         failure.OldKept = false;
-        for (const CommitOutput& output : outputs) ForgetTemporary(output.TempPath);
         for (Place& place : places.All) place.JournalWritten = false;
         return false;
       }
@@ -796,18 +786,15 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fail
   RemoveOldVersions(places, items);
   SyncAll(places);
   RemoveJournals(places);
-  for (const CommitOutput& output : outputs) ForgetTemporary(output.TempPath);
   return true;
 }
 
 bool RecoverOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure) {
   failure = CommitFailure{};
   if (outputs.empty()) return true;
-  HeldSignals held;
   Places places;
   std::vector<size_t> placeOf;
   if (!OpenPlaces(outputs, places, placeOf, failure) || !LockAll(places, failure)) return false;
-  held.emplace();
   // Every journal is read and checked before any is acted on: one that
   // cannot be trusted leaves everything as it is.
   std::vector<Item> items;
@@ -867,7 +854,6 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
                          int& fd, int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  TerminationHeld held;  // not removed unwatched by a signal in between
   fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
     errorNumber = errno;
@@ -886,7 +872,6 @@ bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTempo
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.Path, false);
   return true;
 }
 
@@ -894,7 +879,6 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
                               int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  TerminationHeld held;
   if (!mkdtemp(pattern.data())) {
     errorNumber = errno;
     return false;
@@ -909,7 +893,6 @@ bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& te
     RemoveTemporary(temporary);
     return false;
   }
-  WatchTemporary(temporary.Path, true);
   return true;
 }
 
@@ -930,6 +913,5 @@ void RemoveTemporary(OutputTemporary& temporary) {
 }
 
 void ReleaseTemporary(OutputTemporary& temporary) {
-  if (!temporary.Path.empty()) ForgetTemporary(temporary.Path);
   temporary = OutputTemporary{};
 }

@@ -40,9 +40,10 @@
 // two seconds standard error says whom the run waits for, and after
 // TFILE_LOCK_WAIT seconds (300 when not set; 0: no wait) the run gives up.
 //
-// Test seam: TFILE_TEST_FAULT holds comma-separated faults for the commit:
-// "exchange-N" fails the replacement of the N-th output (from 1) with
-// EPERM; "stop-after-exchange-N" kills the process (SIGKILL) once the N-th
+// Test seam (fault_seams.h: only in the test build): TFILE_TEST_FAULT
+// holds comma-separated faults for the commit: "exchange-N" fails the
+// replacement of the N-th output (from 1) with EPERM;
+// "stop-after-exchange-N" kills the process (SIGKILL) once the N-th
 // output is in place; "no-exchange" makes the exchange report EINVAL, as a
 // file system without it does; "pause-before-commit" stops the process
 // (SIGSTOP) before it takes the locks, for a test to change the outputs'
@@ -109,8 +110,7 @@ bool RecoverOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fai
 // for the caller to say.
 std::string DescribeCommitFailure(const CommitFailure& failure);
 
-// A temporary of this run beside an output, locked while the run lives and
-// removed by the termination handler.
+// A temporary of this run beside an output, locked while the run lives.
 struct OutputTemporary {
   std::string Path;
   bool IsDirectory = false;

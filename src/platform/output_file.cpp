@@ -4,29 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/file_mode.h"
 #include "platform/lookup_trace.h"
 #include "platform/output_commit.h"
-#include "platform/side_by_side.h"
-#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-void Fail(OutputFile& file, const char* step, int errorNumber) {
-  if (file.Failed) return;
-  file.Failed = true;
-  file.FailedStep = step;
-  file.ErrorNumber = errorNumber;
+void Fail(OutputFile& file, Step step, int errorNumber) {
+  if (OutputFailed(file)) return;
+  file.Failure = Error{errorNumber, file.Where.empty() ? file.TargetPath : file.Where, step};
 }
 
 // The listing's bytes as its UTF-8 copy has them: each line translated,
@@ -45,44 +39,20 @@ void TranslateChunk(std::string_view chunk, std::string& out) {
   }
 }
 
-// Runs on the mirror's thread: only the job and the mirror's buffer and
-// descriptor are touched there until it is joined.
-void WriteChunk(OutputFile& mirror) {
-  TranslateChunk(mirror.Job.Chunk, mirror.Buffer);
-  mirror.Job.ErrorNumber = WriteAll(mirror.Fd, mirror.Buffer.data(), mirror.Buffer.size());
-  mirror.Buffer.clear();
-}
-
-void TakeMirrorError(OutputFile& mirror) {
-  if (mirror.Job.ErrorNumber != 0) Fail(mirror, "write", mirror.Job.ErrorNumber);
-  mirror.Job.ErrorNumber = 0;
-}
-
-void JoinMirror(OutputFile& mirror) {
-  if (!mirror.Job.Thread.joinable()) return;
-  mirror.Job.Thread.join();
-  TakeMirrorError(mirror);
-}
-
-void HandToMirror(OutputFile& mirror, std::string_view bytes) {
-  JoinMirror(mirror);
-  if (mirror.Failed || mirror.Fd < 0) return;
-  mirror.Job.Chunk.assign(bytes);
-  try {
-    // The termination handler runs on the listing's thread, not here.
-    TerminationHeld held;
-    mirror.Job.Thread = std::thread(WriteChunk, std::ref(mirror));
-  } catch (const std::system_error&) {
-    WriteChunk(mirror);  // no thread to be had: the listing's thread does it
-    TakeMirrorError(mirror);
-  }
+void WriteBytes(OutputFile& file, std::string_view bytes) {
+  if (OutputFailed(file) || !file.Fd.IsOpen() || bytes.empty()) return;
+  if (int errorNumber = WriteAll(file.Fd.Get(), bytes.data(), bytes.size()); errorNumber != 0)
+    Fail(file, Step::Write, errorNumber);
 }
 
 void Flush(OutputFile& file) {
-  if (file.Failed || file.Buffer.empty()) return;
-  if (file.Mirror) HandToMirror(*file.Mirror, file.Buffer);
-  int errorNumber = WriteAll(file.Fd, file.Buffer.data(), file.Buffer.size());
-  if (errorNumber != 0) Fail(file, "write", errorNumber);
+  if (OutputFailed(file) || file.Buffer.empty()) return;
+  if (OutputFile* mirror = file.Mirror; mirror && !OutputFailed(*mirror) && mirror->Fd.IsOpen()) {
+    TranslateChunk(file.Buffer, mirror->Buffer);
+    WriteBytes(*mirror, mirror->Buffer);
+    mirror->Buffer.clear();
+  }
+  WriteBytes(file, file.Buffer);
   file.Buffer.clear();
 }
 
@@ -111,30 +81,13 @@ bool FollowLinks(std::string& path, int& errorNumber) {
 
 }  // namespace
 
-MirrorJob::MirrorJob(MirrorJob&& other) noexcept
-    : Thread(std::move(other.Thread)),
-      Chunk(std::move(other.Chunk)),
-      ErrorNumber(other.ErrorNumber) {}
-
-MirrorJob& MirrorJob::operator=(MirrorJob&& other) noexcept {
-  if (Thread.joinable()) Thread.join();
-  Thread = std::move(other.Thread);
-  Chunk = std::move(other.Chunk);
-  ErrorNumber = other.ErrorNumber;
-  return *this;
-}
-
-MirrorJob::~MirrorJob() {
-  if (Thread.joinable()) Thread.join();
-}
-
 bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
                        int& errorNumber) {
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
   if (code != kDosOk) {
-    int error = fs.Cache.LastProblem.ErrorNumber;
+    int error = fs.Cache.LastProblem.Errno;
     errorNumber = code == kDosPathNotFound ? ENOENT : error ? error : EACCES;
     return false;
   }
@@ -165,7 +118,7 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
       file.Where = AbsoluteHostPath(file.TargetPath);
       file.TargetPath.clear();  // no listing can be made there
     }
-    Fail(file, "create", errorNumber);
+    Fail(file, Step::Create, errorNumber);
     return false;
   }
   file.Where = AbsoluteHostPath(file.TargetPath);
@@ -173,13 +126,16 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
   struct stat existing {};
   bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
-  if (!CreateTemporaryFile(file.TargetPath, mode, file.Temporary, file.Fd, errorNumber)) {
-    Fail(file, "create", errorNumber);
+  int descriptor = -1;
+  bool created = CreateTemporaryFile(file.TargetPath, mode, file.Temporary, descriptor, errorNumber);
+  file.Fd = ::Fd(descriptor);
+  if (!created) {
+    Fail(file, Step::Create, errorNumber);
     return false;
   }
   // Keep the owner of a replaced listing where we may (when run as root).
   if (replacing) {
-    int ignored = fchown(file.Fd, existing.st_uid, existing.st_gid);
+    int ignored = fchown(file.Fd.Get(), existing.st_uid, existing.st_gid);
     (void)ignored;
   }
   file.Buffer.reserve(kBufferSize + 512);
@@ -187,14 +143,14 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
 }
 
 void WriteOutputLine(OutputFile& file, std::string_view line) {
-  if (file.Failed || file.Fd < 0) return;
+  if (OutputFailed(file) || !file.Fd.IsOpen()) return;
   file.Buffer.append(line);
   file.Buffer.append("\r\n");
   if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
 
 void WriteOutputText(OutputFile& file, std::string_view text) {
-  if (file.Failed || file.Fd < 0) return;
+  if (OutputFailed(file) || !file.Fd.IsOpen()) return;
   file.Buffer.append(text);
   if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
@@ -204,10 +160,10 @@ bool CreateFileInDirectory(const std::string& directory, std::string_view name,
   file = OutputFile{};
   file.Name = std::string(name);
   file.TargetPath = JoinHostPath(directory, file.Name);
-  file.Fd = open(file.TargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 NewFileMode());
-  if (file.Fd < 0) {
-    Fail(file, "create", errno);
+  file.Fd = OpenPath(file.TargetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                     NewFileMode());
+  if (!file.Fd.IsOpen()) {
+    Fail(file, Step::Create, errno);
     return false;
   }
   file.Buffer.reserve(kBufferSize + 512);
@@ -215,13 +171,11 @@ bool CreateFileInDirectory(const std::string& directory, std::string_view name,
 }
 
 bool FinishOutputFile(OutputFile& file) {
-  JoinMirror(file);
-  if (file.Fd < 0) return !file.Failed && !file.Temporary.Path.empty();
+  if (!file.Fd.IsOpen()) return !OutputFailed(file) && !file.Temporary.Path.empty();
   Flush(file);
-  if (!file.Failed && fsync(file.Fd) != 0) Fail(file, "write", errno);
-  if (close(file.Fd) != 0) Fail(file, "write", errno);
-  file.Fd = -1;
-  if (file.Failed) {
+  // A failed close can be the first word of a failed write (NFS, quotas).
+  if (int errorNumber = file.Fd.Close(); errorNumber != 0) Fail(file, Step::Write, errorNumber);
+  if (OutputFailed(file)) {
     RemoveTemporary(file.Temporary);
     return false;
   }
@@ -232,11 +186,10 @@ bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
   // Every listing hands its last bytes to its copy first; then no file
   // touches another and each can be finished on a thread of its own.
   for (OutputFile* file : files)
-    if (file->Mirror && file->Fd >= 0) Flush(*file);
-  std::vector<char> finished(files.size(), 0);
-  RunSideBySide(files.size(),
-                [&](size_t i) { finished[i] = FinishOutputFile(*files[i]) ? 1 : 0; });
-  return std::all_of(finished.begin(), finished.end(), [](char ok) { return ok != 0; });
+    if (file->Mirror && file->Fd.IsOpen()) Flush(*file);
+  bool ok = true;
+  for (OutputFile* file : files) ok = FinishOutputFile(*file) && ok;
+  return ok;
 }
 
 CommitOutput CommitEntryOf(const OutputFile& file) {
@@ -247,7 +200,7 @@ bool CommitOutputFile(OutputFile& file) {
   if (!FinishOutputFile(file)) return false;
   CommitFailure error;
   if (!CommitOutputs({CommitEntryOf(file)}, error)) {
-    Fail(file, "replace", error.Cause.Errno);
+    Fail(file, Step::Replace, error.Cause.Errno);
     if (error.OldKept) RemoveTemporary(file.Temporary);
     ReleaseTemporary(file.Temporary);
     return false;
@@ -257,22 +210,21 @@ bool CommitOutputFile(OutputFile& file) {
 }
 
 void AbandonOutputFile(OutputFile& file) {
-  JoinMirror(file);
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+  file.Fd.Reset();
   RemoveTemporary(file.Temporary);
   file.Buffer.clear();
 }
 
 std::string DescribeOutputFailure(const OutputFile& file) {
-  const char* verb = file.FailedStep == "create"    ? "cannot create "
-                     : file.FailedStep == "replace" ? "cannot replace "
-                                                    : "cannot write ";
+  const char* verb = file.Failure.What == Step::Create    ? "cannot create "
+                     : file.Failure.What == Step::Replace ? "cannot replace "
+                                                          : "cannot write ";
   std::string text = verb + file.Name;
   if (!file.Where.empty()) text += " (" + file.Where + ")";
   text += ": ";
-  text += std::strerror(file.ErrorNumber);
-  bool denied = file.ErrorNumber == EACCES || file.ErrorNumber == EPERM || file.ErrorNumber == EROFS;
+  int errorNumber = file.Failure.Errno;
+  text += std::strerror(errorNumber);
+  bool denied = errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
   if (denied && !file.TargetPath.empty()) {
     // The listing is made beside its target and renamed over it.
     size_t slash = file.Where.find_last_of('/');

@@ -6,43 +6,29 @@
 
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/output_commit.h"
-
-// The translation of one chunk into a UTF-8 copy, running beside the
-// writer of the listing; joined before the next chunk, at the end, and
-// when the copy is dropped.
-struct MirrorJob {
-  std::thread Thread;
-  std::string Chunk;     // the listing's bytes, handed over whole lines at a time
-  int ErrorNumber = 0;   // of the copy's write, read once the thread is joined
-
-  MirrorJob() = default;
-  MirrorJob(MirrorJob&& other) noexcept;
-  MirrorJob& operator=(MirrorJob&& other) noexcept;
-  ~MirrorJob();
-};
 
 struct OutputFile {
   std::string Name;        // as configured, for messages
   std::string TargetPath;  // host path that the listing replaces or creates
   std::string Where;       // for messages: the host path, or why there is none
   OutputTemporary Temporary;
-  int Fd = -1;
+  ::Fd Fd;
   std::string Buffer;
-  bool Failed = false;
-  int ErrorNumber = 0;
-  std::string FailedStep;  // what was being done when it failed
+  Error Failure;  // the first failure; after it, writes do nothing
   // Another file that gets everything written to this one as a UTF-8 copy:
-  // translated from CP437 as iconv does, with LF line ends. The listing's
-  // bytes go to it a buffer at a time, translated and written on a thread
-  // of its own while the listing goes on.
+  // translated from CP437 as iconv does, with LF line ends. Each full
+  // buffer of the listing is translated into the copy's buffer and written
+  // there, on the listing's own thread.
   OutputFile* Mirror = nullptr;
-  MirrorJob Job;  // of a mirror: the chunk being translated
 };
+
+inline bool OutputFailed(const OutputFile& file) { return Failed(file.Failure); }
 
 // The host path that a listing named dosName replaces or creates: its
 // directories are found without regard to case, an existing file whose
@@ -63,13 +49,13 @@ void WriteOutputText(OutputFile& file, std::string_view text);
 // with no temporary of its own. False on failure, with the reason kept.
 bool CreateFileInDirectory(const std::string& directory, std::string_view name,
                            OutputFile& file);
-// Flushes, syncs and closes the temporary file, which then stands complete
-// beside the old listing; on failure it is removed. False on failure. A
-// listing with a mirror is finished before its mirror.
+// Flushes and closes the temporary file, which then stands complete beside
+// the old listing; on failure it is removed. False on failure. A listing
+// with a mirror is finished before its mirror. Not synced here: the commit
+// syncs each output file system once before its journal.
 bool FinishOutputFile(OutputFile& file);
-// Finishes all the files, the syncs running side by side (each waits for
-// its file to reach the disk). False when any of them failed; each failed
-// one is removed, the others stay complete.
+// Finishes the files one after another. False when any of them failed;
+// each failed one is removed, the others stay complete.
 bool FinishOutputFiles(const std::vector<OutputFile*>& files);
 // The file as one output of a commit (finished first).
 CommitOutput CommitEntryOf(const OutputFile& file);

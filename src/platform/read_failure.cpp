@@ -3,15 +3,15 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/environment.h"
+#include "platform/fault_seams.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
-  return "cannot read " + failure.DosName + " (" + failure.HostPath +
-         "): " + std::strerror(failure.ErrorNumber);
+  return "cannot read " + failure.DosName + " (" + failure.Path +
+         "): " + std::strerror(failure.Errno);
 }
 
 uint64_t InjectedReadFault(std::string_view hostPath) {
-  std::string setting = GetEnvironment("TFILE_TEST_READ_FAULT");
+  std::string setting = FaultSetting(FaultSeam::Read);
   if (setting.empty()) return 0;
   std::string_view name = setting;
   uint64_t count = 1;

@@ -1,19 +1,29 @@
 #pragma once
 // An input that is there but could not be read. Such an input is never
 // taken as empty or as ended: the failure is carried up to the run, which
-// stops and names it.
+// stops and names it. It is the program's one error (errno, host path,
+// step) with the DOS name that the messages give beside the host path.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-struct ReadFailure {
-  std::string DosName;   // as the configuration or a record names it
-  std::string HostPath;  // where the host layer looked
-  int ErrorNumber = 0;   // errno; 0: nothing failed
+#include "platform/error.h"
+
+struct ReadFailure : Error {
+  std::string DosName;  // as the configuration or a record names it
 };
 
-inline bool Failed(const ReadFailure& failure) { return failure.ErrorNumber != 0; }
+// A failure (or, with errorNumber 0, none yet) of the input dosName.
+inline ReadFailure MakeReadFailure(std::string_view dosName, const std::string& hostPath,
+                                   int errorNumber, Step step = Step::Open) {
+  ReadFailure failure;
+  failure.Errno = errorNumber;
+  failure.Path = hostPath;
+  failure.What = step;
+  failure.DosName = std::string(dosName);
+  return failure;
+}
 
 // Keeps the first failure: the run ends at it, later ones are its echoes.
 inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {
@@ -23,9 +33,10 @@ inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {
 // "cannot read C:\PB\FILECFG.PRO (/srv/pb/FILECFG.PRO): Input/output error"
 std::string DescribeReadFailure(const ReadFailure& failure);
 
-// Test-only fault injection, for read errors that no path on a test machine
-// produces. TFILE_TEST_READ_FAULT=NAME@N makes the N-th read (from 1; "NAME"
-// alone: the first) of the input whose host file name is NAME fail with
-// EIO, in the text reader and the record file. Never set it in production.
-// The number of that read for this host path, or 0 when none is to fail.
+// Fault injection for tests (fault_seams.h: only in the test build), for
+// read errors that no path on a test machine produces.
+// TFILE_TEST_READ_FAULT=NAME@N makes the N-th read (from 1; "NAME" alone:
+// the first) of the input whose host file name is NAME fail with EIO, in
+// the text reader and the record file. The number of that read for this
+// host path, or 0 when none is to fail.
 uint64_t InjectedReadFault(std::string_view hostPath);

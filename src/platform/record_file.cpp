@@ -36,11 +36,11 @@ int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
   file.Failure = code == kDosReadFault ? input.Failure
-                                        : ReadFailure{std::string(dosName), input.HostPath, 0};
+                                        : MakeReadFailure(dosName, input.HostPath, 0);
   if (input.Fd < 0) return code;
   struct stat info {};
   if (fstat(input.Fd, &info) != 0) {
-    file.Failure.ErrorNumber = errno;
+    file.Failure.Errno = errno;
     NoteReadFailure(fs.Failure, file.Failure);
     close(input.Fd);
     return kDosReadFault;
@@ -74,7 +74,10 @@ bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
                       : pread(file.Fd, target + done, file.RecordSize - done,
                               offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) file.Failure.ErrorNumber = errno;
+    if (got < 0) {
+      file.Failure.Errno = errno;
+      file.Failure.What = Step::Read;
+    }
     if (got <= 0) return false;
     done += static_cast<size_t>(got);
   }

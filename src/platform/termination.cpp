@@ -1,111 +1,66 @@
 #include "platform/termination.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <pthread.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <new>
 
+#include "platform/resize_flag.h"
+#include "platform/stop_flag.h"
 #include "platform/write_all.h"
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr size_t kSlots = 16;
-constexpr size_t kPathCapacity = 4096;
-// A web site is shallow; deeper leftovers are for the next run.
-constexpr int kTreeDepth = 12;
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signal thread only waits and sets flags: a small stack, so that it
+// starts even under a tight address-space limit.
+constexpr size_t kSignalThreadStack = 64 * 1024;
 
-struct Slot {
-  // Set once Path is whole; a lock-free atomic, which the handler may read.
-  std::atomic<int> Used = 0;
-  bool IsDirectory = false;
-  char Path[kPathCapacity] = {};
-};
+// Process-wide by nature: signals and memory belong to the process. The
+// set is written once in main before the signal thread starts.
+sigset_t gWaited;
+std::atomic<bool> gOutOfMemory{false};
+std::atomic<int> gCursorFd{-1};
 
-// Process-wide by necessity: a signal handler has no other way to learn
-// what to clean up. Changed only while the signals are held back (the
-// handler runs on the main thread; the others keep them blocked), and by
-// one thread at a time.
-Slot gSlots[kSlots];
-static_assert(std::atomic<int>::is_always_lock_free);
-std::mutex gSlotsChanging;
-volatile sig_atomic_t gCursorFd = -1;
+bool IsIgnored(int signalNumber) {
+  struct sigaction old {};
+  return sigaction(signalNumber, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
-void RemoveTreeAt(int parentFd, const char* name, int depth);
-
-// Removes what a directory holds; getdents64, openat and unlinkat are
-// plain system calls, safe in a handler.
-void EmptyDirectory(int fd, int depth) {
-  alignas(8) char buffer[2048];
+void* WaitForSignals(void*) {
   for (;;) {
-    ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got <= 0) return;
-    for (ssize_t offset = 0; offset < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + offset);
-      offset += entry->d_reclen;
-      const char* child = entry->d_name;
-      if (std::strcmp(child, ".") == 0 || std::strcmp(child, "..") == 0) continue;
-      RemoveTreeAt(fd, child, depth - 1);
-    }
-  }
-}
-
-void RemoveTreeAt(int parentFd, const char* name, int depth) {
-  if (unlinkat(parentFd, name, 0) == 0 || errno == ENOENT) return;
-  if (depth <= 0) return;
-  int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  // Entries removed while the directory is read may hide others: read it
-  // again until it can go.
-  for (int pass = 0; pass < 4; ++pass) {
-    EmptyDirectory(fd, depth);
-    if (unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno != ENOTEMPTY) break;
-    lseek(fd, 0, SEEK_SET);
-  }
-  close(fd);
-}
-
-void RemoveTemporaries() {
-  for (Slot& slot : gSlots) {
-    if (!slot.Used) continue;
-    if (slot.IsDirectory) {
-      RemoveTreeAt(AT_FDCWD, slot.Path, kTreeDepth);
+    int signalNumber = 0;
+    if (sigwait(&gWaited, &signalNumber) != 0) continue;
+    if (signalNumber == SIGWINCH) {
+      NoteResize();
     } else {
-      unlink(slot.Path);
+      RequestStop(signalNumber);
     }
-    slot.Used = 0;
   }
+  return nullptr;
+}
+
+bool StartWaiting() {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, kSignalThreadStack);
+  pthread_t thread;
+  bool started = pthread_create(&thread, &attributes, WaitForSignals, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
 }
 
 void RestoreCursor() {
-  int fd = gCursorFd;
-  if (fd >= 0) {
-    static const char kRestore[] = "\x1b[0m\x1b[?25h";
-    WriteAll(fd, kRestore, sizeof kRestore - 1);
-  }
-}
-
-void EndRunOnSignal(int signalNumber) {
-  int savedErrno = errno;
-  RemoveTemporaries();
-  RestoreCursor();
-  errno = savedErrno;
-  // The handler was reset to the default action on entry; die by it. The
-  // other three signals were held back while cleaning up and stay so.
-  sigset_t own;
-  sigemptyset(&own);
-  sigaddset(&own, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &own, nullptr);
-  raise(signalNumber);
+  int fd = gCursorFd.load();
+  if (fd < 0) return;
+  static const char kRestore[] = "\x1b[0m\x1b[?25h";
+  WriteAll(fd, kRestore, sizeof kRestore - 1);
 }
 
 [[noreturn]] void EndOnUncaughtException() {
@@ -113,84 +68,66 @@ void EndRunOnSignal(int signalNumber) {
     try {
       std::rethrow_exception(thrown);
     } catch (const std::bad_alloc&) {
-      EndRunOutOfMemory();
+      RestoreCursor();
+      static const char kMessage[] =
+          "tfile: out of memory; the old outputs are left as they were.\n";
+      WriteAll(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+      _exit(1);
     } catch (...) {
     }
   }
   std::abort();
 }
 
-sigset_t TerminationSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signalNumber : kSignals) sigaddset(&set, signalNumber);
-  return set;
-}
-
 }  // namespace
 
-void InstallTerminationHandlers() {
-  for (int signalNumber : kSignals) {
-    struct sigaction old {};
-    if (sigaction(signalNumber, nullptr, &old) != 0) continue;
-    if (old.sa_handler == SIG_IGN || old.sa_handler == EndRunOnSignal) continue;
-    struct sigaction action {};
-    action.sa_handler = EndRunOnSignal;
-    action.sa_mask = TerminationSet();
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signalNumber, &action, nullptr);
+void StartSignalThread() {
+  sigemptyset(&gWaited);
+  sigaddset(&gWaited, SIGWINCH);
+  for (int signalNumber : kTerminationSignals)
+    if (!IsIgnored(signalNumber)) sigaddset(&gWaited, signalNumber);
+  pthread_sigmask(SIG_BLOCK, &gWaited, nullptr);
+  if (StartWaiting()) return;
+  // Nobody would take them: a termination signal ends the run at once,
+  // and the next run removes what it left.
+  sigset_t termination;
+  sigemptyset(&termination);
+  for (int signalNumber : kTerminationSignals) sigaddset(&termination, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &termination, nullptr);
+}
+
+const char* SignalName(int signalNumber) {
+  switch (signalNumber) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
   }
+  return "a signal";
 }
 
-void InstallOutOfMemoryHandler() { std::set_terminate(EndOnUncaughtException); }
-
-void EndRunOutOfMemory() {
-  // A commit holds the termination signals back; its temporaries hold what
-  // the journal needs to finish or undo it.
-  sigset_t held;
-  pthread_sigmask(SIG_BLOCK, nullptr, &held);
-  bool committing = sigismember(&held, SIGTERM) == 1;
-  if (!committing) RemoveTemporaries();
-  RestoreCursor();
-  static const char kKept[] = "tfile: out of memory; the old outputs are left as they were.\n";
-  static const char kJournal[] =
-      "tfile: out of memory while the outputs were replaced; the next run finishes or undoes "
-      "the change.\n";
-  if (committing) {
-    WriteAll(STDERR_FILENO, kJournal, sizeof kJournal - 1);
-  } else {
-    WriteAll(STDERR_FILENO, kKept, sizeof kKept - 1);
-  }
-  _exit(1);
+void EndBySignal(int signalNumber) {
+  std::fflush(nullptr);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+  // Raised while still blocked, it waits for this thread alone (the signal
+  // thread cannot take it) and acts as soon as it is unblocked.
+  raise(signalNumber);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+  _exit(128 + signalNumber);  // a signal whose default is not to end
 }
 
-void SetCursorToRestore(int fd) { gCursorFd = fd; }
+void NoteOutOfMemory() { gOutOfMemory.store(true, std::memory_order_release); }
 
-bool WatchTemporary(const std::string& path, bool isDirectory) {
-  if (path.size() >= kPathCapacity) return false;
-  TerminationHeld held;
-  std::lock_guard<std::mutex> lock(gSlotsChanging);
-  for (Slot& slot : gSlots) {
-    if (slot.Used) continue;
-    std::memcpy(slot.Path, path.c_str(), path.size() + 1);
-    slot.IsDirectory = isDirectory;
-    slot.Used = 1;
-    return true;
-  }
-  return false;
-}
+bool OutOfMemoryNoted() { return gOutOfMemory.load(std::memory_order_acquire); }
 
-void ForgetTemporary(const std::string& path) {
-  TerminationHeld held;
-  std::lock_guard<std::mutex> lock(gSlotsChanging);
-  for (Slot& slot : gSlots)
-    if (slot.Used && path == slot.Path) slot.Used = 0;
-}
+bool RunMustStop() { return StopRequested() != 0 || OutOfMemoryNoted(); }
 
-// The calling thread's mask: threads started meanwhile inherit it.
-TerminationHeld::TerminationHeld() {
-  sigset_t set = TerminationSet();
-  pthread_sigmask(SIG_BLOCK, &set, &Previous);
-}
+void InstallLastResortHandler() { std::set_terminate(EndOnUncaughtException); }
 
-TerminationHeld::~TerminationHeld() { pthread_sigmask(SIG_SETMASK, &Previous, nullptr); }
+void SetCursorToRestore(int fd) { gCursorFd.store(fd); }

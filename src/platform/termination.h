@@ -1,47 +1,40 @@
 #pragma once
-// What SIGINT, SIGTERM, SIGHUP and SIGQUIT do to a run: remove the run's
-// temporary outputs, give the terminal its cursor and colours back, and end
-// the process by the signal, so that its parent sees why it stopped. One
-// handler does all of it; everything it needs is prepared beforehand in
-// fixed storage, since a handler may only make async-signal-safe calls.
+// How a run learns that it must end early, and how it ends then. The
+// termination signals (INT, TERM, HUP, QUIT) and SIGWINCH are blocked in
+// every thread from the start of main; one thread waits for them and only
+// sets flags (stop_flag.h; resize_flag.h for SIGWINCH). No clean-up ever
+// runs behind live threads: the run checks the flags where it can stop
+// safely, leaves through the path a write failure takes (its temporaries
+// removed, the terminal restored) and then dies by the signal.
 
-#include <signal.h>
+// Blocks the signals in the calling thread (main, before any other thread
+// starts, so that every later thread inherits the mask) and starts the
+// thread that waits for them. A termination signal that is ignored
+// (nohup) stays ignored. Without a thread to be had, the termination
+// signals keep their default action.
+void StartSignalThread();
 
-#include <string>
+// "SIGTERM" and the like, for messages.
+const char* SignalName(int signalNumber);
 
-// Installs the handler for the four signals; a signal that is ignored
-// (nohup) stays ignored. Safe to call more than once.
-void InstallTerminationHandlers();
+// Ends the process by the signal, so that its parent sees why it stopped:
+// its default action restored, unblocked in this thread, raised.
+[[noreturn]] void EndBySignal(int signalNumber);
 
-// Memory running out anywhere, in any thread (std::bad_alloc that nothing
-// catches), ends the run as a failed write does: the temporaries removed,
-// the cursor restored, a message, exit status 1. During a commit (the
-// termination signals held) the temporaries stay for the journal.
-void InstallOutOfMemoryHandler();
-[[noreturn]] void EndRunOutOfMemory();
+// Memory ran out on some thread (std::bad_alloc caught where the thread
+// starts, or in the reader): the run fails with ENOMEM at its next check,
+// like a write failure. Any thread may call it.
+void NoteOutOfMemory();
+bool OutOfMemoryNoted();
 
-// The descriptor of the terminal whose cursor is hidden, or -1.
+// Whether the reader is to stop at its next event: a termination signal
+// came, or memory ran out somewhere.
+bool RunMustStop();
+
+// The last resort for an exception that nothing caught (std::bad_alloc in
+// a thread that does not catch it): the cursor restored, the out-of-memory
+// message, exit status 1. Temporaries may then be left for the next run.
+void InstallLastResortHandler();
+// The descriptor of the terminal whose cursor is hidden, or -1: for the
+// last resort.
 void SetCursorToRestore(int fd);
-
-// Names a temporary (a file, or a directory removed with its contents) to
-// be removed if a termination signal arrives. False when the fixed table
-// is full or the path too long: the next run removes it instead.
-bool WatchTemporary(const std::string& path, bool isDirectory);
-// The path no longer holds a temporary of this run (committed or removed).
-void ForgetTemporary(const std::string& path);
-
-// Holds the four signals back on the calling thread while it lives: a
-// signal that arrives in between takes effect when it ends. Around a
-// commit, whose steps must not be cut by the handler removing what the
-// journal names; and around starting a thread, which keeps them held for
-// good, so that the handler runs on the main thread only.
-class TerminationHeld {
- public:
-  TerminationHeld();
-  ~TerminationHeld();
-  TerminationHeld(const TerminationHeld&) = delete;
-  TerminationHeld& operator=(const TerminationHeld&) = delete;
-
- private:
-  sigset_t Previous;
-};

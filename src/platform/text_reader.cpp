@@ -27,7 +27,10 @@ bool Fill(TextReader& reader) {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) reader.Failure.ErrorNumber = errno;
+    if (got < 0) {
+      reader.Failure.Errno = errno;
+      reader.Failure.What = Step::Read;
+    }
     reader.Ended = true;
     return false;
   }
@@ -56,7 +59,7 @@ int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader)
   if (code == kDosReadFault) {
     reader.Failure = input.Failure;
   } else {
-    reader.Failure = ReadFailure{std::string(dosName), input.HostPath, 0};
+    reader.Failure = MakeReadFailure(dosName, input.HostPath, 0);
     reader.FaultAtRead = InjectedReadFault(input.HostPath);
   }
   return code;

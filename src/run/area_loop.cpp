@@ -6,6 +6,7 @@
 #include "areas/file_area_record.h"
 #include "catalogue/area_reader.h"
 #include "platform/record_file.h"
+#include "platform/termination.h"
 #include "run/area_read_ahead.h"
 #include "run/console_display.h"
 #include "run/skipped_areas.h"
@@ -15,7 +16,8 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
   AreaReader reader;
   OpenAreaReader(reader, fs, settings, areaNumber, area);
   CatalogueEvent event;
-  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
+  // A stop (a signal, memory run out) is taken between events.
+  while (!RunMustStop() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
   AddToRunTotals(totals, reader.Tally);
 }
 
@@ -64,7 +66,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   FileArea area;
   for (size_t index = 0; index < numbers.size(); ++index) {
     // A read failure ends the walk like a write failure: the run stops at it.
-    if (CatalogueFailed(outputs) || Failed(fs.Failure)) break;
+    if (CatalogueFailed(outputs) || Failed(fs.Failure) || RunMustStop()) break;
     int16_t number = numbers[index];
     if (readAhead) {
       LookAhead(*readAhead, fs, records, numbers, index);
@@ -76,7 +78,9 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     if (reason == AreaSkipReason::None && ListingIsAnOutput(fs, number, area, guard)) break;
     if (reason == AreaSkipReason::None) {
       for (uint32_t copy = 0;
-           copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.Failure); ++copy) {
+           copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.Failure) &&
+           !RunMustStop();
+           ++copy) {
         ShowAreaProgress(progress.Screen, progress.Quiet, totals, progress.SpinnerPosition,
                          number, area);
         ProcessArea(fs, settings, number, area, outputs, totals);

@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
+#include "platform/fault_seams.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t thread
                      GivenThreads() != 0 ? workers : kMostStatWorkers);
   // For the tests: the host taken as slow from the start (listing files
   // read ahead too), which a local disk never is.
-  if (GetEnvironment("TFILE_TEST_SLOW_HOST") == "1") readAhead.Pool.Slow = true;
+  if (FaultSetting(FaultSeam::SlowHost) == "1") readAhead.Pool.Slow = true;
   return true;
 }
 

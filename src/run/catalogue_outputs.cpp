@@ -5,17 +5,6 @@
 #include "listing/listing_documents.h"
 #include "listing/listing_outputs.h"
 
-namespace {
-
-Error ErrorOf(const OutputFile& file) {
-  Step step = file.FailedStep == "create" ? Step::Create
-              : file.FailedStep == "sync" ? Step::Sync
-                                          : Step::Write;
-  return Error{file.ErrorNumber != 0 ? file.ErrorNumber : EIO, file.TargetPath, step};
-}
-
-}  // namespace
-
 CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
                            const RunTotals& totals, const FrameText& frame) {
   TextListings* form = &listings;
@@ -29,7 +18,7 @@ CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
             // The one place the listings and their copies are finished and synced.
             FinishOutputFiles(ListingFiles(form->Outputs));
             const OutputFile* failed = FailedListing(form->Outputs);
-            return failed ? ErrorOf(*failed) : Error{};
+            return failed ? failed->Failure : Error{};
           },
           [form] {
             for (OutputFile* file : ListingFiles(form->Outputs)) AbandonOutputFile(*file);
@@ -54,11 +43,11 @@ CatalogueForm JsonForm(JsonCatalogue& json) {
   JsonCatalogue* form = &json;
   return {[form](const CatalogueEvent& event) {
             JsonCatalogueEvent(*form, event);
-            return !form->File.Failed;
+            return !OutputFailed(form->File);
           },
           [form] {
             FinishJsonCatalogue(*form);
-            return form->File.Failed ? ErrorOf(form->File) : Error{};
+            return form->File.Failure;
           },
           [form] { AbandonOutputFile(form->File); }};
 }

@@ -12,6 +12,8 @@
 #include "platform/lookup_trace.h"
 #include "platform/read_failure.h"
 #include "platform/record_file.h"
+#include "platform/stop_flag.h"
+#include "platform/termination.h"
 #include "run/catalogue_outputs.h"
 #include "run/command_line.h"
 #include "run/run_messages.h"
@@ -35,7 +37,7 @@ void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileAre
   AreaReader reader;
   OpenAreaReader(reader, run.Fs, run.Settings, number, area);
   CatalogueEvent event;
-  while (NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
+  while (!StopRequested() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
 }
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments);
@@ -114,7 +116,8 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   CatalogueOutputs outputs;
   outputs.Forms.push_back(CheckForm(check));  // in place: read between areas
   for (int16_t number : numbers) {
-    if (Failed(run.Fs.Failure)) break;  // the check cannot be made: nothing more is read
+    // The check cannot be made: nothing more is read.
+    if (Failed(run.Fs.Failure) || StopRequested()) break;
     area = FileArea{};
     AreaSkipReason reason = ReadFileArea(run.Fs, records, number, area);
     if (reason == AreaSkipReason::None && ListingIsADirectory(run.Fs, area))
@@ -129,7 +132,7 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   }
   // The areas not selected that share a download directory with one.
   for (int16_t number : SharingAreas(check)) {
-    if (Failed(run.Fs.Failure)) break;
+    if (Failed(run.Fs.Failure) || StopRequested()) break;
     area = FileArea{};
     if (ReadFileArea(run.Fs, records, number, area) == AreaSkipReason::None)
       ReadArea(run, outputs, number, area);
@@ -137,6 +140,11 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   }
   CloseRecordFile(records);
 
+  // Stopped by a signal: no report, which would be missing a part.
+  if (int signalNumber = StopRequested()) {
+    PrintError(std::string("stopped by ") + SignalName(signalNumber) + "; no report was made");
+    EndBySignal(signalNumber);
+  }
   if (Failed(run.Fs.Failure)) {
     PrintError(DescribeReadFailure(run.Fs.Failure));
     return kCheckImpossible;

@@ -32,7 +32,7 @@ ProgramOptions ReadProgramOptions(const std::vector<std::string>& arguments) {
   std::string jsonSpelling;
   std::string archivesSpelling;
   for (const std::string& argument : arguments) {
-    std::string upper = UpperText(argument);
+    std::string upper = AsciiUpper(argument);
     if (IsHelpSpelling(upper)) {
       options.Help = true;
     } else if (IsLongOptionWithOneDash(upper)) {
@@ -80,7 +80,7 @@ CommandLineReport ParseCommandLine(Run& run, const std::vector<std::string>& arg
   for (const std::string& argument : arguments) {
     if (IsLongOption(argument)) continue;  // taken by ReadProgramOptions
     // An argument of one character has no option letter: it is ignored.
-    char letter = argument.size() < 2 ? '\0' : UpperText(argument.substr(1, 1))[0];
+    char letter = argument.size() < 2 ? '\0' : AsciiUpper(argument.substr(1, 1))[0];
     if (letter == 'C') {
       std::string name = argument.substr(2);
       PathCheck check = CheckFile(run.Fs, name);

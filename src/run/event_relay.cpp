@@ -6,6 +6,8 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/termination.h"
+
 namespace {
 
 // A few batches of a thousand events or so: the forms keep up with the reader
@@ -190,6 +192,8 @@ void RunForm(EventRelay& relay, size_t index) {
     }
     if (finish && !failed) error = form.Finish();
   } catch (const std::bad_alloc&) {
+    // Memory running out fails the run: the reader stops at its next event.
+    NoteOutOfMemory();
     error = Error{ENOMEM, {}, Step::Write};
   } catch (...) {
     error = Error{EIO, {}, Step::Write};  // the thread must end as a failed form

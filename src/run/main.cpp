@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
   // A closed pipe on standard output must not kill a run whose listings
   // are already written.
   std::signal(SIGPIPE, SIG_IGN);
-  // SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary listings.
-  InstallTerminationHandlers();
-  // Memory running out ends the run like a failed write, never as an
-  // abort. Nothing catches std::bad_alloc on its way, so the handler runs
-  // where it was thrown, with a commit's signals still held.
-  InstallOutOfMemoryHandler();
+  // Before any other thread: the termination signals only set the stop
+  // flag, which the run checks where it can stop safely.
+  StartSignalThread();
+  // Memory running out is caught where each thread starts and in the run;
+  // this is for whatever slips through.
+  InstallLastResortHandler();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   auto run = std::make_unique<Run>();
   return RunProgram(*run, arguments);

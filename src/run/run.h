@@ -35,4 +35,8 @@ struct Run {
   OutputGuard Guard;
   // Warnings of the run, printed at its end ("tfile: warning: " + each).
   std::vector<std::string> Warnings;
+  // The commit is under way, or memory ran out in it and its journal
+  // stays (its temporaries are the journal's then); the commit is done.
+  bool Committing = false;
+  bool Committed = false;
 };

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "areas/file_area_record.h"
+#include "platform/ascii.h"
 #include "platform/lookup_trace.h"
 #include "platform/record_file.h"
 #include "util/text.h"
@@ -53,8 +54,7 @@ std::string RunSummaryLine(const Run& run, double seconds) {
   if (listings.Utf8NewFilesOpen)
     parts.push_back(Written(listings.Utf8NewFiles.Name, listings.Utf8NewFiles.TargetPath, fresh));
   if (!settings.HtmlDirName.empty()) {
-    // The index and the new files' page besides one page an area.
-    size_t pages = run.Site.PagesWritten.size() + 2;
+    size_t pages = HtmlPagesWritten(run.Site);
     parts.push_back(Written("web site", run.Site.Directory.TargetPath,
                             std::to_string(pages) + " pages"));
   }
@@ -88,7 +88,7 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 std::string DescribeRunReadFailure(FileSystem& fs, const std::string& fileCfgPath,
                                    const AreaList& areas, const ReadFailure& failure) {
   std::string text = DescribeReadFailure(failure);
-  if (failure.ErrorNumber != EISDIR) return text;
+  if (failure.Errno != EISDIR) return text;
   RecordFile records;
   if (OpenRecordFile(fs, fileCfgPath, kFileAreaRecordSize, records) != kDosOk) return text;
   int16_t found = 0;
@@ -97,14 +97,14 @@ std::string DescribeRunReadFailure(FileSystem& fs, const std::string& fileCfgPat
     FileAreaRecord record{};
     if (found != 0 || number < 1 || !PeekRecord(records, static_cast<uint64_t>(number - 1), record.data()))
       return;
-    if (UpperText(FromNulField(record.data() + kRecordListPathOffset)) != failure.DosName) return;
+    if (AsciiUpper(FromNulField(record.data() + kRecordListPathOffset)) != failure.DosName) return;
     found = number;
     name = FromNulField(record.data() + kRecordNameOffset);
   });
   CloseRecordFile(records);
   if (found == 0) return text;
   return "cannot read area " + std::to_string(found) + " \"" + name + "\": its listing file " +
-         failure.DosName + " (" + failure.HostPath + ") is a directory";
+         failure.DosName + " (" + failure.Path + ") is a directory";
 }
 
 std::string WithCurrentDirectory(const std::string& lookedFor, bool relative) {

@@ -9,18 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "areas/file_area_record.h"
 #include "catalogue/frame_text.h"
-#include "config/code_pages.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
 #include "platform/dos_path.h"
 #include "platform/fd.h"
 #include "platform/output_commit.h"
 #include "platform/stop_flag.h"
+#include "platform/termination.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
 #include "platform/task_pool.h"
@@ -56,16 +57,11 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
-// The termination signal that ended the wait for a lock, as the run's
-// other stops say it.
-std::string StopMessage() {
-  const char* name = sigabbrev_np(StopRequested());
-  return std::string("tfile: stopped by SIG") + (name ? name : "TERM") + kOldOutputsKept;
-}
-
+// "" for a lock whose wait a termination signal ended: the run says it
+// was stopped, as any stopped run does.
 std::string CommitFailureMessage(const std::vector<std::string>& names,
                                  const CommitFailure& error) {
-  if (StoppedWhileWaiting(error)) return StopMessage();
+  if (StoppedWhileWaiting(error)) return "";
   std::string reason;
   if (error.Index >= 0 && static_cast<size_t>(error.Index) < names.size()) {
     reason = "cannot replace " + names[static_cast<size_t>(error.Index)] + ": " +
@@ -84,7 +80,7 @@ std::string CommitFailureMessage(const std::vector<std::string>& names,
 
 // Why an earlier run's commit cannot be settled, or the lock not taken.
 std::string RecoveryFailureMessage(const CommitFailure& error) {
-  if (StoppedWhileWaiting(error)) return StopMessage();
+  if (StoppedWhileWaiting(error)) return "";
   std::string reason = "tfile: " + DescribeCommitFailure(error);
   if (error.Cause.What != Step::Recover) return reason + kOldOutputsKept;
   if (!error.Problem.empty())
@@ -130,7 +126,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
     outputs.Json = &run.Json;
     outputs.Forms.push_back(JsonForm(run.Json));
     if (!BeginJsonCatalogue(run.Json, run.Fs, settings.JsonCatalogueName,
-                            WebCutoffOf(settings), run.Now)) {
+                            WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeOutputFailure(run.Json.File) + kOldOutputsKept;
       return false;
     }
@@ -138,8 +134,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
     outputs.Forms.push_back(SiteForm(run.Site, run.Frame));
-    run.Site.BoardPage = &BoardCodePage(settings);
-    if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebCutoffOf(settings), run.Now)) {
+    if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
     }
@@ -162,20 +157,24 @@ std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs&
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
     return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
-  if (outputs.Json && outputs.Json->File.Failed)
+  if (outputs.Json && OutputFailed(outputs.Json->File))
     return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
   if (outputs.Site && !outputs.Site->Failure.empty())
     return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;
   return std::string("tfile: cannot write the outputs") + kOldOutputsKept;
 }
 
-// Every output replaces its old one, or none does: each form has written
-// its files out completely, and they are committed together (the web site
-// as one directory).
-bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::string& failure) {
+// Every output replaces its old one, or none does: all are written out
+// completely, then committed together (the web site as one directory). A
+// stop that comes before the commit has its locks abandons them; once it
+// has them, the commit runs to its end.
+bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
+                  std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  if (CatalogueFailed(outputs)) {
-    failure = WriteFailureMessage(listings, outputs);
+  // Each form has written its files out completely (the listings too).
+  bool ok = !CatalogueFailed(outputs) && !RunMustStop();
+  if (!ok) {
+    if (!RunMustStop()) failure = WriteFailureMessage(listings, outputs);
     AbandonCatalogue(outputs);
     return false;
   }
@@ -190,7 +189,14 @@ bool CloseOutputs(ListingOutputs& listings, CatalogueOutputs& outputs, std::stri
     names.push_back("HTML_DIR " + outputs.Site->Directory.Name);
   }
   CommitFailure error;
-  bool ok = CommitOutputs(commit, error);
+  run.Committing = true;
+  ok = CommitOutputs(commit, error);
+  run.Committing = false;
+  run.Committed = ok;
+  if (!ok && error.Cause.Errno == ENOMEM) {
+    NoteOutOfMemory();
+    run.Committing = !error.OldKept;  // its journal stays for the next run
+  }
   if (!ok) failure = CommitFailureMessage(names, error);
   // After a commit that could not be put back the journal needs them.
   bool remove = !ok && error.OldKept;
@@ -374,7 +380,7 @@ void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
 
-bool Produce(Run& run, std::string& failure) {
+bool ProduceOutputs(Run& run, std::string& failure) {
   std::string problem = RecordFileProblem(run.Fs, run.Settings.FileCfgPath);
   if (!problem.empty()) run.Warnings.push_back(problem);
   ShowBanner(run.Screen);
@@ -395,12 +401,13 @@ bool Produce(Run& run, std::string& failure) {
   SkippedAreas skipped;
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
-               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard, tasks);
+               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard,
+               tasks);
   // What a task could not handle itself is the run's, as if met here.
   if (std::exception_ptr thrown = TaskFailure(tasks)) std::rethrow_exception(thrown);
-  // An input that could not be read, or a listing file that is an output,
-  // ends the run like a write failure.
-  if (Failed(run.Fs.Failure) || !guard.Clash.empty()) {
+  // An input that could not be read, a listing file that is an output, or
+  // a stop (a signal, memory run out) ends the run like a write failure.
+  if (Failed(run.Fs.Failure) || !guard.Clash.empty() || RunMustStop()) {
     AbandonCatalogue(outputs);
     failure = guard.Clash;
     return false;
@@ -413,14 +420,71 @@ bool Produce(Run& run, std::string& failure) {
   SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   StopCatalogue(outputs);  // joined already unless a form failed
-  if (!CloseOutputs(listings, outputs, failure)) return false;
+  if (!CloseOutputs(run, listings, outputs, failure)) return false;
   ShowFinishMessage(run.Screen);
   return true;
 }
 
+// Every output the run may have begun, whether or not the forms still
+// know of it.
+void AbandonRunOutputs(Run& run) {
+  for (OutputFile* file : ListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
+  AbandonOutputFile(run.Json.File);
+  AbandonHtmlSite(run.Site);
+}
+
+// Memory running out on the way fails the run as a write failure does:
+// the forms' threads are joined as the exception leaves them, then their
+// temporaries go, unless the commit, whose journal names them, was under way.
+bool Produce(Run& run, std::string& failure) {
+  try {
+    return ProduceOutputs(run, failure);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory();
+  }
+  if (!run.Committing) AbandonRunOutputs(run);
+  return false;
+}
+
+constexpr char kOutOfMemory[] = "tfile: out of memory; the old outputs are left as they were.\n";
+constexpr char kOutOfMemoryCommitting[] =
+    "tfile: out of memory while the outputs were replaced; the next run finishes or undoes the "
+    "change.\n";
+
+// A run stopped by a signal says so and dies by it, so that its parent
+// sees why it ended. A failure met first is what it reports instead.
+[[noreturn]] void EndStoppedRun(int signalNumber, bool committed, const std::string& failure) {
+  if (!failure.empty()) {
+    std::fputs(failure.c_str(), stderr);
+  } else {
+    std::fprintf(stderr, "tfile: stopped by %s; %s\n", SignalName(signalNumber),
+                 committed ? "the new outputs are in place."
+                           : "the old outputs are left as they were.");
+  }
+  EndBySignal(signalNumber);
+}
+
+int RunSteps(Run& run, const std::vector<std::string>& given);
+
 }  // namespace
 
 int RunProgram(Run& run, const std::vector<std::string>& given) {
+  try {
+    return RunSteps(run, given);
+  } catch (const std::bad_alloc&) {
+    // Before any output was begun, or after they were settled.
+    try {
+      ConsoleFinish(run.Screen);
+    } catch (const std::bad_alloc&) {
+    }
+    std::fputs(kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
+}
+
+namespace {
+
+int RunSteps(Run& run, const std::vector<std::string>& given) {
   const auto started = std::chrono::steady_clock::now();
   // A mistyped option must stop before anything is read or written.
   ProgramOptions options = ReadProgramOptions(given);
@@ -480,6 +544,11 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
     std::fputs((RunSummaryLine(run, seconds.count()) + "\n").c_str(), stdout);
   }
   std::fflush(stdout);
+  if (int signalNumber = StopRequested()) EndStoppedRun(signalNumber, run.Committed, failure);
+  if (OutOfMemoryNoted()) {
+    std::fputs(run.Committing ? kOutOfMemoryCommitting : kOutOfMemory, stderr);
+    return kExitListingFailed;
+  }
   // Standard error only once the screen is done, so that no line of it
   // lands inside the screen's layout on a terminal.
   if (run.StartupError != 0 && !configurationUnread) PrintError(lookedFor);
@@ -493,3 +562,5 @@ int RunProgram(Run& run, const std::vector<std::string>& given) {
   std::fputs(failure.c_str(), stderr);
   return kExitListingFailed;
 }
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/ascii.h"
 #include "util/text.h"
 
 PathCheck CheckDirectory(FileSystem& fs, std::string_view path) {
@@ -12,7 +13,7 @@ PathCheck CheckDirectory(FileSystem& fs, std::string_view path) {
   int code = FindFirst(fs, searched, kAttributeDirectory, found);
   PathCheck check;
   check.Present = code != kDosPathNotFound && code != kDosNoMoreFiles;
-  check.Path = UpperText(withSeparator);
+  check.Path = AsciiUpper(withSeparator);
   return check;
 }
 
@@ -21,7 +22,7 @@ PathCheck CheckFile(FileSystem& fs, std::string_view name) {
   int code = FindFile(fs, name);
   PathCheck check;
   check.Present = code != kDosFileNotFound && code != kDosPathNotFound;
-  check.Path = UpperText(name);
+  check.Path = AsciiUpper(name);
   return check;
 }
 

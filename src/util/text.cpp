@@ -9,8 +9,6 @@ std::string CutText(std::string_view text, size_t capacity) {
 
 std::string TrimSpaces(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-std::string UpperText(std::string_view text) { return AsciiUpper(text); }
-
 size_t FindCharAfter(std::string_view text, size_t start, char c) {
   // Also guards start + 1 from wrapping when a caller passes "length - 1"
   // of the empty text.

@@ -15,7 +15,6 @@ constexpr size_t kNameCapacity = 80;
 std::string CutText(std::string_view text, size_t capacity);
 
 std::string TrimSpaces(std::string_view text);
-std::string UpperText(std::string_view text);
 // Position (from 1) of the first `c` after position `start`; 0 for none.
 size_t FindCharAfter(std::string_view text, size_t start, char c);
 std::string CenterText(std::string_view text, uint8_t width);

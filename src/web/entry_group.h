@@ -1,7 +1,8 @@
 #pragma once
 // What the web forms know of a file entry: its facts, whether it is new by
-// their cut-off, and the lines after it that belong to it, gathered until
-// the next entry comes.
+// their cut-off, and how the lines after it belong to it. The forms write
+// an entry's description as its lines come; the other lines under it wait
+// in a spool until the next entry comes.
 
 #include <cstdint>
 #include <string>
@@ -26,24 +27,24 @@ WebCutoff WebCutoffOf(const ListSettings& settings);
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
 struct EntryGroup {
-  bool Open = false;  // an entry is gathered and not yet written
+  bool Open = false;  // an entry is being written
   CatalogueEntry Entry;
   bool IsNew = false;
-  // The description, then each continuation ("+" and indented lines) as
-  // plain text: the marker and the blanks around it dropped.
-  std::vector<std::string> Description;
-  // The lines shown under it: "!" and ";" lines without their marker, and
-  // (on the web pages) the other lines up to the next entry.
-  std::vector<std::string> Notes;
-  // What the texts are in: the area's code page, or (once a UTF-8 line
-  // came) UTF-8, into which the others are then translated.
-  const CodePage* Page = nullptr;
-  const CodePage* AreaPage = nullptr;
+  const CodePage* Page = nullptr;  // the area's: of the entry's texts unless they are UTF-8
 };
 
 void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
                      const CodePage* page);
-// utf8: the line is UTF-8 as written.
-void AddFollowingLine(EntryGroup& group, FollowingKind kind, std::string_view line, bool utf8);
-// An other line after the entry, shown under it.
-void AddGroupNote(EntryGroup& group, std::string_view line, bool utf8);
+
+// The page a line after an entry is in: UTF-8 as written, else the area's.
+const CodePage& LinePage(const CatalogueEvent& event);
+// The page of an entry's own texts (name, fields, description).
+const CodePage& EntryPage(const EntryGroup& group);
+
+// "+" and indented lines continue the description; "!" and ";" lines are
+// shown under the entry.
+bool ContinuesDescription(FollowingKind kind);
+// A continuation as plain text: the marker and the blanks around it dropped.
+std::string_view DescriptionText(FollowingKind kind, std::string_view line);
+// A "!" or ";" line without its marker.
+std::string_view NoteText(std::string_view line);

@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <charconv>
 
+#include "version.h"
+#include "web/download_links.h"
 #include "web/html_text.h"
+#include "web/name_uuid.h"
 #include "web/site_assets.h"
 #include "web/web_format.h"
 
 namespace {
 
-constexpr const char* kProgram = "Tivok File 1.13";
+const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
+constexpr int kSearchRows = 10000;
+constexpr size_t kSearchTextLimit = 1000;
+constexpr size_t kFeedEntries = 500;
 
 std::string AreaPageName(int16_t number) { return "area-" + std::to_string(number) + ".html"; }
 
@@ -21,18 +27,36 @@ void AppendNumber(std::string& out, int64_t value) {
   out.append(digits, end.ptr);
 }
 
-void AppendAreaPageName(std::string& out, int16_t number) {
-  out += "area-";
-  AppendNumber(out, number);
-  out += ".html";
-}
-
-void AppendHead(std::string& out, const std::string& title) {
+// The head of a page named `page`: its title (with the board's name after
+// it when there is one), the canonical link under SITE_URL, the feed's link
+// on the pages that list new files.
+void AppendHead(std::string& out, const HtmlSite& site, const std::string& title,
+                std::string_view page, bool feed = false) {
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   out += title;
-  out += "</title>\n<link rel=\"stylesheet\" href=\"tfile.css\">\n"
+  if (!site.Settings.BoardName.empty() && title != site.BoardHeading) {
+    out += " - ";
+    out += site.BoardHeading;
+  }
+  out += "</title>\n";
+  if (!site.Settings.SiteUrl.empty()) {
+    out += "<link rel=\"canonical\" href=\"";
+    AppendHtmlEscaped(out, site.Settings.SiteUrl);
+    out += '/';
+    out += page;
+    out += "\">\n";
+  }
+  if (feed && site.Settings.Feed)
+    out += "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.atom\">\n";
+  out += "<link rel=\"stylesheet\" href=\"tfile.css\">\n"
          "<script src=\"tfile.js\" defer></script>\n</head>\n<body>\n";
+}
+
+// The board's name heads every page but the index, whose heading it is.
+void AppendBoardHeading(std::string& out, const HtmlSite& site) {
+  if (site.Settings.BoardName.empty()) return;
+  out += "<p class=\"board-name\">" + site.BoardHeading + "</p>\n";
 }
 
 void AppendNav(std::string& out) {
@@ -58,19 +82,50 @@ void AppendSizeCell(std::string& out, int64_t size, const char* cellStart = "<td
   out += "</td>";
 }
 
+// A CD-ROM date as written; its value, where it reads as one, in a key the
+// script sorts by.
+void AppendListedDateCell(std::string& out, std::string_view field, CdRomDateOrder order,
+                          const CodePage& page) {
+  std::string key;
+  if (CdRomDateKey(field, order, key)) {
+    out += "<td data-key=\"" + key + "\">";
+  } else {
+    out += "<td>";
+  }
+  AppendHtmlText(out, field, page);
+  out += "</td>";
+}
+
 void AppendDateCell(std::string& out, uint32_t stamp) {
   out += "<td>";
   AppendIsoDate(out, stamp);
   out += "</td>";
 }
 
+// The name as listed, linked to its download where DOWNLOAD_URL serves it.
+void AppendEntryName(std::string& out, const CatalogueEntry& entry,
+                     const std::string& downloadBase, const CodePage& page) {
+  if (entry.Lookup != EntryLookup::Found || downloadBase.empty()) {
+    AppendHtmlText(out, entry.Name, page);
+    return;
+  }
+  std::string url;
+  AppendDownloadUrl(url, downloadBase, entry.HostName);
+  out += "<a href=\"";
+  AppendHtmlEscaped(out, url);
+  out += "\">";
+  AppendHtmlText(out, entry.Name, page);
+  out += "</a>";
+}
+
 // The name, size and date cells of one entry. The cells go by their place
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
 void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
+                      const std::string& downloadBase, CdRomDateOrder order,
                       const CodePage& page) {
   out += "<td>";
-  AppendHtmlText(out, entry.Name, page);
+  AppendEntryName(out, entry, downloadBase, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   out += "</td>";
   switch (entry.Lookup) {
@@ -83,21 +138,9 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
       break;
     case EntryLookup::Listed:
       AppendSizeCell(out, entry.Size);
-      out += "<td>";
-      AppendHtmlText(out, entry.DateField, page);
-      out += "</td>";
+      AppendListedDateCell(out, entry.DateField, order, page);
       break;
   }
-}
-
-void AppendDescription(std::string& out, const std::vector<std::string>& lines,
-                       const CodePage& page) {
-  out += "<td>";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += "<br>";
-    AppendHtmlText(out, lines[i], page);
-  }
-  out += "</td>";
 }
 
 void AppendNote(std::string& out, std::string_view text, int columns, const CodePage& page) {
@@ -120,7 +163,7 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
 }
 
 void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (site.Failure.empty() && file.Failed) site.Failure = DescribeOutputFailure(file);
+  if (site.Failure.empty() && OutputFailed(file)) site.Failure = DescribeOutputFailure(file);
 }
 
 void Flush(HtmlSite& site, bool force) {
@@ -142,94 +185,376 @@ void CloseLines(HtmlSite& site) {
   site.Html += "</tbody>\n";
 }
 
-// The gathered entry as its group of rows, and into the new-files page.
-void WriteGroup(HtmlSite& site) {
-  EntryGroup& group = site.Group;
-  if (!group.Open) return;
-  group.Open = false;
-  if (group.IsNew) {
+void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
+  if (site.Failure.empty() && Failed(spool.Failure)) site.Failure = DescribeError(spool.Failure);
+}
+
+std::string AreaPageName(int16_t number, int page) {
+  if (page <= 1) return AreaPageName(number);
+  return "area-" + std::to_string(number) + "-" + std::to_string(page) + ".html";
+}
+
+std::string NewPageName(int page) {
+  return page <= 1 ? std::string("new.html") : "new-" + std::to_string(page) + ".html";
+}
+
+// The links between the pages of an area, which is written as it is read:
+// only the previous page and whether a next one follows are known.
+void AppendAreaPager(std::string& out, int16_t number, int page, bool next) {
+  if (page <= 1 && !next) return;
+  out += "<nav class=\"pages\">";
+  if (page > 1) out += "<a href=\"" + AreaPageName(number, page - 1) + "\">Previous page</a>";
+  if (page > 1 && next) out += " | ";
+  if (next) out += "<a href=\"" + AreaPageName(number, page + 1) + "\">Next page</a>";
+  out += "</nav>\n";
+}
+
+// The head of an area's page, down to its table.
+void StartAreaPage(HtmlSite& site) {
+  const HtmlAreaSummary& area = site.Areas[site.CurrentArea];
+  site.PageName = AreaPageName(area.Number, site.PageNumber);
+  site.TableOpen = site.LinesOpen = false;
+  site.RowsOnPage = 0;
+  if (!CreateFileInDirectory(site.Directory.Temporary.Path, site.PageName, site.Page)) {
+    NoteFailure(site, site.Page);
+    site.WritingPage = false;
+    return;
+  }
+  std::string title = "Area " + std::to_string(area.Number) + ": ";
+  AppendHtmlText(title, area.Name, PageOfArea(area));
+  if (site.PageNumber > 1) title += ", page " + std::to_string(site.PageNumber);
+  site.Html.clear();
+  AppendHead(site.Html, site, title, site.PageName);
+  AppendNav(site.Html);
+  AppendBoardHeading(site.Html, site);
+  site.Html += "<h1>" + title + "</h1>\n";
+  AppendAreaPager(site.Html, area.Number, site.PageNumber, false);
+}
+
+void CloseAreaTable(HtmlSite& site) {
+  CloseLines(site);
+  if (site.TableOpen) {
+    site.Html += "</table></div>\n";
+  } else {
+    site.Html += "<p>This area lists no files.</p>\n";
+  }
+}
+
+void FinishAreaPage(HtmlSite& site) {
+  AppendEnd(site.Html);
+  Flush(site, true);
+  FinishOutputFile(site.Page);
+  NoteFailure(site, site.Page);
+  site.PagesWritten += 1;
+}
+
+// PAGE_ROWS entries on this page: it ends with a link to the next.
+void NextAreaPage(HtmlSite& site) {
+  CloseAreaTable(site);
+  AppendAreaPager(site.Html, site.Areas[site.CurrentArea].Number, site.PageNumber, true);
+  FinishAreaPage(site);
+  site.PageNumber += 1;
+  if (site.WritingPage && site.Failure.empty()) StartAreaPage(site);
+}
+
+// The link of a new file in the feed: its download, else its area's page.
+void AppendFeedLink(std::string& out, const HtmlSite& site, const CatalogueEntry& entry) {
+  std::string url;
+  if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
+    AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
+  } else {
+    url = site.PageName;
+  }
+  // Under SITE_URL every link of the feed is absolute, a relative download
+  // URL too (it is relative to the site, as on its pages).
+  bool relative = url.find("://") == std::string::npos && !url.starts_with('/');
+  if (relative && !site.Settings.SiteUrl.empty()) url = site.Settings.SiteUrl + "/" + url;
+  AppendHtmlEscaped(out, url);
+}
+
+// The id names the file by the board, the area, its name, size and date
+// (the bytes as written), so the same file gives the same id every night.
+std::string FeedEntryId(const HtmlSite& site, const CatalogueEntry& entry) {
+  std::string name = "tivok-file:" + site.Settings.BoardName + "/" +
+                     std::to_string(site.Areas[site.CurrentArea].Number) + "/" + entry.Name +
+                     "/" + std::to_string(entry.Size) + "/" + IsoDateTime(entry.Stamp);
+  return UrlNameUuid(name);
+}
+
+// The offset of the local time, found once an hour of the files' dates
+// (the calendar's look-up is slow, and most new files share a few days).
+long FeedOffset(HtmlSite& site, uint32_t stamp) {
+  uint32_t hour = stamp & 0xFFFFF800;
+  if (hour != site.OffsetHour) {
+    site.OffsetHour = hour;
+    site.Offset = LocalUtcOffset(stamp);
+  }
+  return site.Offset;
+}
+
+void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
+  std::string& out = site.Scratch;
+  out.assign("<entry>\n<title>");
+  AppendHtmlText(out, entry.Name, page);
+  out += "</title>\n<id>" + FeedEntryId(site, entry) + "</id>\n<updated>" +
+         Rfc3339(entry.Stamp, FeedOffset(site, entry.Stamp)) + "</updated>\n<link href=\"";
+  AppendFeedLink(out, site, entry);
+  out += "\"/>\n<summary>";
+  AppendHtmlText(out, entry.Description, page);
+  AppendToSpool(site.FeedRows, out);
+}
+
+// Text made for a page, as a JavaScript string: it holds no quote or line
+// break (those are references or glyphs by then), only backslashes to escape.
+void AppendScriptString(std::string& out, std::string_view html) {
+  out += '"';
+  for (size_t start = 0;;) {
+    size_t slash = html.find('\\', start);
+    if (slash == std::string_view::npos) {
+      out.append(html, start);
+      break;
+    }
+    out.append(html, start, slash + 1 - start);
+    out += '\\';
+    start = slash + 1;
+  }
+  out += '"';
+}
+
+// Text of the description's lines, in UTF-8 (its lines may be of two
+// pages), up to the first kSearchTextLimit characters.
+void AppendSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.SearchCharacters >= kSearchTextLimit) return;
+  std::string utf8;
+  AppendPageAsUtf8(utf8, text, page);
+  size_t end = 0;
+  for (; end < utf8.size(); ++end) {
+    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) continue;  // inside a character
+    if (site.SearchCharacters == kSearchTextLimit) break;
+    site.SearchCharacters += 1;
+  }
+  site.SearchText.append(utf8, 0, end);
+}
+
+// The search data: each entry as [name, url, area, page, size, date,
+// description], the texts as HTML, the description cut at 1,000 characters,
+// in files of kSearchRows entries that the index loads when a search starts.
+void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
+  std::string& out = site.SearchRow;
+  out.clear();
+  out += site.SearchRows % kSearchRows == 0 ? "[" : ",\n[";
+  std::string html;
+  AppendHtmlText(html, entry.Name, page);
+  AppendScriptString(out, html);
+  out += ',';
+  html.clear();
+  if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
+    std::string url;
+    AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
+    AppendHtmlEscaped(html, url);
+  }
+  AppendScriptString(out, html);
+  out += "," + std::to_string(site.Areas[site.CurrentArea].Number) + ",\"" + site.PageName + "\",";
+  html.clear();
+  if (entry.Lookup != EntryLookup::Offline) AppendReadableSize(html, entry.Size);
+  AppendScriptString(out, html);
+  out += ',';
+  html.clear();
+  if (entry.Lookup == EntryLookup::Found) {
+    AppendIsoDate(html, entry.Stamp);
+  } else if (entry.Lookup == EntryLookup::Listed) {
+    AppendHtmlText(html, entry.DateField, page);
+  }
+  AppendScriptString(out, html);
+  site.SearchText.clear();
+  site.SearchCharacters = 0;
+  AppendSearchText(site, entry.Description, page);
+}
+
+void AddSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.SearchCharacters >= kSearchTextLimit) return;
+  site.SearchText += ' ';
+  site.SearchCharacters += 1;
+  AppendSearchText(site, text, page);
+}
+
+void FinishSearchFile(HtmlSite& site) {
+  if (!site.SearchFile.Fd.IsOpen() && !OutputFailed(site.SearchFile)) return;
+  WriteOutputText(site.SearchFile, "]);\n");
+  FinishOutputFile(site.SearchFile);
+  NoteFailure(site, site.SearchFile);
+  site.SearchFile = OutputFile{};
+}
+
+void EndSearchRow(HtmlSite& site) {
+  if (!site.Failure.empty()) return;  // the site is not made; nothing more is written
+  if (site.SearchRows % kSearchRows == 0) {
+    site.SearchChunks += 1;
+    if (!CreateFileInDirectory(site.Directory.Temporary.Path,
+                               "search-" + std::to_string(site.SearchChunks) + ".js",
+                               site.SearchFile)) {
+      NoteFailure(site, site.SearchFile);
+      return;
+    }
+    WriteOutputText(site.SearchFile, "tfileSearchChunk(" + std::to_string(site.SearchChunks) + ", [");
+  }
+  std::string html;
+  AppendHtmlText(html, site.SearchText, Utf8Page());
+  site.SearchRow += ',';
+  AppendScriptString(site.SearchRow, html);
+  site.SearchRow += ']';
+  WriteOutputText(site.SearchFile, site.SearchRow);
+  site.SearchRows += 1;
+  if (site.SearchRows % kSearchRows == 0) FinishSearchFile(site);
+}
+
+// An entry's row is written as its lines come: the cells, then its
+// description line by line; the lines shown under it wait in the notes
+// spool until it ends. A new file's row for the new-files page is made
+// beside it, into its spool.
+void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const CodePage& areaPage) {
+  StartEntryGroup(site.Group, entry, isNew, &areaPage);
+  const CodePage& page = EntryPage(site.Group);
+  if (site.WritingPage && site.Settings.PageRows > 0 && site.RowsOnPage == site.Settings.PageRows)
+    NextAreaPage(site);
+  site.RowsOnPage += 1;
+  if (site.FirstReading && site.Settings.Search) StartSearchRow(site, entry, page);
+  if (isNew && site.FirstReading) {
     HtmlNewEntry fresh;
-    fresh.Stamp = group.Entry.Stamp;
-    fresh.AreaNumber = site.Areas.back().Number;
-    fresh.AreaIndex = site.Areas.size() - 1;
-    fresh.Name = group.Entry.Name;
-    fresh.Size = group.Entry.Size;
-    fresh.Description = group.Description;
-    fresh.Page = group.Page;
-    site.Fresh.push_back(std::move(fresh));
+    fresh.Stamp = entry.Stamp;
+    fresh.Offset = SpoolSize(site.FreshRows);
+    if (site.Settings.Feed) {
+      fresh.FeedOffset = SpoolSize(site.FeedRows);
+      StartFeedEntry(site, entry, page);
+    }
+    site.Fresh.push_back(fresh);
+    std::string& out = site.Scratch;
+    out.assign("<tbody><tr class=\"new\"><td>");
+    AppendEntryName(out, entry, site.DownloadBase, page);
+    out += "</td>";
+    AppendSizeCell(out, entry.Size);
+    AppendDateCell(out, entry.Stamp);
+    out += "<td><a href=\"" + site.PageName + "\">";
+    AppendHtmlText(out, site.Areas[site.CurrentArea].Name, areaPage);
+    out += "</a></td><td>";
+    AppendHtmlText(out, entry.Description, page);
+    AppendToSpool(site.FreshRows, out);
   }
   if (!site.WritingPage) return;
   OpenTable(site);
   std::string& out = site.Html;
   out += "<tbody><tr";
-  if (group.IsNew) out += " class=\"new\"";
-  if (group.Entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
+  if (isNew) out += " class=\"new\"";
+  if (entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  const CodePage& page = group.Page ? *group.Page : DefaultCodePage();
-  AppendEntryCells(out, group.Entry, group.IsNew, page);
-  AppendDescription(out, group.Description, page);
-  out += "</tr>\n";
-  for (const std::string& note : group.Notes) AppendNote(out, note, 4, page);
-  out += "</tbody>\n";
+  AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates, page);
+  out += "<td>";
+  AppendHtmlText(out, entry.Description, page);
   Flush(site, false);
 }
 
-void WriteLine(HtmlSite& site, std::string_view text, bool utf8) {
+void AddDescriptionLine(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (site.FirstReading && site.Settings.Search) AddSearchText(site, text, page);
+  if (site.Group.IsNew && site.FirstReading) {
+    site.Scratch.assign("<br>");
+    AppendHtmlText(site.Scratch, text, page);
+    AppendToSpool(site.FreshRows, site.Scratch);
+    if (site.Settings.Feed) {
+      site.Scratch.assign("\n");
+      AppendHtmlText(site.Scratch, text, page);
+      AppendToSpool(site.FeedRows, site.Scratch);
+    }
+  }
+  if (!site.WritingPage) return;
+  site.Html += "<br>";
+  AppendHtmlText(site.Html, text, page);
+  Flush(site, false);
+}
+
+void AddNote(HtmlSite& site, std::string_view text, const CodePage& page) {
+  if (!site.WritingPage) return;
+  site.Scratch.clear();
+  AppendNote(site.Scratch, text, 4, page);
+  AppendToSpool(site.Notes, site.Scratch);
+}
+
+void EndGroup(HtmlSite& site) {
+  EntryGroup& group = site.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  if (site.FirstReading && site.Settings.Search) EndSearchRow(site);
+  if (group.IsNew && site.FirstReading) {
+    HtmlNewEntry& fresh = site.Fresh.back();
+    AppendToSpool(site.FreshRows, "</td></tr></tbody>\n");
+    fresh.Length = SpoolSize(site.FreshRows) - fresh.Offset;
+    NoteSpoolFailure(site, site.FreshRows);
+    if (site.Settings.Feed) {
+      AppendToSpool(site.FeedRows, "</summary>\n</entry>\n");
+      fresh.FeedLength = SpoolSize(site.FeedRows) - fresh.FeedOffset;
+      NoteSpoolFailure(site, site.FeedRows);
+    }
+  }
+  if (!site.WritingPage) return;
+  site.Html += "</td></tr>\n";
+  CopyFromSpool(site.Notes, 0, SpoolSize(site.Notes), [&](std::string_view piece) {
+    site.Html += piece;
+    Flush(site, false);
+  });
+  NoteSpoolFailure(site, site.Notes);
+  ClearSpool(site.Notes);
+  site.Html += "</tbody>\n";
+  Flush(site, false);
+}
+
+void WriteLine(HtmlSite& site, std::string_view text, const CodePage& page) {
   if (!site.WritingPage || text.empty()) return;
   OpenTable(site);
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
-  AppendNote(site.Html, text, 4, utf8 ? Utf8Page() : PageOfArea(site.Areas.back()));
+  AppendNote(site.Html, text, 4, page);
   Flush(site, false);
 }
 
 void StartArea(HtmlSite& site, const CatalogueEvent& event) {
-  HtmlAreaSummary summary;
-  summary.Number = event.AreaNumber;
-  summary.Name = event.Area->Name;
-  summary.Page = &PageOf(*event.Area);
-  site.Areas.push_back(summary);
+  auto [place, first] = site.AreaByNumber.try_emplace(event.AreaNumber, site.Areas.size());
+  if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name, &PageOf(*event.Area)});
+  site.CurrentArea = place->second;
+  site.DownloadBase = AreaDownloadBase(site.Links, event.AreaNumber, *event.Area);
+  site.CurrentNewFiles = 0;
+  site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;
-  site.WritingPage = site.Failure.empty() && site.PagesWritten.insert(event.AreaNumber).second;
-  if (!site.WritingPage) return;
-  if (!CreateFileInDirectory(site.Directory.Temporary.Path, AreaPageName(event.AreaNumber),
-                             site.Page)) {
-    NoteFailure(site, site.Page);
-    site.WritingPage = false;
-    return;
-  }
-  std::string title = "Area " + std::to_string(event.AreaNumber) + ": ";
-  AppendHtmlText(title, event.Area->Name, PageOf(*event.Area));
-  site.Html.clear();
-  AppendHead(site.Html, title);
-  AppendNav(site.Html);
-  site.Html += "<h1>" + title + "</h1>\n";
+  site.WritingPage = site.Failure.empty() && first;
+  site.PageNumber = 1;
+  site.PageName = AreaPageName(event.AreaNumber);
+  site.RowsOnPage = 0;
+  if (site.WritingPage) StartAreaPage(site);
 }
 
 void EndArea(HtmlSite& site, const CatalogueEvent& event) {
-  WriteGroup(site);
-  HtmlAreaSummary& summary = site.Areas.back();
-  summary.Files = event.Tally->AreaFiles;
-  summary.Bytes = event.Tally->AreaBytes;
-  if (!site.WritingPage) return;
-  CloseLines(site);
-  std::string& out = site.Html;
-  if (site.TableOpen) {
-    out += "</table></div>\n";
-  } else {
-    out += "<p>This area lists no files.</p>\n";
+  EndGroup(site);
+  HtmlIndexRow row{site.CurrentArea, event.Tally->AreaFiles, event.Tally->AreaBytes,
+                   site.CurrentNewFiles, 1};
+  if (!site.IndexRows.empty()) {
+    HtmlIndexRow& last = site.IndexRows.back();
+    if (last.Area == row.Area && last.Files == row.Files && last.Bytes == row.Bytes &&
+        last.NewFiles == row.NewFiles && last.Repeat < UINT32_MAX) {
+      last.Repeat += 1;
+      row.Repeat = 0;
+    }
   }
+  if (row.Repeat > 0) site.IndexRows.push_back(row);
+  if (!site.WritingPage) return;
+  CloseAreaTable(site);
+  std::string& out = site.Html;
+  AppendAreaPager(out, site.Areas[site.CurrentArea].Number, site.PageNumber, false);
   out += "<p class=\"totals\">";
-  AppendNumber(out, summary.Files);
+  AppendNumber(out, event.Tally->AreaFiles);
   out += " files, ";
-  AppendReadableSize(out, summary.Bytes);
+  AppendReadableSize(out, event.Tally->AreaBytes);
   out += ", ";
-  AppendNumber(out, summary.NewFiles);
+  AppendNumber(out, site.CurrentNewFiles);
   out += " new.</p>\n";
-  AppendEnd(out);
-  Flush(site, true);
-  FinishOutputFile(site.Page);
-  NoteFailure(site, site.Page);
+  FinishAreaPage(site);
   site.WritingPage = false;
 }
 
@@ -240,7 +565,7 @@ bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 // A page made as it is written: `make` appends to the markup and calls
@@ -263,7 +588,7 @@ bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
     FinishOutputFile(file);
   }
   NoteFailure(site, file);
-  return !file.Failed;
+  return !OutputFailed(file);
 }
 
 std::string NewFilesHeading(const WebCutoff& cutoff) {
@@ -274,110 +599,183 @@ std::string NewFilesHeading(const WebCutoff& cutoff) {
 template <typename Flush>
 void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
                const std::vector<std::string>& footer, std::string& out, Flush flush) {
-  AppendHead(out, "File catalogue");
-  out += "<h1>File catalogue</h1>\n<p class=\"created\">Created by ";
+  const std::string& heading = site.Settings.BoardName.empty() ? std::string("File catalogue")
+                                                                : site.BoardHeading;
+  AppendHead(out, site, heading, "index.html", true);
+  out += "<h1>" + heading + "</h1>\n<p class=\"created\">Created by ";
   out += kProgram;
   std::string created = IsoDateTime(site.Now);
   out += " on " + created.substr(0, 10) + " at " + created.substr(11, 5) + ". ";
   out += "<a href=\"new.html\">" + NewFilesHeading(site.Cutoff) + "</a></p>\n";
   AppendBoardText(out, header, BoardPageOf(site));
+  // The script makes the box and loads the data files when a search starts.
+  if (site.Settings.Search)
+    out += "<div class=\"site-search\" data-chunks=\"" + std::to_string(site.SearchChunks) +
+           "\"></div>\n";
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
          "<th class=\"num\">New</th></tr></thead>\n<tbody>\n";
-  int64_t files = 0, bytes = 0, newFiles = 0;
-  for (const HtmlAreaSummary& area : site.Areas) {
-    out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
-           AreaPageName(area.Number) + "\">";
-    AppendHtmlText(out, area.Name, PageOfArea(area));
-    out += "</a></td><td class=\"num\">" + std::to_string(area.Files) + "</td>";
-    AppendSizeCell(out, area.Bytes, kNumberCellStart);
-    out += "<td class=\"num\">" + std::to_string(area.NewFiles) + "</td></tr>\n";
-    files += area.Files;
-    bytes += area.Bytes;
-    newFiles += area.NewFiles;
-    flush();
+  int64_t files = 0, bytes = 0, kilobytes = 0, newFiles = 0;
+  for (const HtmlIndexRow& row : site.IndexRows) {
+    const HtmlAreaSummary& area = site.Areas[row.Area];
+    for (uint32_t copy = 0; copy < row.Repeat; ++copy) {
+      out += "<tr><td class=\"num\">" + std::to_string(area.Number) + "</td><td><a href=\"" +
+             AreaPageName(area.Number) + "\">";
+      AppendHtmlText(out, area.Name, PageOfArea(area));
+      out += "</a></td><td class=\"num\">" + std::to_string(row.Files) + "</td>";
+      AppendSizeCell(out, row.Bytes, kNumberCellStart);
+      out += "<td class=\"num\">" + std::to_string(row.NewFiles) + "</td></tr>\n";
+      files += row.Files;
+      bytes = AddBytes(bytes, row.Bytes);
+      kilobytes = AddBytes(kilobytes, row.Bytes / 1024);
+      newFiles += row.NewFiles;
+      flush();
+    }
   }
   out += "</tbody>\n<tfoot><tr><td></td><td>All areas</td><td class=\"num\">" +
          std::to_string(files) + "</td>";
-  AppendSizeCell(out, bytes, kNumberCellStart);
-  out += "<td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
+  // The total as the listings give it: the sum of the areas' kilobytes.
+  out += kNumberCellStart;
+  AppendNumber(out, bytes);
+  out += " bytes\">";
+  AppendReadableSize(out, kilobytes * 1024);
+  out += "</td><td class=\"num\">" + std::to_string(newFiles) + "</td></tr></tfoot>\n</table></div>\n";
   AppendBoardText(out, footer, BoardPageOf(site));
   AppendEnd(out);
 }
 
+// Links to every page of the new files, the current one plain.
+void AppendNewPager(std::string& out, int page, int pages) {
+  if (pages <= 1) return;
+  out += "<nav class=\"pages\">Pages:";
+  for (int p = 1; p <= pages; ++p) {
+    if (p == page) {
+      out += " <strong>" + std::to_string(p) + "</strong>";
+    } else {
+      out += " <a href=\"" + NewPageName(p) + "\">" + std::to_string(p) + "</a>";
+    }
+  }
+  out += "</nav>\n";
+}
+
+int NewPages(const HtmlSite& site) {
+  size_t rows = static_cast<size_t>(site.Settings.PageRows);
+  if (rows == 0 || site.Fresh.size() <= rows) return 1;
+  return static_cast<int>((site.Fresh.size() + rows - 1) / rows);
+}
+
+// Page `page` (from 1) of the new files; they are sorted newest first.
 template <typename Flush>
-void NewFilesPage(HtmlSite& site, std::string& out, Flush flush) {
+void NewFilesPage(HtmlSite& site, int page, std::string& out, Flush flush) {
   std::string heading = NewFilesHeading(site.Cutoff);
-  AppendHead(out, heading);
+  int pages = NewPages(site);
+  std::string title = heading;
+  if (page > 1) title += ", page " + std::to_string(page);
+  AppendHead(out, site, title, NewPageName(page), true);
   AppendNav(out);
-  out += "<h1>" + heading + "</h1>\n";
+  AppendBoardHeading(out, site);
+  out += "<h1>" + title + "</h1>\n";
   if (!site.Cutoff.Active) {
     out += "<p>No new-files period is configured (NEWDAYS).</p>\n";
   } else if (site.Fresh.empty()) {
     out += "<p>No new files.</p>\n";
   } else {
-    // Newest first; entries of the same moment keep the listing's order.
-    std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
-                     [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
+    AppendNewPager(out, page, pages);
     out += "<div class=\"scroll\"><table class=\"catalogue\">\n<thead><tr><th>Name</th>"
            "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr>"
            "</thead>\n";
-    for (const HtmlNewEntry& fresh : site.Fresh) {
-      out += "<tbody><tr class=\"new\"><td>";
-      const CodePage& page = fresh.Page ? *fresh.Page : DefaultCodePage();
-      AppendHtmlText(out, fresh.Name, page);
-      out += "</td>";
-      AppendSizeCell(out, fresh.Size);
-      AppendDateCell(out, fresh.Stamp);
-      out += "<td><a href=\"";
-      AppendAreaPageName(out, fresh.AreaNumber);
-      out += "\">";
-      const HtmlAreaSummary& area = site.Areas[fresh.AreaIndex];
-      AppendHtmlText(out, area.Name, PageOfArea(area));
-      out += "</a></td>";
-      AppendDescription(out, fresh.Description, page);
-      out += "</tr></tbody>\n";
-      flush();
+    size_t rows = pages == 1 ? site.Fresh.size() : static_cast<size_t>(site.Settings.PageRows);
+    size_t first = static_cast<size_t>(page - 1) * rows;
+    size_t last = std::min(site.Fresh.size(), first + rows);
+    for (size_t i = first; i < last; ++i) {
+      const HtmlNewEntry& fresh = site.Fresh[i];
+      CopyFromSpool(site.FreshRows, fresh.Offset, fresh.Length, [&](std::string_view piece) {
+        out += piece;
+        flush();
+      });
     }
     out += "</table></div>\n";
+    AppendNewPager(out, page, pages);
   }
   AppendEnd(out);
+}
+
+// new.atom: the newest kFeedEntries new files, newest first.
+template <typename Flush>
+void FeedDocument(HtmlSite& site, std::string& out, Flush flush) {
+  std::string base = site.Settings.SiteUrl.empty() ? "" : site.Settings.SiteUrl + "/";
+  std::string baseHtml;
+  AppendHtmlEscaped(baseHtml, base);
+  out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<feed xmlns=\"http://www.w3.org/2005/Atom\">\n<title>";
+  if (!site.Settings.BoardName.empty()) out += site.BoardHeading + ": ";
+  out += NewFilesHeading(site.Cutoff) + "</title>\n<id>" +
+         UrlNameUuid("tivok-file:" + site.Settings.BoardName + "/new.atom") + "</id>\n<updated>" +
+         IsoDateTimeWithOffset(site.Now) + "</updated>\n<link rel=\"alternate\" type=\"text/html\" href=\"" +
+         baseHtml + "new.html\"/>\n";
+  if (!base.empty()) out += "<link rel=\"self\" href=\"" + baseHtml + "new.atom\"/>\n";
+  out += "<author><name>";
+  out += site.Settings.BoardName.empty() ? std::string("Tivok File") : site.BoardHeading;
+  out += "</name></author>\n<generator version=\"";
+  out += kTfileVersion;
+  out += "\">Tivok File</generator>\n";
+  size_t count = std::min(site.Fresh.size(), kFeedEntries);
+  for (size_t i = 0; i < count; ++i) {
+    const HtmlNewEntry& fresh = site.Fresh[i];
+    CopyFromSpool(site.FeedRows, fresh.FeedOffset, fresh.FeedLength, [&](std::string_view piece) {
+      out += piece;
+      flush();
+    });
+  }
+  out += "</feed>\n";
 }
 
 }  // namespace
 
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
-                   const WebCutoff& cutoff, const ClockReading& now) {
-  site.Cutoff = cutoff;
+                   const WebSettings& settings, const ClockReading& now) {
+  site.Settings = settings;
+  if (settings.BoardPage) site.BoardPage = settings.BoardPage;
+  site.Cutoff = settings.Cutoff;
+  site.BoardHeading.clear();
+  AppendHtmlText(site.BoardHeading, settings.BoardName, BoardPageOf(site));
+  SetDownloadLinks(site.Links, settings.DownloadUrls);
   site.Now = now;
-  return PrepareSiteDirectory(fs, dosName, site.Directory);
+  if (!PrepareSiteDirectory(fs, dosName, site.Directory)) return false;
+  site.FreshRows.Directory = site.FeedRows.Directory = site.Notes.Directory =
+      site.Directory.Temporary.Path;
+  return true;
 }
 
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
   switch (event.Kind) {
     case EventKind::AreaStart: StartArea(site, event); break;
     case EventKind::Entry: {
-      WriteGroup(site);
+      EndGroup(site);
       CloseLines(site);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, site.Cutoff);
-      if (isNew) site.Areas.back().NewFiles += 1;
-      StartEntryGroup(site.Group, *event.Entry, isNew, &PageOf(*event.Area));
+      if (isNew) site.CurrentNewFiles += 1;
+      StartGroup(site, *event.Entry, isNew, PageOf(*event.Area));
       break;
     }
     case EventKind::FollowingLine:
       if (site.Group.Open && event.Entry) {
-        AddFollowingLine(site.Group, event.Following, event.Line, event.Utf8);
+        if (ContinuesDescription(event.Following)) {
+          AddDescriptionLine(site, DescriptionText(event.Following, event.Line), LinePage(event));
+        } else {
+          AddNote(site, NoteText(event.Line), LinePage(event));
+        }
       } else {
-        WriteLine(site, event.Line.substr(event.Line.empty() ? 0 : 1), event.Utf8);
+        WriteLine(site, NoteText(event.Line), LinePage(event));
       }
       break;
     case EventKind::OtherLine:
       // After an entry, a line stays with it (and moves with it when the
       // table is sorted); before the area's first entry it stands alone.
       if (site.Group.Open) {
-        if (!event.Line.empty()) AddGroupNote(site.Group, event.Line, event.Utf8);
+        if (!event.Line.empty()) AddNote(site, event.Line, LinePage(event));
       } else {
-        WriteLine(site, event.Line, event.Utf8);
+        WriteLine(site, event.Line, LinePage(event));
       }
       break;
     case EventKind::AreaEnd: EndArea(site, event); break;
@@ -386,11 +784,29 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
+  FinishSearchFile(site);
+  NoteSpoolFailure(site, site.FreshRows);
+  NoteSpoolFailure(site, site.FeedRows);
   if (!site.Failure.empty()) return false;
-  return WriteWholeFile(site, "tfile.css", SiteStylesheet()) &&
-         WriteWholeFile(site, "tfile.js", SiteScript()) &&
-         WriteStreamedFile(site, "new.html",
-                           [&](std::string& out, auto flush) { NewFilesPage(site, out, flush); }) &&
+  // Newest first; entries of the same moment keep the listing's order.
+  std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
+                   [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
+  if (!WriteWholeFile(site, "tfile.css", SiteStylesheet()) ||
+      !WriteWholeFile(site, "tfile.js", SiteScript()))
+    return false;
+  for (int page = 1, pages = NewPages(site); page <= pages; ++page) {
+    if (!WriteStreamedFile(site, NewPageName(page), [&](std::string& out, auto flush) {
+          NewFilesPage(site, page, out, flush);
+        }))
+      return false;
+  }
+  if (site.Settings.Feed &&
+      !WriteStreamedFile(site, "new.atom",
+                         [&](std::string& out, auto flush) { FeedDocument(site, out, flush); }))
+    return false;
+  NoteSpoolFailure(site, site.FreshRows);
+  NoteSpoolFailure(site, site.FeedRows);
+  return site.Failure.empty() &&
          WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
            IndexPage(site, header, footer, out, flush);
          });
@@ -398,10 +814,18 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 
 void AbandonHtmlSite(HtmlSite& site) {
   AbandonOutputFile(site.Page);
+  AbandonOutputFile(site.SearchFile);
+  site.FreshRows.File.Reset();
+  site.FeedRows.File.Reset();
+  site.Notes.File.Reset();
   AbandonSiteDirectory(site.Directory);
 }
 
 std::string DescribeHtmlFailure(const HtmlSite& site) {
   if (!site.Directory.Problem.empty()) return DescribeSiteFailure(site.Directory);
   return "HTML_DIR " + site.Directory.Name + ": " + site.Failure;
+}
+
+size_t HtmlPagesWritten(const HtmlSite& site) {
+  return site.PagesWritten + static_cast<size_t>(NewPages(site)) + 1;
 }

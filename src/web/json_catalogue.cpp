@@ -1,14 +1,14 @@
 #include "web/json_catalogue.h"
 
-// The writer looks for the characters to escape sixteen bytes at a time
-// (every x86-64 processor has SSE2); what it writes is the same.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// RAPIDJSON_SSE2 stays off: its sixteen-byte scan lets the bytes 0x1A to
+// 0x1F through unescaped (ESC among them, common in board descriptions).
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstring>
+
 #include "platform/cp437.h"
+#include "version.h"
 #include "web/web_format.h"
 
 // The writer fills a buffer of the library's own (it writes a character at
@@ -35,28 +35,91 @@ void Hand(JsonCatalogue& json) {
 
 void Key(Writer& writer, const char* key) { writer.Key(key); }
 
-// The scratch text as a JSON string.
-void WriteScratch(JsonCatalogue& json) {
-  json.State->Writer.String(json.Scratch.data(),
-                            static_cast<rapidjson::SizeType>(json.Scratch.size()));
+constexpr size_t kHandAt = 64 * 1024;
+
+void Push(JsonCatalogue& json, std::string_view bytes) {
+  rapidjson::StringBuffer& buffer = json.State->Buffer;
+  std::memcpy(buffer.Push(bytes.size()), bytes.data(), bytes.size());
 }
 
-// A board text, from its code page.
-void Text(JsonCatalogue& json, std::string_view text, const CodePage& page) {
+// UTF-8 as the inside of a JSON string: the escapes the library itself
+// writes, and every other byte below 0x20 as \u00XX.
+void AppendJsonEscaped(std::string& out, std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  size_t start = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto ch = static_cast<unsigned char>(utf8[i]);
+    if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
+    out.append(utf8, start, i - start);
+    start = i + 1;
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[ch >> 4];
+        out += kHex[ch & 15];
+    }
+  }
+  out.append(utf8, start, std::string_view::npos);
+}
+
+// Board text, from its code page, as the inside of a JSON string, added to
+// json.Escaped.
+void Escape(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.Scratch.clear();
   AppendPageAsUtf8(json.Scratch, text, page);
-  WriteScratch(json);
+  AppendJsonEscaped(json.Escaped, json.Scratch);
 }
 
-// The description lines joined by LF.
-void Description(JsonCatalogue& json, const std::vector<std::string>& lines,
-                 const CodePage& page) {
-  json.Scratch.clear();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) json.Scratch += '\n';
-    AppendPageAsUtf8(json.Scratch, lines[i], page);
+// Board text as a whole JSON string value.
+void Text(JsonCatalogue& json, std::string_view text, const CodePage& page) {
+  json.Escaped.clear();
+  json.Escaped += '"';
+  Escape(json, text, page);
+  json.Escaped += '"';
+  json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
+}
+
+// A name as the host spells it: UTF-8 where it is that (as names on a
+// Linux host usually are), else bytes of the area's code page.
+void HostName(JsonCatalogue& json, std::string_view name, const CodePage& page) {
+  if (!IsUtf8BeyondAscii(name)) {
+    Text(json, name, page);
+    return;
   }
-  WriteScratch(json);
+  json.Escaped.clear();
+  json.Escaped += '"';
+  AppendJsonEscaped(json.Escaped, name);
+  json.Escaped += '"';
+  json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
+}
+
+// The description is one string written as its lines come, joined by LF:
+// opened with the entry's first line, each continuation added to it, closed
+// when the entry ends.
+void Description(JsonCatalogue& json, std::string_view text, const CodePage& page) {
+  json.Escaped.clear();
+  if (json.DescriptionOpen) {
+    json.Escaped += "\\n";
+  } else {
+    json.State->Writer.RawValue("\"", 1, rapidjson::kStringType);
+    json.DescriptionOpen = true;
+  }
+  Escape(json, text, page);
+  Push(json, json.Escaped);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+}
+
+void CloseDescription(JsonCatalogue& json) {
+  if (!json.DescriptionOpen) return;
+  json.DescriptionOpen = false;
+  Push(json, "\"");
 }
 
 void Utf8(Writer& writer, const std::string& text) {
@@ -72,15 +135,53 @@ const char* StatusOf(EntryLookup lookup) {
   return "offline";
 }
 
-void WriteEntry(JsonCatalogue& json) {
-  EntryGroup& group = json.Group;
-  if (!group.Open) return;
-  group.Open = false;
-  const CatalogueEntry& entry = group.Entry;
+// Lines before the area's first entry go to its "lines_before", always
+// there, then come its entries.
+void OpenEntries(JsonCatalogue& json) {
+  if (json.EntriesOpen) return;
+  Writer& writer = json.State->Writer;
+  if (!json.LinesBeforeOpen) {
+    Key(writer, "lines_before");
+    writer.StartArray();
+  }
+  writer.EndArray();
+  json.LinesBeforeOpen = false;
+  Key(writer, "entries");
+  writer.StartArray();
+  json.EntriesOpen = true;
+}
+
+void AddLineBefore(JsonCatalogue& json, std::string_view line, const CodePage& page) {
+  Writer& writer = json.State->Writer;
+  if (!json.LinesBeforeOpen) {
+    Key(writer, "lines_before");
+    writer.StartArray();
+    json.LinesBeforeOpen = true;
+  }
+  Text(json, line, page);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+}
+
+// A line under the entry ("!", ";" and other lines, as read) waits in the
+// notes spool until the entry's description ends.
+void AddNote(JsonCatalogue& json, std::string_view line, const CodePage& page) {
+  json.Escaped.clear();
+  if (SpoolSize(json.Notes) > 0) json.Escaped += ',';
+  json.Escaped += '"';
+  Escape(json, line, page);
+  json.Escaped += '"';
+  AppendToSpool(json.Notes, json.Escaped);
+}
+
+void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
+  const CatalogueEntry& entry = *event.Entry;
+  OpenEntries(json);
+  const CodePage& areaPage = PageOf(*event.Area);
+  StartEntryGroup(json.Group, entry, isNew, &areaPage);
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "name");
-  const CodePage& page = group.Page ? *group.Page : DefaultCodePage();
+  const CodePage& page = EntryPage(json.Group);
   Text(json, entry.Name, page);
   Key(writer, "status");
   writer.String(StatusOf(entry.Lookup));
@@ -94,7 +195,7 @@ void WriteEntry(JsonCatalogue& json) {
   if (entry.Lookup == EntryLookup::Found) {
     json.Scratch.clear();
     AppendIsoDate(json.Scratch, entry.Stamp);
-    WriteScratch(json);
+    Utf8(writer, json.Scratch);
   } else {
     writer.Null();
   }
@@ -105,9 +206,41 @@ void WriteEntry(JsonCatalogue& json) {
     writer.Null();
   }
   Key(writer, "new");
-  writer.Bool(group.IsNew);
+  writer.Bool(isNew);
+  Key(writer, "host_name");
+  if (entry.Lookup == EntryLookup::Found) {
+    HostName(json, entry.HostName, areaPage);
+  } else {
+    writer.Null();
+  }
+  Key(writer, "url");
+  json.Url.clear();
+  if (entry.Lookup == EntryLookup::Found)
+    AppendDownloadUrl(json.Url, AreaDownloadBase(json.Links, event.AreaNumber, *event.Area),
+                      entry.HostName);
+  if (json.Url.empty()) {
+    writer.Null();
+  } else {
+    Utf8(writer, json.Url);
+  }
   Key(writer, "description");
-  Description(json, group.Description, page);
+  Description(json, entry.Description, page);
+}
+
+void EndEntry(JsonCatalogue& json) {
+  EntryGroup& group = json.Group;
+  if (!group.Open) return;
+  group.Open = false;
+  CloseDescription(json);
+  Writer& writer = json.State->Writer;
+  Key(writer, "notes");
+  writer.RawValue("[", 1, rapidjson::kArrayType);
+  CopyFromSpool(json.Notes, 0, SpoolSize(json.Notes), [&](std::string_view piece) {
+    Push(json, piece);
+    if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
+  });
+  ClearSpool(json.Notes);
+  Push(json, "]");
   writer.EndObject();
   Hand(json);
 }
@@ -115,17 +248,17 @@ void WriteEntry(JsonCatalogue& json) {
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
   Writer& writer = json.State->Writer;
   json.NewFiles = json.NewBytes = 0;
+  json.EntriesOpen = json.LinesBeforeOpen = false;
   writer.StartObject();
   Key(writer, "number");
   writer.Int(event.AreaNumber);
   Key(writer, "name");
   Text(json, event.Area->Name, PageOf(*event.Area));
-  Key(writer, "entries");
-  writer.StartArray();
 }
 
 void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
-  WriteEntry(json);
+  EndEntry(json);
+  OpenEntries(json);
   Writer& writer = json.State->Writer;
   writer.EndArray();
   Key(writer, "files");
@@ -145,16 +278,26 @@ void EndArea(JsonCatalogue& json, const CatalogueEvent& event) {
 }  // namespace
 
 bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
-                        const WebCutoff& cutoff, const ClockReading& now) {
+                        const WebSettings& settings, const ClockReading& now) {
+  const WebCutoff& cutoff = settings.Cutoff;
   json.Cutoff = cutoff;
+  SetDownloadLinks(json.Links, settings.DownloadUrls);
   if (!CreateOutputFile(fs, dosName, json.File)) return false;
+  std::string_view temporary = json.File.Temporary.Path;
+  json.Notes.Directory = std::string(temporary.substr(0, temporary.rfind('/') + 1));
   json.State = std::make_unique<JsonWriterState>();
   Writer& writer = json.State->Writer;
   writer.StartObject();
   Key(writer, "generator");
-  writer.String("Tivok File 1.13");
+  Utf8(writer, std::string("Tivok File ") + kTfileVersion);
+  Key(writer, "board");
+  if (settings.BoardName.empty()) {
+    writer.Null();
+  } else {
+    Text(json, settings.BoardName, settings.BoardPage ? *settings.BoardPage : DefaultCodePage());
+  }
   Key(writer, "created");
-  Utf8(writer, IsoDateTime(now));
+  Utf8(writer, IsoDateTimeWithOffset(now));
   Key(writer, "newer_than");
   if (cutoff.Active) {
     Utf8(writer, IsoDateTime(cutoff.NewerThan));
@@ -172,20 +315,31 @@ void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event) {
   switch (event.Kind) {
     case EventKind::AreaStart: StartArea(json, event); break;
     case EventKind::Entry: {
-      WriteEntry(json);
+      EndEntry(json);
       bool isNew = IsNewOnWeb(*event.Entry, *event.Area, json.Cutoff);
       if (isNew) {
         json.NewFiles += 1;
         json.NewBytes = AddBytes(json.NewBytes, event.Entry->Size);
       }
-      StartEntryGroup(json.Group, *event.Entry, isNew, &PageOf(*event.Area));
+      StartEntry(json, event, isNew);
       break;
     }
     case EventKind::FollowingLine:
-      if (json.Group.Open && event.Entry)
-        AddFollowingLine(json.Group, event.Following, event.Line, event.Utf8);
+      if (!json.Group.Open || !event.Entry) {
+        AddLineBefore(json, event.Line, LinePage(event));
+      } else if (ContinuesDescription(event.Following)) {
+        Description(json, DescriptionText(event.Following, event.Line), LinePage(event));
+      } else {
+        AddNote(json, event.Line, LinePage(event));
+      }
       break;
-    case EventKind::OtherLine: break;
+    case EventKind::OtherLine:
+      if (json.Group.Open) {
+        AddNote(json, event.Line, LinePage(event));
+      } else {
+        AddLineBefore(json, event.Line, LinePage(event));
+      }
+      break;
     case EventKind::AreaEnd: EndArea(json, event); break;
   }
 }
@@ -204,5 +358,7 @@ bool FinishJsonCatalogue(JsonCatalogue& json) {
   writer.EndObject();
   Hand(json);
   WriteOutputText(json.File, "\n");
+  // The notes could not be read back: the document is not whole.
+  KeepFirst(json.File.Failure, json.Notes.Failure);
   return FinishOutputFile(json.File);
 }

@@ -1,12 +1,17 @@
 #pragma once
 // The catalogue as one JSON document for other programs, in UTF-8, written
-// as the entries come (a board of a million entries is never held):
-//   {"generator", "created", "newer_than",
-//    "areas": [{"number", "name", "entries": [{"name", "status", "size",
-//               "date", "date_text", "new", "description"}, ...],
+// as the lines come (neither a board of a million entries nor a
+// description of a million lines is ever held):
+//   {"generator", "board", "created", "newer_than",
+//    "areas": [{"number", "name", "lines_before": [...],
+//               "entries": [{"name", "status", "size", "date", "date_text",
+//                            "new", "host_name", "url", "description",
+//                            "notes": [...]}, ...],
 //               "files", "bytes", "new_files", "new_bytes"}, ...],
 //    "totals": {"files", "bytes"}}
-// An area's counts follow its entries: they are known only at its end.
+// An area's counts follow its entries: they are known only at its end. The
+// area's other lines stand where they stood, as read: those before its
+// first entry in "lines_before", those after an entry in its "notes".
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +22,10 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "web/download_links.h"
 #include "web/entry_group.h"
+#include "web/web_settings.h"
+#include "web/web_spool.h"
 
 struct JsonWriterState;  // the JSON library's writer over the file
 
@@ -29,7 +37,14 @@ struct JsonCatalogue {
   int64_t NewBytes = 0;
   int64_t TotalFiles = 0;
   int64_t TotalBytes = 0;
+  DownloadLinks Links;
+  WebSpool Notes;  // the lines under the entry being written, as JSON
+  bool LinesBeforeOpen = false;  // the area's "lines_before" array is open
+  bool EntriesOpen = false;      // the area's "entries" array is open
+  bool DescriptionOpen = false;  // the entry's description string is being written
   std::string Scratch;  // UTF-8 of the text being written
+  std::string Escaped;  // the same as JSON
+  std::string Url;
   std::unique_ptr<JsonWriterState> State;
 
   JsonCatalogue();
@@ -41,7 +56,7 @@ struct JsonCatalogue {
 // Starts the document under dosName (a temporary file until committed with
 // CommitOutputFile). False with the reason in the file.
 bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view dosName,
-                        const WebCutoff& cutoff, const ClockReading& now);
+                        const WebSettings& settings, const ClockReading& now);
 void JsonCatalogueEvent(JsonCatalogue& json, const CatalogueEvent& event);
 // Writes the totals and closes the document. False when it could not be written.
 bool FinishJsonCatalogue(JsonCatalogue& json);

@@ -34,10 +34,21 @@ tr.offline > td:first-child { color: #777; }
 tfoot td { font-weight: bold; border-top: 2px solid #999; }
 input.search { font-size: 1em; padding: 0.3em 0.5em; margin: 0.5em 0; width: 100%; max-width: 24em;
                box-sizing: border-box; }
+.board-name { margin: 0.4em 0 0; font-weight: bold; color: #555; }
+nav.pages { margin: 0.5em 0; line-height: 1.8; }
+.search-status { margin: 0.2em 0; color: #555; }
 @media (max-width: 40em) {
   body { padding: 0.3em 0.5em 1em; }
   th, td { padding: 0.2em 0.3em; }
-  table.catalogue tr:not(.note) > td:last-child { min-width: 10em; }
+  /* On a phone an entry is two lines: its name, size and date, then the
+     rest (the area, the description) under them at the full width. */
+  table.catalogue, table.catalogue thead, table.catalogue tbody { display: block; }
+  table.catalogue tr:not(.note) { display: grid; grid-template-columns: minmax(0, 1fr) auto auto; }
+  table.catalogue tr:not(.note) > :nth-child(n+4) { grid-column: 1 / -1; }
+  table.catalogue tr:not(.note) > td:last-child { min-width: 0; }
+  table.catalogue tr:not(.note) > td:nth-child(1) { white-space: normal; overflow-wrap: anywhere; }
+  table.catalogue tr.note { display: block; }
+  table.catalogue tr.note td { display: block; }
 }
 )CSS";
 }
@@ -51,6 +62,8 @@ std::string_view SiteScript() {
   function key(group, column, numeric) {
     var cell = group.rows[0].cells[column];
     if (numeric) return cell.title ? parseInt(cell.title, 10) : -1;
+    // A CD-ROM date as written carries its value.
+    if (cell.dataset.key) return cell.dataset.key;
     var text = "";
     Array.prototype.forEach.call(cell.childNodes, function (node) {
       if (!(node.classList && node.classList.contains("mark"))) text += node.textContent;
@@ -127,6 +140,93 @@ std::string_view SiteScript() {
     box.addEventListener("input", function () { filter(table, box.value); });
     var place = table.closest(".scroll") || table;
     place.parentNode.insertBefore(box, place);
+  });
+  // The index's search across every area: the data files (search-N.js,
+  // each calling tfileSearchChunk) load one after another once the first
+  // key is typed, by script elements, which work from disk too. Their
+  // texts are HTML already, as the pages show them.
+  var site = document.querySelector("div.site-search");
+  if (!site) return;
+  var chunks = Number(site.dataset.chunks), loaded = 0, started = false, rows = [];
+  var areas = {};
+  Array.prototype.forEach.call(document.querySelectorAll("table.areas tbody tr"), function (tr) {
+    areas[tr.cells[0].textContent] = tr.cells[1].textContent;
+  });
+  var input = document.createElement("input");
+  input.type = "search";
+  input.className = "search";
+  input.placeholder = "Search every area";
+  input.setAttribute("aria-label", "Search every area");
+  var status = document.createElement("p");
+  status.className = "search-status";
+  var results = document.createElement("div");
+  results.className = "scroll";
+  site.appendChild(input);
+  site.appendChild(status);
+  site.appendChild(results);
+  function html(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+               .replace(/"/g, "&quot;").replace(/'/g, "&#39;");
+  }
+  function loadNext() {
+    if (loaded >= chunks) return;
+    var script = document.createElement("script");
+    script.src = "search-" + (loaded + 1) + ".js";
+    document.head.appendChild(script);
+  }
+  window.tfileSearchChunk = function (number, data) {
+    data.forEach(function (row) {
+      row.push((row[0] + " " + row[6]).toLowerCase());
+      rows.push(row);
+    });
+    loaded = Math.max(loaded, number);
+    show();
+    loadNext();
+  };
+  // The matches of the current query, found as the data comes: a new chunk
+  // is searched alone, and the table is drawn again only while it grows.
+  var limit = 200, query = null, found = [], scanned = 0;
+  function show() {
+    var text = input.value.toLowerCase();
+    if (text !== query) {
+      query = text;
+      found = [];
+      scanned = 0;
+      results.textContent = "";
+    }
+    var words = html(text).split(/\s+/).filter(Boolean);
+    if (!words.length) {
+      status.textContent = "";
+      scanned = rows.length;
+      return;
+    }
+    var before = found.length;
+    for (; scanned < rows.length; scanned++) {
+      var haystack = rows[scanned][7];
+      if (words.every(function (w) { return haystack.indexOf(w) >= 0; })) found.push(rows[scanned]);
+    }
+    var more = loaded < chunks ? " (still searching)" : "";
+    status.textContent = found.length + (found.length === 1 ? " file" : " files") +
+        (found.length > limit ? ", the first " + limit + " shown" : "") + more;
+    if (found.length === before && results.firstChild) return;
+    if (before >= limit && results.firstChild) return;
+    if (!found.length) return;
+    var out = "<table class=\"catalogue results\"><thead><tr><th>Name</th>" +
+        "<th class=\"num\">Size</th><th>Date</th><th>Area</th><th>Description</th></tr></thead>";
+    found.slice(0, limit).forEach(function (row) {
+      var name = row[1] ? "<a href=\"" + row[1] + "\">" + row[0] + "</a>" : row[0];
+      out += "<tbody><tr><td>" + name + "</td><td>" + row[4] + "</td><td>" + row[5] +
+          "</td><td><a href=\"" + row[3] + "\">" + html(areas[row[2]] || String(row[2])) +
+          "</a></td><td>" + row[6] + "</td></tr></tbody>";
+    });
+    results.innerHTML = out + "</table>";
+  }
+  input.addEventListener("input", function () {
+    if (!started) {
+      started = true;
+      loadNext();
+    }
+    show();
   });
 })();
 )JS";

@@ -78,16 +78,22 @@ bool IsSiteEntry(std::string_view name, bool isRegularFile) {
 
 bool IsSiteFileName(std::string_view name) {
   if (name == kSiteMarkName || name == "index.html" || name == "new.html" ||
-      name == "tfile.css" || name == "tfile.js")
+      name == "tfile.css" || name == "tfile.js" || name == "new.atom")
     return true;
-  constexpr std::string_view kPrefix = "area-", kSuffix = ".html";
-  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
-      !name.ends_with(kSuffix))
-    return false;
-  std::string_view number = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
-  for (char c : number)
-    if (c < '0' || c > '9') return false;
-  return true;
+  // area-N.html, area-N-P.html (its further pages), new-P.html, search-N.js.
+  auto numbered = [name](std::string_view prefix, std::string_view suffix, bool paged) {
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+      return false;
+    std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    size_t dash = paged ? number.find('-') : std::string_view::npos;
+    if (dash != std::string_view::npos && (dash == 0 || dash + 1 == number.size())) return false;
+    for (size_t i = 0; i < number.size(); ++i)
+      if ((number[i] < '0' || number[i] > '9') && i != dash) return false;
+    return true;
+  };
+  return numbered("area-", ".html", true) || numbered("new-", ".html", false) ||
+         numbered("search-", ".js", false);
 }
 
 bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& hostPath,

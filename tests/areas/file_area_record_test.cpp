@@ -7,6 +7,7 @@
 
 #include "support/board.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST_F(RecordTest, ValidAreaIsReadWithItsPathsChecked) {
   FileArea area;
   ASSERT_TRUE(Read(1, area));
   EXPECT_EQ(area.Name, "Games and more");
-  EXPECT_EQ(area.ListPath, UpperText(listing));
-  EXPECT_EQ(area.FilePath, UpperText(files) + "\\");
+  EXPECT_EQ(area.ListPath, AsciiUpper(listing));
+  EXPECT_EQ(area.FilePath, AsciiUpper(files) + "\\");
   EXPECT_FALSE(area.IsCdRom);
 }
 
@@ -91,7 +92,7 @@ TEST_F(RecordTest, NameFieldUpToItsFirstNul) {
   EXPECT_EQ(area.Name, eighty);
   ASSERT_TRUE(Read(2, area));
   EXPECT_EQ(area.Name, "Games");
-  EXPECT_EQ(area.ListPath, UpperText(listing));
+  EXPECT_EQ(area.ListPath, AsciiUpper(listing));
 }
 
 // A name that starts with NUL ends the reading before any presence check,
@@ -125,11 +126,11 @@ TEST_F(RecordTest, DownloadDirectoryGetsOneFinalBackslash) {
                      {"DOS separators", listing, dir.path + "\\lower\\dir", 0}}));
   FileArea area;
   ASSERT_TRUE(Read(1, area));
-  EXPECT_EQ(area.FilePath, UpperText(dir.At("lower/dir")) + "\\");
+  EXPECT_EQ(area.FilePath, AsciiUpper(dir.At("lower/dir")) + "\\");
   ASSERT_TRUE(Read(2, area));
-  EXPECT_EQ(area.FilePath, UpperText(dir.At("lower/dir")) + "\\");
+  EXPECT_EQ(area.FilePath, AsciiUpper(dir.At("lower/dir")) + "\\");
   ASSERT_TRUE(Read(3, area));
-  EXPECT_EQ(area.FilePath, UpperText(dir.path) + "\\LOWER\\DIR\\");
+  EXPECT_EQ(area.FilePath, AsciiUpper(dir.path) + "\\LOWER\\DIR\\");
 }
 
 // An 80-character directory field has no room left for the "\".
@@ -140,7 +141,7 @@ TEST_F(RecordTest, EightyCharacterDirectoryLosesTheBackslash) {
   Open(FileCfgBytes({{"Long", listing, longDir, 0}}));
   FileArea area;
   ASSERT_TRUE(Read(1, area));
-  EXPECT_EQ(area.FilePath, UpperText(longDir));
+  EXPECT_EQ(area.FilePath, AsciiUpper(longDir));
 }
 
 TEST_F(RecordTest, MissingPathsMakeTheAreaNotValid) {
@@ -151,11 +152,11 @@ TEST_F(RecordTest, MissingPathsMakeTheAreaNotValid) {
   FileArea area;
   EXPECT_FALSE(Read(1, area));
   // Both checks ran: both paths were replaced.
-  EXPECT_EQ(area.FilePath, UpperText(dir.At("nowhere")) + "\\");
-  EXPECT_EQ(area.ListPath, UpperText(listing));
+  EXPECT_EQ(area.FilePath, AsciiUpper(dir.At("nowhere")) + "\\");
+  EXPECT_EQ(area.ListPath, AsciiUpper(listing));
   EXPECT_FALSE(Read(2, area));
   EXPECT_FALSE(Read(3, area));
-  EXPECT_EQ(area.ListPath, UpperText(dir.At("none.lst")));
+  EXPECT_EQ(area.ListPath, AsciiUpper(dir.At("none.lst")));
   EXPECT_FALSE(Read(4, area));
 }
 

@@ -275,8 +275,8 @@ namespace {
 // Memory running out anywhere in the check is "could not check" (2), never
 // the findings status 1; some limit lets it finish.
 TEST(CheckEndToEnd, MemoryRunningOutIsNoFinding) {
-  if (TFILE_UNDER_ADDRESS_SANITIZER)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+  if (TFILE_SANITIZER_RESERVES_ADDRESS_SPACE)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit allows";
   CheckBoard board;
   Lines listing;
   for (int i = 0; i < 20000; ++i) listing.push_back("F" + std::to_string(i) + ".ZIP A file");

@@ -18,6 +18,7 @@
 #include "support/board.h"
 #include "support/case_names.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 #include "support/scoped_variable.h"
 
@@ -200,6 +201,45 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
 }
 
+// The site's keywords: the board's name as written, the download prefixes
+// (several lines; the URL is the last word, a directory may hold blanks),
+// the site's URL without its final "/", the CD-ROM date order, the switches
+// and the rows of a page. Each is off without its line.
+TEST_F(Configuration, SiteKeywords) {
+  ListSettings none = Read({}).settings;
+  EXPECT_EQ(none.BoardName, "");
+  EXPECT_TRUE(none.DownloadUrls.empty());
+  EXPECT_EQ(none.SiteUrl, "");
+  EXPECT_EQ(none.CdRomDates, CdRomDateOrder::MonthDayYear);
+  EXPECT_FALSE(none.AtomFeed);
+  EXPECT_FALSE(none.SiteSearch);
+  EXPECT_EQ(none.PageRows, 0);
+  ListSettings all =
+      Read({"BOARD_NAME  The Caf\x82 BBS ", "DOWNLOAD_URL C:\\PB\\FILES\\ https://bbs.example/f/",
+            "download_url c:\\pb\\my files\thttps://bbs.example/m", "DOWNLOAD_URL C:\\NOURL",
+            "SITE_URL https://bbs.example/site//", "CDROM_DATE_ORDER dmy", "ATOM_FEED",
+            "SITE_SEARCH", "PAGE_ROWS 1000"})
+          .settings;
+  EXPECT_EQ(all.BoardName, "The Caf\x82 BBS");
+  ASSERT_EQ(all.DownloadUrls.size(), 2u);
+  EXPECT_EQ(all.DownloadUrls[0].DosPrefix, "C:\\PB\\FILES");
+  EXPECT_EQ(all.DownloadUrls[0].UrlPrefix, "https://bbs.example/f");
+  EXPECT_EQ(all.DownloadUrls[1].DosPrefix, "C:\\PB\\MY FILES");
+  EXPECT_EQ(all.DownloadUrls[1].UrlPrefix, "https://bbs.example/m");
+  EXPECT_EQ(all.SiteUrl, "https://bbs.example/site");
+  EXPECT_EQ(all.CdRomDates, CdRomDateOrder::DayMonthYear);
+  EXPECT_TRUE(all.AtomFeed);
+  EXPECT_TRUE(all.SiteSearch);
+  EXPECT_EQ(all.PageRows, 1000);
+  EXPECT_EQ(Read({"CDROM_DATE_ORDER YMD"}).settings.CdRomDates, CdRomDateOrder::YearMonthDay);
+  EXPECT_EQ(Read({"CDROM_DATE_ORDER YMD", "CDROM_DATE_ORDER later"}).settings.CdRomDates,
+            CdRomDateOrder::MonthDayYear);
+  for (const char* rows : {"PAGE_ROWS 0", "PAGE_ROWS many", "PAGE_ROWS 100001", "PAGE_ROWS -5"})
+    EXPECT_EQ(Read({rows}).settings.PageRows, 0) << rows;
+  // CDROM_DATE_ORDER is not read as CDROM_RA_COMPATIBLE.
+  EXPECT_FALSE(Read({"CDROM_DATE_ORDER MDY"}).settings.CdRomRaCompatible);
+}
+
 TEST_F(Configuration, QuotedNamesAndWholeLinesAreSwitches) {
   EXPECT_FALSE(Read({}).settings.QuotedNames);
   EXPECT_TRUE(Read({"Quoted_Names"}).settings.QuotedNames);
@@ -356,7 +396,7 @@ TEST_P(StartupCodes, FollowTheirPrecedence) {
   Reading r = Read(c.lines);
   EXPECT_EQ(r.code, c.code);
   if (c.fileCfgPath) {
-    EXPECT_EQ(r.settings.FileCfgPath, Fill(*c.fileCfgPath, UpperText(dir.path)));
+    EXPECT_EQ(r.settings.FileCfgPath, Fill(*c.fileCfgPath, AsciiUpper(dir.path)));
   }
 }
 
@@ -438,7 +478,7 @@ TEST_F(Configuration, LongProboardPathIsKeptWhole) {
   const std::string longOne = shortOne + "/board/pb";
   WriteFile(shortOne + "/filecfg.pro", FileCfgBytes({{"Decoy", "C:\\D.LST", "C:\\D\\"}}));
   WriteFile(longOne + "/filecfg.pro", FileCfgBytes({{"Games", "C:\\G.LST", "C:\\G\\"}}));
-  const std::string expected = UpperText(longOne) + "\\FILECFG.PRO";
+  const std::string expected = AsciiUpper(longOne) + "\\FILECFG.PRO";
 
   Reading fromFile = Read({"PROBOARD_PATH " + longOne, "INCLUDE 1"});
   EXPECT_EQ(fromFile.code, 0);
@@ -457,7 +497,7 @@ TEST_F(Configuration, HeaderAndFooterAreUsedOnlyWhenTheyCanBeRead) {
   ASSERT_EQ(chmod(dir.At("locked.txt").c_str(), 0444), 0);
 
   Reading r = Read({"HEADER @/head.txt", "FOOTER c:\\lists\\foot.txt"});
-  EXPECT_EQ(r.settings.HeaderName, UpperText(dir.At("head.txt")));
+  EXPECT_EQ(r.settings.HeaderName, AsciiUpper(dir.At("head.txt")));
   EXPECT_TRUE(r.settings.UseHeader);
   EXPECT_EQ(r.settings.FooterName, "C:\\LISTS\\FOOT.TXT");
   EXPECT_TRUE(r.settings.UseFooter);

@@ -13,7 +13,7 @@ seconds=${1:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 targets=(fuzz_configuration fuzz_file_area_records fuzz_area_section fuzz_dos_paths fuzz_journal
-         fuzz_diz_reader)
+         fuzz_json_catalogue fuzz_html_site fuzz_diz_reader)
 
 cd "$repo"
 cmake --preset fuzz >/dev/null

@@ -4,8 +4,13 @@
 
 #include <string>
 
-// Upper case is tested through UpperText (util); lower case, which drive
-// variables and locale names use, here.
+TEST(AsciiUpperTest, OnlyLettersAToZChange) {
+  EXPECT_EQ(AsciiUpper("c:\\pb\\files\\new_1.zip"), "C:\\PB\\FILES\\NEW_1.ZIP");
+  EXPECT_EQ(AsciiUpper("az`{@["), "AZ`{@[");  // the neighbours of a..z and A..Z stay
+  const std::string high = "\x81\x84\x94\xE1\xFF";  // CP437 letters stay as they are
+  EXPECT_EQ(AsciiUpper("x" + high), "X" + high);
+}
+
 TEST(AsciiLowerTest, OnlyLettersAToZChange) {
   EXPECT_EQ(AsciiLower("TFILE_DRIVE_C"), "tfile_drive_c");
   EXPECT_EQ(AsciiLower("AZ@[`{"), "az@[`{");  // the neighbours of A..Z and a..z stay

@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 #include "support/board.h"
 #include "support/scoped_variable.h"
+#include "support/sanitizers.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -380,33 +381,6 @@ TEST(ConsoleTerminal, FinishShowsACursorLeftHidden) {
   EXPECT_EQ(console->Emitted, "\x1b[?25l\x1b[?25h");
 }
 
-TEST(ConsoleTerminal, KilledWhileHiddenShowsTheCursorAndDiesOfTheSignal) {
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipeFds[0]);
-    auto console = std::make_unique<Console>();
-    ConsoleStartWith(*console, ConsoleMode::Terminal, pipeFds[1], true, true);
-    ConsoleHideCursor(*console);
-    raise(SIGTERM);
-    _exit(0);
-  }
-  close(pipeFds[1]);
-  std::string output;
-  char buffer[256];
-  ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-    output.append(buffer, static_cast<size_t>(got));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(output, "\x1b[?25l\x1b[0m\x1b[?25h");
-}
-
 std::string ReadAvailable(int fd) {
   std::string output;
   char buffer[4096];
@@ -418,6 +392,8 @@ std::string ReadAvailable(int fd) {
 // Ctrl-Z and fg: the cursor is shown before the stop, hidden again after it,
 // and the screen is drawn anew, as the shell has written over it.
 TEST(ConsoleTerminal, StoppedShowsTheCursorAndContinuedRedrawsTheScreen) {
+  if (TFILE_UNDER_THREAD_SANITIZER)
+    GTEST_SKIP() << "ThreadSanitizer defers signal handlers: the stop never comes";
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pid_t child = fork();

@@ -39,7 +39,7 @@ std::string OpenedContent(FileSystem& fs, const std::string& dosName) {
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input);
   if (code == kDosReadFault)
-    return "<code 30: " + std::string(std::strerror(input.Failure.ErrorNumber)) + ">";
+    return "<code 30: " + std::string(std::strerror(input.Failure.Errno)) + ">";
   if (code != kDosOk) return "<code " + std::to_string(code) + ">";
   std::string content = ReadAll(input.Fd);
   close(input.Fd);
@@ -187,7 +187,7 @@ TEST(OpenForReadingTest, TooManyOpenFilesIsAFailureNamedAsSuch) {
   for (int fd : spare) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(opened, "<code 30: Too many open files>");
-  EXPECT_EQ(fs.Failure.HostPath, c.root.At("lists/games.lst"));
+  EXPECT_EQ(fs.Failure.Path, c.root.At("lists/games.lst"));
   EXPECT_EQ(OpenedContent(fs, "C:\\LISTS\\GAMES.LST"), "GAME.ZIP A game\r\n");
 }
 

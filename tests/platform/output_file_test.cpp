@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -17,7 +18,7 @@ mode_t ModeOf(const std::string& path) {
 }
 
 // The host directory as a DOS name in capitals, as a configuration gives it.
-std::string DosDirectory(const TempDir& dir) { return UpperText(dir.path) + "\\"; }
+std::string DosDirectory(const TempDir& dir) { return AsciiUpper(dir.path) + "\\"; }
 
 TEST(OutputFileTest, LinesGoToATemporaryFileUntilCommitted) {
   TempDir dir;
@@ -58,7 +59,7 @@ TEST(OutputFileTest, MissingDirectoryFailsAndLeavesNoFile) {
   FileSystem fs;
   OutputFile file;
   EXPECT_FALSE(CreateOutputFile(fs, DosDirectory(dir) + "NODIR\\ALLFILES.TXT", file));
-  EXPECT_TRUE(file.Failed);
+  EXPECT_TRUE(OutputFailed(file));
   EXPECT_EQ(DescribeOutputFailure(file),
             "cannot create " + DosDirectory(dir) + "NODIR\\ALLFILES.TXT (" + dir.path +
                 "/NODIR/ALLFILES.TXT): No such file or directory");
@@ -87,6 +88,30 @@ TEST(OutputFileTest, AbandonedListingLeavesTheOldOneAsItWas) {
   AbandonOutputFile(file);
   EXPECT_EQ(ListDirectory(dir.path), "NEWFILES.TXT\n");
   EXPECT_EQ(ReadFile(dir.At("NEWFILES.TXT")), "old listing\r\n");
+}
+
+// The copy gets every buffer of its listing translated, CR LF made LF,
+// however many buffers the listing fills.
+TEST(OutputFileTest, AUtf8CopyGetsEveryLineOfItsListingTranslated) {
+  TempDir dir;
+  FileSystem fs;
+  OutputFile listing, copy;
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.TXT", listing));
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.UTF", copy));
+  listing.Mirror = &copy;
+  std::string listed, translated;
+  for (int i = 0; i < 40000; ++i) {  // about 2.5 buffers
+    std::string number = std::to_string(i);
+    WriteOutputLine(listing, "caf\x82 " + number + " \xC4\xC4 \xE1" + std::string(40, 'x'));
+    listed += "caf\x82 " + number + " \xC4\xC4 \xE1" + std::string(40, 'x') + "\r\n";
+    translated += "caf\xC3\xA9 " + number + " \xE2\x94\x80\xE2\x94\x80 \xC3\x9F" +
+                  std::string(40, 'x') + "\n";
+  }
+  ASSERT_TRUE(FinishOutputFiles({&listing, &copy}));
+  ASSERT_TRUE(CommitOutputFile(listing));
+  ASSERT_TRUE(CommitOutputFile(copy));
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), listed);
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.UTF")), translated);
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ TEST(RecordFileTest, ReadFailuresAreKeptWithTheirReason) {
     std::array<char, 4> record{};
     ReadRecord(file, 0, record.data());
     EXPECT_EQ(ReadRecord(file, 1, record.data()), test.secondRead) << test.seam;
-    EXPECT_EQ(file.Failure.ErrorNumber, test.error) << test.seam;
-    EXPECT_EQ(file.Failure.HostPath, dir.At(test.file));
+    EXPECT_EQ(file.Failure.Errno, test.error) << test.seam;
+    EXPECT_EQ(file.Failure.Path, dir.At(test.file));
     CloseRecordFile(file);
   }
 }

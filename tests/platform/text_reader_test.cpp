@@ -10,6 +10,7 @@
 
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST(TextReaderTest, OpensByDosNameInAnyCase) {
   WriteFile(dir.At("Header.txt"), "Welcome\r\n");
   FileSystem fs;
   TextReader reader;
-  ASSERT_EQ(OpenTextReader(fs, UpperText(dir.path) + "\\HEADER.TXT", reader), kDosOk);
+  ASSERT_EQ(OpenTextReader(fs, AsciiUpper(dir.path) + "\\HEADER.TXT", reader), kDosOk);
   EXPECT_EQ(ReadLines(reader), Lines{"Welcome"});
 }
 
@@ -149,9 +150,9 @@ TEST(TextReaderTest, ReadFailuresAreKeptNotTakenAsTheEnd) {
     TextReader reader;
     ASSERT_EQ(OpenTextReader(fs, test.name, reader), kDosOk) << test.name;
     EXPECT_EQ(ReadLines(reader), test.lines) << test.seam;
-    EXPECT_EQ(reader.Failure.ErrorNumber, test.error) << test.seam;
+    EXPECT_EQ(reader.Failure.Errno, test.error) << test.seam;
     EXPECT_EQ(reader.Failure.DosName, test.name);
-    EXPECT_EQ(reader.Failure.HostPath, test.name);
+    EXPECT_EQ(reader.Failure.Path, test.name);
   }
 }
 
@@ -164,7 +165,7 @@ TEST(TextReaderTest, FailedOpenNamesTheFileAndTheReason) {
   EXPECT_TRUE(TextAtEnd(reader));
   EXPECT_EQ(DescribeReadFailure(reader.Failure),
             "cannot read " + dir.path + "\\SUB (" + dir.path + "/Sub): Is a directory");
-  EXPECT_EQ(fs.Failure.ErrorNumber, EISDIR);  // noted for the run too
+  EXPECT_EQ(fs.Failure.Errno, EISDIR);  // noted for the run too
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "support/board.h"
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 
 namespace {
@@ -72,9 +73,9 @@ TEST(ParseCommandLineTest, ConfigurationFileNameFromTheCOption) {
     std::string configFileName;
     int16_t startupError;
   } cases[] = {
-      {{"/C" + my}, UpperText(my), 0},
-      {{"/c" + my, "/q"}, UpperText(my), 0},
-      {{"-C" + other, "/C" + my}, UpperText(my), 0},  // the later one decides
+      {{"/C" + my}, AsciiUpper(my), 0},
+      {{"/c" + my, "/q"}, AsciiUpper(my), 0},
+      {{"-C" + other, "/C" + my}, AsciiUpper(my), 0},  // the later one decides
       // A name that is not found falls back to the default, even after one
       // that was.
       {{"/C" + my, "/C" + missing}, "TFILE.CFG", -1},
@@ -101,7 +102,7 @@ TEST(ParseCommandLineTest, ReadOnlyConfigurationFileExists) {
   chmod(dir.At("tfile.cfg").c_str(), 0444);
   Parsed parsed = Parse({"/C" + dir.At("tfile.cfg")});
   EXPECT_EQ(parsed.startupError, 0);
-  EXPECT_EQ(parsed.configFileName, UpperText(dir.At("tfile.cfg")));
+  EXPECT_EQ(parsed.configFileName, AsciiUpper(dir.At("tfile.cfg")));
 }
 
 // ---- The real program.

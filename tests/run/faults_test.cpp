@@ -395,8 +395,8 @@ TEST(Faults, TooManyOpenFilesIsNamedAsSuch) {
 // lists the board or ends with a message and exit 1, the old listing kept
 // and no temporary left.
 TEST(Faults, MemoryRunningOutEndsTheRunLikeAFailedWrite) {
-  if (TFILE_UNDER_ADDRESS_SANITIZER)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
+  if (TFILE_SANITIZER_RESERVES_ADDRESS_SPACE)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit allows";
   FaultBoard board;
   Lines listing;
   for (int i = 0; i < 20000; ++i) {
@@ -626,6 +626,15 @@ TEST(Faults, EntryNamesCannotReachOutsideTheirDirectory) {
                           "..\\S dots first",
                           "../S dots first"},
                          4, 0));
+}
+
+// The faults above are made by the test build of the program only: the
+// installed one holds no seam, not even the names of their variables.
+TEST(Faults, TheInstalledProgramHasNoFaultSeams) {
+  EXPECT_EQ(ReadFile(TFILE_BINARY).find("TFILE_TEST_"), std::string::npos);
+  std::string seams = ReadFile(TFILE_SEAMS_BINARY);
+  EXPECT_NE(seams.find("TFILE_TEST_FAULT"), std::string::npos);
+  EXPECT_NE(seams.find("TFILE_TEST_READ_FAULT"), std::string::npos);
 }
 
 }  // namespace

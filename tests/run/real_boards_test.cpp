@@ -47,7 +47,8 @@ TEST(RealBoards, GroupedSizesCount) {
       << json;
   EXPECT_TRUE(Holds(json, "{\"name\":\"BIG.ZIP\",\"status\":\"listed\",\"size\":1234567,"));
   std::string page = board.Read("Web/area-1.html");
-  EXPECT_TRUE(Holds(page, "<td title=\"1280 bytes\">1.3 KB</td>")) << page;
+  // The site counts kilobytes as the listings do: 1,280 bytes are 1 KB.
+  EXPECT_TRUE(Holds(page, "<td title=\"1280 bytes\">1 KB</td>")) << page;
 }
 
 // The check shows a CD-ROM listing's size as listed and compares only the
@@ -337,9 +338,10 @@ TEST(RealBoards, AreaRangeInAnotherCodePage) {
             Document({{kPreamble, ""}, Box(1, "Nordic"), entry, BoxWithoutSign(2, "Western", 7),
                       entry, {"", summary}}));
   std::string json = board.Read("catalogue.json");
-  EXPECT_TRUE(Holds(json, "\"name\":\"Nordic\",\"entries\":[{\"name\":\"A.ZIP\",\"status\":"
-                          "\"offline\",\"size\":null,\"date\":null,\"date_text\":null,"
-                          "\"new\":false,\"description\":\"╨\"}")) << json;
+  EXPECT_TRUE(Holds(json, "\"name\":\"Nordic\",\"lines_before\":[],\"entries\":[{\"name\":"
+                          "\"A.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
+                          "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null,"
+                          "\"description\":\"╨\",\"notes\":[]}")) << json;
   EXPECT_TRUE(Holds(json, "\"description\":\"ð\""));
 }
 

@@ -51,6 +51,7 @@ constexpr int kNobody = 65534;
 struct ReachableBinary {
   std::string Directory;
   std::string Path;
+  std::string SeamsPath;  // the test build beside it
   std::string Problem;
   ReachableBinary() {
     std::error_code error;
@@ -61,8 +62,11 @@ struct ReachableBinary {
     }
     Directory = pattern;
     Path = Directory + "/tfile";
+    SeamsPath = Directory + "/tfile_seams";
     std::filesystem::copy_file(TFILE_BINARY, Path, error);
-    if (error || chmod(Directory.c_str(), 0755) != 0 || chmod(Path.c_str(), 0755) != 0) {
+    if (!error) std::filesystem::copy_file(TFILE_SEAMS_BINARY, SeamsPath, error);
+    if (error || chmod(Directory.c_str(), 0755) != 0 || chmod(Path.c_str(), 0755) != 0 ||
+        chmod(SeamsPath.c_str(), 0755) != 0) {
       Problem = "cannot copy tfile to " + Directory;
       return;
     }
@@ -174,8 +178,14 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
   for (const auto& [name, value] : environment) merged[name] = value;
   for (const auto& [name, value] : merged) env.push_back(name + "=" + value);
 
-  // Made before the fork: the child only execs it.
-  const char* binary = limits.userId >= 0 ? BinaryForOtherUsers().Path.c_str() : TFILE_BINARY;
+  // Faults are made only by the test build of the program. Made before
+  // the fork: the child only execs it.
+  bool faults = merged.count("TFILE_TEST_FAULT") || merged.count("TFILE_TEST_READ_FAULT") ||
+                merged.count("TFILE_TEST_SLOW_HOST");
+  const char* binary = limits.userId >= 0
+                           ? (faults ? BinaryForOtherUsers().SeamsPath : BinaryForOtherUsers().Path)
+                                 .c_str()
+                           : faults ? TFILE_SEAMS_BINARY : TFILE_BINARY;
   std::vector<char*> argv = {const_cast<char*>(binary)};
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -213,6 +223,7 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
       memory.rlim_cur = memory.rlim_max = static_cast<rlim_t>(limits.addressSpace);
       if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(127);
     }
+    if (limits.fileModeMask >= 0) umask(static_cast<mode_t>(limits.fileModeMask));
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     dup2(limits.outputFd >= 0 ? limits.outputFd : outPipe[1], 1);

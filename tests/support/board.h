@@ -41,6 +41,7 @@ struct RunLimits {
   int outputFd = -1;            // standard output goes here (a terminal), not to `out`
   uint64_t openFiles = 0;       // RLIMIT_NOFILE of the run
   uint64_t addressSpace = 0;    // RLIMIT_AS of the run, in bytes: memory running out
+  int fileModeMask = -1;        // the run's umask; -1: the test's own
 };
 
 // A run as another user (RunLimits.userId) starts a copy of tfile in a

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "platform/ascii.h"
 #include "util/text.h"
 #include "support/scoped_variable.h"
 
@@ -61,7 +62,7 @@ TEST(CheckDirectoryTest, PresenceAndNormalisedPath) {
 TEST(CheckDirectoryTest, HostAbsolutePathInAnotherCase) {
   Board board;
   FileSystem fs;
-  std::string path = UpperText(board.root.path) + "/PB/FILES";
+  std::string path = AsciiUpper(board.root.path) + "/PB/FILES";
   EXPECT_TRUE(CheckDirectory(fs, path).Present) << path;
 }
 

@@ -22,13 +22,6 @@ TEST(TrimSpacesTest, RemovesOnlyOuterBlanks) {
   for (const auto& test : cases) EXPECT_EQ(TrimSpaces(test.text), test.trimmed) << '"' << test.text << '"';
 }
 
-TEST(UpperTextTest, OnlyLettersAToZChange) {
-  EXPECT_EQ(UpperText("c:\\pb\\files\\new_1.zip"), "C:\\PB\\FILES\\NEW_1.ZIP");
-  EXPECT_EQ(UpperText("az`{@["), "AZ`{@[");  // the neighbours of a..z and A..Z stay
-  const std::string high = "\x81\x84\x94\xE1\xFF";  // CP437 letters stay as they are
-  EXPECT_EQ(UpperText("x" + high), "X" + high);
-}
-
 TEST(FindCharAfterTest, SearchesAfterTheStart) {
   const std::string long255(255, 'x');
   const struct {

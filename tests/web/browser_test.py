@@ -5,7 +5,11 @@ Builds the sample board in a fresh directory, runs tfile on it and checks
 the site: the index links to every area page and every link resolves; an
 area page's table has one row per entry with the right name, size title and
 date; a click on a column header sorts the rows; typing in the search box
-hides the rows that do not match. Saves a screenshot of an area page.
+hides the rows that do not match; the index's search lists matching files
+of several areas with the right links (download links percent-encoded);
+the new files' pages link to each other and hold every new file once; at
+390 px no page is wider than the window. Saves screenshots of an area page
+and of the index with a search.
 
     browser_test.py TFILE SAMPLE_BOARD_MAKER SAMPLE_SOURCE SCREENSHOT
 """
@@ -31,6 +35,14 @@ def make_site(tfile, maker, source, directory):
     subprocess.run([maker, source, directory], check=True)
     env = dict(os.environ, TFILE_DRIVE_C=os.path.join(directory, "c"), TERM="dumb")
     result = subprocess.run([tfile, "/Q"], cwd=directory, env=env, capture_output=True)
+    check(result.returncode == 0, "tfile failed: %r" % result.stderr)
+    # The same board with pages of two rows, into web2/.
+    with open(os.path.join(directory, "TFILE.CFG"), encoding="latin-1") as f:
+        config = f.read()
+    with open(os.path.join(directory, "PAGED.CFG"), "w", encoding="latin-1") as f:
+        f.write(config + "\nPAGE_ROWS 2\nHTML_DIR web2\nJSON_CATALOGUE paged.json\n")
+    result = subprocess.run([tfile, "/Q", "/CPAGED.CFG"], cwd=directory, env=env,
+                            capture_output=True)
     check(result.returncode == 0, "tfile failed: %r" % result.stderr)
     with open(os.path.join(directory, "catalogue.json"), encoding="utf-8") as f:
         return json.load(f)
@@ -59,8 +71,10 @@ def cell(row, column):
 
 
 def entry_name(driver, row):
-    # The name is the first cell's text before any mark ("new").
-    return driver.execute_script("return arguments[0].cells[0].firstChild.nodeValue;", row)
+    # The name is the first cell's text before any mark ("new"), or its
+    # download link's text.
+    return driver.execute_script("var n = arguments[0].cells[0].firstChild; "
+                                 "return n.nodeType === 3 ? n.nodeValue : n.textContent;", row)
 
 
 def size_of(row):
@@ -95,7 +109,12 @@ def check_links(driver, site, catalogue):
         for a in driver.find_elements(By.CSS_SELECTOR, "a"):
             url = urllib.parse.urlparse(a.get_attribute("href"))
             check(url.scheme == "file", "%s links out of the site: %s" % (page, url.geturl()))
-            todo.append(os.path.relpath(url.path, site))
+            target = urllib.parse.unquote(url.path)
+            if target.endswith(".html"):
+                todo.append(os.path.relpath(target, site))
+            else:
+                # A download link: the board's own file.
+                check(os.path.isfile(target), "%s: broken download link %s" % (page, target))
 
 
 def check_area_page(driver, site, area):
@@ -154,15 +173,91 @@ def check_search(driver, area):
     check(len(visible_names(driver)) == len(area["entries"]), "clearing does not show all")
 
 
-def check_phone_width(site, area):
+def check_phone_width(sites):
     driver = start_browser(390, 844)
     try:
-        driver.get("file://" + os.path.join(site, "area-%d.html" % area["number"]))
-        overflow = driver.execute_script(
-            "return document.documentElement.scrollWidth - window.innerWidth")
-        check(overflow <= 0, "the page is %d px wider than a phone" % overflow)
+        for site in sites:
+            for page in sorted(os.listdir(site)):
+                if not page.endswith(".html"):
+                    continue
+                driver.get("file://" + os.path.join(site, page))
+                overflow = driver.execute_script(
+                    "return document.documentElement.scrollWidth - window.innerWidth")
+                check(overflow <= 0, "%s is %d px wider than a phone" % (page, overflow))
     finally:
         driver.quit()
+
+
+def search_word(catalogue):
+    """A word of the descriptions that stands in the most areas (two at least)."""
+    areas = {}
+    for area in catalogue["areas"]:
+        for entry in area["entries"]:
+            for word in entry["description"].lower().split():
+                word = word.strip(".,:;()!?'\"")
+                if len(word) >= 5 and word.isalpha():
+                    areas.setdefault(word, set()).add(area["number"])
+    word = max(sorted(areas), key=lambda w: len(areas[w]))
+    check(len(areas[word]) >= 2, "no word in two areas")
+    return word
+
+
+def check_site_search(driver, site, catalogue, screenshot):
+    word = search_word(catalogue)
+    expected = {}
+    for area in catalogue["areas"]:
+        for entry in area["entries"]:
+            if word in (entry["name"] + " " + entry["description"]).lower():
+                expected[(entry["name"], area["number"])] = entry
+    driver.get("file://" + os.path.join(site, "index.html"))
+    box = driver.find_element(By.CSS_SELECTOR, "div.site-search input")
+    box.send_keys(word)
+    rows = driver.find_elements(By.CSS_SELECTOR, "table.results tbody tr")
+    found = {}
+    for row in rows:
+        cells = row.find_elements(By.TAG_NAME, "td")
+        area_link = cells[3].find_element(By.TAG_NAME, "a").get_attribute("href")
+        number = int(os.path.basename(area_link).split("-")[1].split(".")[0])
+        links = cells[0].find_elements(By.TAG_NAME, "a")
+        found[(cells[0].text, number)] = (links[0].get_attribute("href") if links else None,
+                                          area_link)
+    check(set(found) == set(expected),
+          "search %r found %r, expected %r" % (word, sorted(found), sorted(expected)))
+    check(len({number for _, number in found}) >= 2, "search %r: one area only" % word)
+    os.makedirs(os.path.dirname(os.path.abspath(screenshot)), exist_ok=True)
+    check(driver.save_screenshot(screenshot), "no screenshot")
+    for (name, number), (download, area_link) in found.items():
+        entry = expected[(name, number)]
+        wanted = urllib.parse.urljoin("file://" + site + "/", entry["url"]) if entry["url"] else None
+        check(download == wanted, "%s: download link %r, not %r" % (name, download, wanted))
+        driver.get(area_link)
+        names = [entry_name(driver, row) for row in entry_rows(driver)]
+        check(name in names, "%s is not on %s" % (name, area_link))
+    # A name that needs percent-encoding: "#" in the name found on disk.
+    driver.get("file://" + os.path.join(site, "index.html"))
+    box = driver.find_element(By.CSS_SELECTOR, "div.site-search input")
+    box.send_keys("newsletter")
+    link = driver.find_element(By.CSS_SELECTOR, "table.results tbody tr td a")
+    check(link.get_attribute("href").endswith("/c/pb/files/uploads/new%231.zip"),
+          "the link of NEW#1.ZIP is %r" % link.get_attribute("href"))
+
+
+def check_new_pages(driver, site, catalogue):
+    fresh = {(area["number"], entry["name"]) for area in catalogue["areas"]
+             for entry in area["entries"] if entry["new"]}
+    pages = sorted(p for p in os.listdir(site) if p == "new.html" or p.startswith("new-"))
+    check(len(pages) >= 2, "the new files are on one page: %r" % pages)
+    seen = []
+    for page in pages:
+        driver.get("file://" + os.path.join(site, page))
+        linked = {os.path.basename(a.get_attribute("href"))
+                  for a in driver.find_elements(By.CSS_SELECTOR, "nav.pages a")}
+        check(linked == set(pages) - {page}, "%s links to %r" % (page, sorted(linked)))
+        for row in entry_rows(driver):
+            area = row.find_elements(By.TAG_NAME, "td")[3].find_element(By.TAG_NAME, "a")
+            number = int(os.path.basename(area.get_attribute("href")).split("-")[1].split(".")[0])
+            seen.append((number, row.find_elements(By.TAG_NAME, "td")[0].text))
+    check(sorted(seen) == sorted(fresh), "the pages hold %r, not %r" % (seen, sorted(fresh)))
 
 
 def main():
@@ -182,9 +277,13 @@ def main():
             driver.get("file://" + os.path.join(site, "area-%d.html" % area["number"]))
             os.makedirs(os.path.dirname(os.path.abspath(screenshot)), exist_ok=True)
             check(driver.save_screenshot(screenshot), "no screenshot")
+            check_site_search(driver, site, catalogue,
+                              os.path.join(os.path.dirname(screenshot), "index-search.png"))
+            with open(os.path.join(directory, "paged.json"), encoding="utf-8") as f:
+                check_new_pages(driver, os.path.join(directory, "web2"), json.load(f))
         finally:
             driver.quit()
-        check_phone_width(site, area)
+        check_phone_width([site, os.path.join(directory, "web2")])
     print("browser test passed; screenshot in", screenshot)
 
 

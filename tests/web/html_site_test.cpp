@@ -15,15 +15,20 @@ ClockReading Today() {
   return now;
 }
 
+WebSettings SevenDays() {
+  WebSettings settings;
+  settings.Cutoff = WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
+  return settings;
+}
+
 struct SiteFixture {
   TempDir dir;
   FileSystem fs;
   HtmlSite site;
   EventFeed feed;
 
-  SiteFixture() {
-    WebCutoff cutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
-    EXPECT_TRUE(BeginHtmlSite(site, fs, dir.At("web"), cutoff, Today()));
+  explicit SiteFixture(WebSettings settings = SevenDays()) {
+    EXPECT_TRUE(BeginHtmlSite(site, fs, dir.At("web"), settings, Today()));
     feed.sink = [this](const CatalogueEvent& event) { HtmlSiteEvent(site, event); };
   }
   void Publish(const std::vector<std::string>& header = {},
@@ -63,7 +68,7 @@ TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
                       "| before the first entry ☺</td></tr>\n</tbody>"),
             std::string::npos)
       << page;
-  EXPECT_NE(page.find("<tbody><tr><td>GAME.ZIP</td><td title=\"5220 bytes\">5.1 KB</td>"
+  EXPECT_NE(page.find("<tbody><tr><td>GAME.ZIP</td><td title=\"5220 bytes\">5 KB</td>"
                       "<td>1995-02-01</td><td>A &quot;game&quot;<br>for two</td></tr>\n"
                       "<tr class=\"note\"><td colspan=\"4\">a comment</td></tr>\n</tbody>"),
             std::string::npos)
@@ -74,18 +79,47 @@ TEST(HtmlSite, AreaPageHoldsTheEntriesInListingOrder) {
             std::string::npos)
       << page;
   EXPECT_NE(page.find("<tbody><tr class=\"new\"><td>NEW.ZIP<span class=\"mark new\">new</span>"
-                      "</td><td title=\"100 bytes\">100 bytes</td><td>2024-05-14</td>"
+                      "</td><td title=\"100 bytes\">0 KB</td><td>2024-05-14</td>"
                       "<td>Fresh<br>indented more</td></tr>\n</tbody>"),
             std::string::npos)
       << page;
   EXPECT_EQ(Count(page, "<tbody>"), 3u);
   EXPECT_LT(page.find("GAME.ZIP"), page.find("GONE.ZIP"));
   EXPECT_LT(page.find("GONE.ZIP"), page.find("NEW.ZIP"));
-  EXPECT_NE(page.find("<p class=\"totals\">3 files, 5.2 KB, 1 new.</p>"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"totals\">3 files, 5 KB, 1 new.</p>"), std::string::npos);
+}
+
+// A long entry with its description and the lines under it interleaved:
+// the description stays one cell in line order, the lines follow its row in
+// theirs (far more of them than the spool keeps in memory), on the area
+// page and on the new-files page alike.
+TEST(HtmlSite, LongEntriesKeepTheirOrder) {
+  SiteFixture f;
+  f.feed.Start(1, "Long");
+  f.feed.Entry(Found("LONG.ZIP", 1, PackDosStamp(2024, 5, 19, 8, 0, 0), "first", true));
+  std::string description = "first", notes;
+  for (int n = 0; n < 3000; ++n) {
+    std::string number = std::to_string(n);
+    f.feed.Follow(FollowingKind::Continuation, "+ more " + number);
+    f.feed.Follow(FollowingKind::Text, "!note " + number + std::string(40, '.'));
+    description += "<br>more " + number;
+    notes += "<tr class=\"note\"><td colspan=\"4\">note " + number + std::string(40, '.') +
+             "</td></tr>\n";
+  }
+  f.feed.Entry(Found("NEXT.ZIP", 1, PackDosStamp(2024, 5, 18, 8, 0, 0), "next", true));
+  f.feed.End();
+  f.Publish();
+  std::string page = f.Page("area-1.html");
+  EXPECT_NE(page.find("<td>" + description + "</td></tr>\n" + notes + "</tbody>\n<tbody>"),
+            std::string::npos);
+  std::string fresh = f.Page("new.html");
+  EXPECT_NE(fresh.find("<td>" + description + "</td></tr></tbody>\n<tbody>"), std::string::npos);
+  EXPECT_LT(fresh.find("LONG.ZIP"), fresh.find("NEXT.ZIP"));
 }
 
 // The index lists every area as often as it is selected, all with one page;
-// new.html has the new entries of all areas, newest first.
+// new.html has the new entries of all areas, newest first, each file once
+// however often its area is selected.
 TEST(HtmlSite, IndexAndNewFilesPage) {
   SiteFixture f;
   for (int round = 0; round < 2; ++round) {
@@ -108,13 +142,13 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
   EXPECT_NE(index.find("<pre class=\"board\">Bye\n</pre>"), std::string::npos);
   EXPECT_NE(index.find("Created by Tivok File 1.13 on 2024-05-20 at 14:05."), std::string::npos);
   EXPECT_NE(index.find("<td>All areas</td><td class=\"num\">4</td><td class=\"num\" "
-                       "title=\"4116 bytes\">4.0 KB</td><td class=\"num\">4"),
+                       "title=\"4116 bytes\">4 KB</td><td class=\"num\">4"),
             std::string::npos)
       << index;
   EXPECT_NE(f.Page("area-7.html").find("<p>This area lists no files.</p>"), std::string::npos);
   std::string fresh = f.Page("new.html");
   EXPECT_NE(fresh.find("<h1>New files of the last 7 days</h1>"), std::string::npos);
-  EXPECT_EQ(Count(fresh, "<tbody><tr class=\"new\">"), 4u);
+  EXPECT_EQ(Count(fresh, "<tbody><tr class=\"new\">"), 2u);
   EXPECT_LT(fresh.rfind("NEWEST.ZIP"), fresh.find("OLDER.ZIP"));
   EXPECT_NE(fresh.find("<td><a href=\"area-1.html\">Uploads</a></td>"),
             std::string::npos);

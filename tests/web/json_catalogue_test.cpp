@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -17,7 +18,11 @@ ClockReading Today() {
   return now;
 }
 
-WebCutoff SevenDays() { return WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7}; }
+WebSettings SevenDays() {
+  WebSettings settings;
+  settings.Cutoff = WebCutoff{true, PackDosStamp(2024, 5, 13, 23, 59, 58), 7};
+  return settings;
+}
 
 struct JsonFixture {
   TempDir dir;
@@ -25,8 +30,8 @@ struct JsonFixture {
   JsonCatalogue json;
   EventFeed feed;
 
-  explicit JsonFixture(const WebCutoff& cutoff = SevenDays()) {
-    EXPECT_TRUE(BeginJsonCatalogue(json, fs, dir.At("files.json"), cutoff, Today()));
+  explicit JsonFixture(const WebSettings& settings = SevenDays()) {
+    EXPECT_TRUE(BeginJsonCatalogue(json, fs, dir.At("files.json"), settings, Today()));
     feed.sink = [this](const CatalogueEvent& event) { JsonCatalogueEvent(json, event); };
   }
   std::string Finish() {
@@ -36,46 +41,67 @@ struct JsonFixture {
   }
 };
 
+CatalogueEntry WithHostName(CatalogueEntry entry, const std::string& hostName) {
+  entry.HostName = hostName;
+  return entry;
+}
+
 // The whole document of a small board, written from the rules: found, new,
-// offline and listed entries, continuations joined by LF, counts after the
-// entries, and an empty area.
+// offline and listed entries, continuations joined by LF, the other lines
+// where they stand (before the first entry, under an entry), counts after
+// the entries, and an empty area.
 TEST(JsonCatalogue, DocumentHoldsTheFactsOfEveryEntry) {
   JsonFixture f;
   f.feed.Start(1, "Games");
-  f.feed.Other("| other lines are not in the document");
-  f.feed.Entry(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A game"));
+  f.feed.Other("| a line before the first entry");
+  f.feed.Other("");
+  f.feed.Entry(WithHostName(Found("GAME.ZIP", 5220, PackDosStamp(1995, 2, 1, 12, 0, 0), "A game"),
+                            "Game.zip"));
   f.feed.Follow(FollowingKind::Continuation, "+  for two players ");
   f.feed.Follow(FollowingKind::Text, "!a text line is no description");
   f.feed.Follow(FollowingKind::Continuation, "+and a board");
-  f.feed.Entry(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 0, 0, 0), "Fresh", true));
+  f.feed.Other("");
+  f.feed.Other("-- between the entries --");
+  f.feed.Entry(WithHostName(Found("NEW.ZIP", 100, PackDosStamp(2024, 5, 14, 0, 0, 0), "Fresh", true),
+                            "NEW.ZIP"));
   f.feed.Entry(Offline("GONE.ZIP", "Not on disk"));
+  f.feed.Follow(FollowingKind::Comment, "; a comment");
   f.feed.End();
   f.feed.Start(3, "CD-ROM", true);
   f.feed.Entry(Listed("DISK.ZIP", "999", 999, "01-02-95", "On the disc"));
   // On a CD-ROM nothing is new, whatever its date.
-  f.feed.Entry(Found("CD.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""));
+  // A host name in UTF-8 stays so; the listing's name is CP437.
+  f.feed.Entry(WithHostName(Found("CD\x82.ZIP", 10, PackDosStamp(2024, 5, 19, 0, 0, 0), ""),
+                            "cd\xC3\xA9.zip"));
   f.feed.End();
   f.feed.Start(4, "Empty");
+  f.feed.Other("! only a line");
   f.feed.End();
   EXPECT_EQ(f.Finish(),
-            "{\"generator\":\"Tivok File 1.13\",\"created\":\"2024-05-20T14:05:09\","
+            "{\"generator\":\"Tivok File 1.13\",\"board\":null,\"created\":\"2024-05-20T14:05:09Z\","
             "\"newer_than\":\"2024-05-13T23:59:58\",\"areas\":["
-            "{\"number\":1,\"name\":\"Games\",\"entries\":["
+            "{\"number\":1,\"name\":\"Games\","
+            "\"lines_before\":[\"| a line before the first entry\",\"\"],\"entries\":["
             "{\"name\":\"GAME.ZIP\",\"status\":\"found\",\"size\":5220,\"date\":\"1995-02-01\","
-            "\"date_text\":null,\"new\":false,"
-            "\"description\":\"A game\\nfor two players\\nand a board\"},"
+            "\"date_text\":null,\"new\":false,\"host_name\":\"Game.zip\",\"url\":null,"
+            "\"description\":\"A game\\nfor two players\\nand a board\","
+            "\"notes\":[\"!a text line is no description\",\"\",\"-- between the entries --\"]},"
             "{\"name\":\"NEW.ZIP\",\"status\":\"found\",\"size\":100,\"date\":\"2024-05-14\","
-            "\"date_text\":null,\"new\":true,\"description\":\"Fresh\"},"
+            "\"date_text\":null,\"new\":true,\"host_name\":\"NEW.ZIP\",\"url\":null,"
+            "\"description\":\"Fresh\",\"notes\":[]},"
             "{\"name\":\"GONE.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
-            "\"date_text\":null,\"new\":false,\"description\":\"Not on disk\"}],"
+            "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null,"
+            "\"description\":\"Not on disk\",\"notes\":[\"; a comment\"]}],"
             "\"files\":3,\"bytes\":5320,\"new_files\":1,\"new_bytes\":100},"
-            "{\"number\":3,\"name\":\"CD-ROM\",\"entries\":["
+            "{\"number\":3,\"name\":\"CD-ROM\",\"lines_before\":[],\"entries\":["
             "{\"name\":\"DISK.ZIP\",\"status\":\"listed\",\"size\":999,\"date\":null,"
-            "\"date_text\":\"01-02-95\",\"new\":false,\"description\":\"On the disc\"},"
-            "{\"name\":\"CD.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
-            "\"date_text\":null,\"new\":false,\"description\":\"\"}],"
+            "\"date_text\":\"01-02-95\",\"new\":false,\"host_name\":null,\"url\":null,"
+            "\"description\":\"On the disc\",\"notes\":[]},"
+            "{\"name\":\"CDé.ZIP\",\"status\":\"found\",\"size\":10,\"date\":\"2024-05-19\","
+            "\"date_text\":null,\"new\":false,\"host_name\":\"cdé.zip\",\"url\":null,"
+            "\"description\":\"\",\"notes\":[]}],"
             "\"files\":2,\"bytes\":1009,\"new_files\":0,\"new_bytes\":0},"
-            "{\"number\":4,\"name\":\"Empty\",\"entries\":[],"
+            "{\"number\":4,\"name\":\"Empty\",\"lines_before\":[\"! only a line\"],\"entries\":[],"
             "\"files\":0,\"bytes\":0,\"new_files\":0,\"new_bytes\":0}],"
             "\"totals\":{\"files\":5,\"bytes\":6329}}\n");
 }
@@ -102,9 +128,49 @@ TEST(JsonCatalogue, AwkwardDescriptionsAreEscaped) {
     EXPECT_NE(document.find("\"description\":\"" + json + "\""), std::string::npos) << json;
 }
 
+// Every byte below 0x20 comes out escaped, with the JSON library's
+// settings as built: one description holding them all, each after 15
+// letters, so that each lies alone in any block of 16 bytes a vector scan
+// looks at.
+TEST(JsonCatalogue, EveryControlByteIsEscaped) {
+  const std::string kLetters(15, 'x');
+  std::string description;
+  for (int byte = 1; byte < 0x20; ++byte) description += kLetters + static_cast<char>(byte);
+  JsonFixture f;
+  f.feed.Start(1, "Colours");
+  f.feed.Entry(Offline("ANSI.ZIP", description + description));
+  f.feed.End();
+  std::string document = f.Finish();
+  ASSERT_EQ(document.back(), '\n');
+  for (char byte : document.substr(0, document.size() - 1))
+    EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << document;
+  // Python's reader is strict about control characters in strings.
+  std::string check = std::string(TFILE_PYTHON) +
+                      " -c 'import json, sys; json.load(open(sys.argv[1]), strict=True)' " +
+                      f.dir.At("files.json");
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  std::string expected;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    expected += kLetters;
+    switch (byte) {
+      case 8: expected += "\\b"; break;
+      case 9: expected += "\\t"; break;
+      case 10: expected += "\\n"; break;
+      case 12: expected += "\\f"; break;
+      case 13: expected += "\\r"; break;
+      default: {
+        const char* hex = "0123456789ABCDEF";
+        expected += std::string("\\u00") + hex[byte >> 4] + hex[byte & 15];
+      }
+    }
+  }
+  EXPECT_NE(document.find("\"description\":\"" + expected + expected + "\""), std::string::npos)
+      << document;
+}
+
 // Without NEWDAYS there is no cut-off: nothing is new and newer_than is null.
 TEST(JsonCatalogue, WithoutACutOffNothingIsNew) {
-  JsonFixture f(WebCutoff{});
+  JsonFixture f(WebSettings{});
   f.feed.Start(2, "A");
   f.feed.Entry(Found("TODAY.ZIP", 1, PackDosStamp(2024, 5, 20, 9, 0, 0), "", true));
   f.feed.End();

@@ -166,9 +166,12 @@ TEST(SiteDirectory, AbandonedCopyLeavesTheOldSite) {
 
 TEST(SiteDirectory, SiteFileNames) {
   for (const char* name : {".tfile-site", "index.html", "new.html", "tfile.css", "tfile.js",
-                           "area-1.html", "area-32767.html"})
+                           "area-1.html", "area-32767.html", "area-7-2.html", "new-2.html",
+                           "new.atom", "search-1.js"})
     EXPECT_TRUE(IsSiteFileName(name)) << name;
-  for (const char* name : {"area-.html", "area-1.htm", "area-1a.html", "Index.html", "x"})
+  for (const char* name : {"area-.html", "area-1.htm", "area-1a.html", "Index.html", "x",
+                           "area-1-.html", "area--2.html", "area-1-2-3.html", "new-1-2.html",
+                           "new-.html", "search-.js", "search-1.html", "robots.txt"})
     EXPECT_FALSE(IsSiteFileName(name)) << name;
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,7 +120,8 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
       << document;
   EXPECT_NE(document.find("{\"name\":\"HUGE.ISO\",\"status\":\"listed\",\"size\":3000000000,"
                           "\"date\":null,\"date_text\":\"12-31-99\",\"new\":false,"
-                          "\"description\":\"Very big\"}"),
+                          "\"host_name\":null,\"url\":null,\"description\":\"Very big\","
+                          "\"notes\":[]}"),
             std::string::npos);
   EXPECT_NE(document.find("\"newer_than\":\"2024-05-13T23:59:58\""), std::string::npos);
 
@@ -141,10 +144,258 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
             std::string::npos);
   EXPECT_NE(games.find("Fresh ☺ café upload<br>continued by indent"), std::string::npos);
   EXPECT_NE(games.find("| The games ╔═╗ of this board"), std::string::npos);
+  // CD-ROM dates as written, with their value to sort by.
+  EXPECT_NE(board.Read("Web/area-2.html").find("<td data-key=\"1995-01-02\">01-02-95</td>"),
+            std::string::npos);
   std::string fresh = board.Read("Web/new.html");
   // Newest first: today's upload, then the one of the 18th.
   EXPECT_LT(fresh.find("TODAY.TXT"), fresh.find("NEW.ZIP"));
   EXPECT_EQ(fresh.find("GAME.ZIP"), std::string::npos);
+}
+
+// DOWNLOAD_URL, BOARD_NAME and SITE_URL: a found file's name links to its
+// URL (the longest DOS prefix wins; each segment percent-encoded, the name
+// as found on disk), offline files and areas under no prefix get none, the
+// board's name is in every page's title, canonical links are absolute, and
+// the JSON gives the same URL, the name on disk and the board. No host path
+// appears anywhere.
+TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
+  Board board;
+  board.Area("Utilities", "UTIL.LST", "MY UTIL");
+  board.Area("Private", "PRIV.LST", "PRIV");
+  board.Area("Deeper", "DEEP.LST", "MY UTIL\\DEEP");
+  board.config.insert(board.config.end(),
+                      {"HTML_DIR Web", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-3",
+                       "BOARD_NAME The <Board> & Co \x82", "SITE_URL https://bbs.example/cat/",
+                       "DOWNLOAD_URL C:\\BBS https://bbs.example/all",
+                       "download_url c:\\bbs\\files\\my util\\ https://bbs.example/util/",
+                       "DOWNLOAD_URL C:\\BBS\\FILES\\PRIV"});
+  board.Listing("bbs/lists/util.lst", CrLf({"A#B.ZIP Tools", "GONE.ZIP Not here"}));
+  board.Listing("bbs/lists/priv.lst", CrLf({"SECRET.ZIP Private"}));
+  board.Listing("bbs/lists/deep.lst", CrLf({"DEEP.ZIP Deeper down"}));
+  board.Download("bbs/Files/My Util/a#b.zip", 100, Feb1995());
+  board.Download("bbs/Files/My Util/Deep/Deep.Zip", 100, Feb1995());
+  board.Download("bbs/Files/priv/secret.zip", 100, Feb1995());
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // The line with no URL is warned about and ignored.
+  EXPECT_NE(result.err.find("DOWNLOAD_URL \"C:\\BBS\\FILES\\PRIV\" names no URL"),
+            std::string::npos)
+      << result.err;
+  std::string util = board.Read("Web/area-1.html");
+  EXPECT_NE(util.find("<td><a href=\"https://bbs.example/util/a%23b.zip\">A#B.ZIP</a></td>"),
+            std::string::npos)
+      << util;
+  EXPECT_NE(util.find("<td>GONE.ZIP</td>"), std::string::npos);
+  EXPECT_NE(util.find("<title>Area 1: Utilities - The &lt;Board&gt; &amp; Co é</title>"),
+            std::string::npos);
+  EXPECT_NE(util.find("<link rel=\"canonical\" href=\"https://bbs.example/cat/area-1.html\">"),
+            std::string::npos);
+  EXPECT_NE(util.find("<p class=\"board-name\">The &lt;Board&gt; &amp; Co é</p>"),
+            std::string::npos);
+  EXPECT_NE(board.Read("Web/area-2.html")
+                .find("<a href=\"https://bbs.example/all/Files/priv/secret.zip\">SECRET.ZIP</a>"),
+            std::string::npos);
+  EXPECT_NE(board.Read("Web/area-3.html")
+                .find("<a href=\"https://bbs.example/util/Deep/Deep.Zip\">DEEP.ZIP</a>"),
+            std::string::npos);
+  std::string index = board.Read("Web/index.html");
+  EXPECT_NE(index.find("<title>The &lt;Board&gt; &amp; Co é</title>"), std::string::npos);
+  EXPECT_NE(index.find("<h1>The &lt;Board&gt; &amp; Co é</h1>"), std::string::npos);
+  std::string json = board.Read("catalogue.json");
+  EXPECT_NE(json.find("\"board\":\"The <Board> & Co é\""), std::string::npos);
+  EXPECT_NE(json.find("\"host_name\":\"a#b.zip\",\"url\":\"https://bbs.example/util/a%23b.zip\""),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"name\":\"GONE.ZIP\",\"status\":\"offline\",\"size\":null,\"date\":null,"
+                      "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null"),
+            std::string::npos);
+  for (const std::string& page : Pages(board.dir.At("Web")))
+    EXPECT_EQ(ReadFile(page).find(board.dir.path), std::string::npos) << page;
+  EXPECT_EQ(json.find(board.dir.path), std::string::npos);
+}
+
+// ATOM_FEED: new.atom holds every new file once, newest first, with ids
+// that stay the same on the next run, checked by a real feed parser and an
+// XML parser against the JSON of the same run; the index and new.html
+// point to it.
+TEST(WebEndToEnd, TheFeedOfNewFiles) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.insert(board.config.end(),
+                      {"ATOM_FEED", "BOARD_NAME Sample & <Co>", "SITE_URL https://bbs.example/c",
+                       "DOWNLOAD_URL C:\\BBS\\FILES\\GAMES https://bbs.example/games"});
+  RunResult first = board.Run();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  std::filesystem::copy_file(board.dir.At("Web/new.atom"), board.dir.At("first.atom"));
+  RunResult second = board.Run();
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  Command feed = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_feed.py " +
+                       Quoted(board.dir.At("Web/new.atom")) + " " +
+                       Quoted(board.dir.At("catalogue.json")) + " " +
+                       Quoted(board.dir.At("first.atom")) + " 'Sample & <Co>' " +
+                       "https://bbs.example/c");
+  EXPECT_EQ(feed.status, 0) << feed.out;
+  std::string atom = board.Read("Web/new.atom");
+  EXPECT_NE(atom.find("<title>Sample &amp; &lt;Co&gt;: New files of the last 7 days</title>"),
+            std::string::npos);
+  EXPECT_NE(atom.find("<link href=\"https://bbs.example/games/NEW.ZIP\"/>"), std::string::npos);
+  const char* kAlternate = "<link rel=\"alternate\" type=\"application/atom+xml\" href=\"new.atom\">";
+  EXPECT_NE(board.Read("Web/index.html").find(kAlternate), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find(kAlternate), std::string::npos);
+  EXPECT_EQ(board.Read("Web/area-1.html").find(kAlternate), std::string::npos);
+}
+
+// PAGE_ROWS: new.html and an area with more rows are split into pages that
+// link to each other; each new file is on one page once; the first page
+// keeps the name the index links to.
+TEST(WebEndToEnd, BigPagesAreSplit) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.push_back("PAGE_ROWS 2");
+  for (int n = 0; n < 3; ++n) {
+    std::string name = "NEW" + std::to_string(n) + ".TXT";
+    board.Download("bbs/Files/Empty/" + name, 10, LocalMoment(2024, 5, 19, 10 + n));
+  }
+  board.Listing("bbs/lists/empty.lst", CrLf({"NEW0.TXT zero", "NEW1.TXT one", "NEW2.TXT two"}));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // New: NEW.ZIP, TODAY.TXT and the three of area 3: three pages.
+  EXPECT_EQ(ListDirectory(board.dir.At("Web")),
+            ".tfile-site\narea-1-2.html\narea-1-3.html\narea-1.html\narea-2-2.html\n"
+            "area-2.html\narea-3-2.html\narea-3.html\nindex.html\nnew-2.html\nnew-3.html\n"
+            "new.html\ntfile.css\ntfile.js\n");
+  std::string all;
+  for (const char* page : {"new.html", "new-2.html", "new-3.html"}) {
+    std::string text = board.Read(std::string("Web/") + page);
+    all += text;
+    for (const char* other : {"new.html", "new-2.html", "new-3.html"}) {
+      if (std::string(other) == page) continue;
+      EXPECT_NE(text.find(std::string("<a href=\"") + other + "\">"), std::string::npos)
+          << page << " to " << other;
+    }
+  }
+  for (const char* name : {"NEW.ZIP", "TODAY.TXT", "NEW0.TXT", "NEW1.TXT", "NEW2.TXT"}) {
+    size_t at = all.find(std::string("<td>") + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    EXPECT_EQ(all.find(std::string("<td>") + name, at + 1), std::string::npos) << name;
+  }
+  // Newest first across the pages: today's upload leads, NEW0 (10:00 on
+  // the 19th) comes after NEW2 and NEW1.
+  EXPECT_LT(all.find("TODAY.TXT"), all.find("NEW2.TXT"));
+  EXPECT_LT(all.find("NEW1.TXT"), all.find("NEW0.TXT"));
+  std::string first = board.Read("Web/area-3.html");
+  std::string second = board.Read("Web/area-3-2.html");
+  EXPECT_NE(first.find("<a href=\"area-3-2.html\">Next page</a>"), std::string::npos);
+  EXPECT_EQ(first.find("class=\"totals\""), std::string::npos);
+  EXPECT_NE(second.find("<a href=\"area-3.html\">Previous page</a>"), std::string::npos);
+  EXPECT_NE(second.find("<p class=\"totals\">3 files,"), std::string::npos);
+  EXPECT_NE(second.find("NEW2.TXT"), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find("<a href=\"area-3-2.html\">Empty</a>"),
+            std::string::npos);
+}
+
+// SITE_SEARCH: the index holds the box's place and the number of data
+// files; the data files hold every entry of every area once (an area
+// listed twice too), each with the page it is on.
+TEST(WebEndToEnd, SearchDataCoversEveryArea) {
+  Board board;
+  MakeRichBoard(board);
+  board.config.push_back("SITE_SEARCH");
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(board.Read("Web/index.html").find("<div class=\"site-search\" data-chunks=\"1\"></div>"),
+            std::string::npos);
+  Command node = Shell("node -e 'var rows = []; global.tfileSearchChunk = function (n, r) { "
+                       "rows = rows.concat(r); }; require(process.argv[1]); "
+                       "console.log(rows.map(function (r) { return r[0] + \"|\" + r[2] + \"|\" + "
+                       "r[3] + \"|\" + r[6]; }).join(\"\\n\"));' " +
+                       Quoted(board.dir.At("Web/search-1.js")));
+  ASSERT_EQ(node.status, 0) << node.out;
+  EXPECT_EQ(node.out,
+            "GAME.ZIP|1|area-1.html|A &quot;game&quot; for C:\\DOS &amp; &lt;you&gt; for two players\n"
+            "NEW.ZIP|1|area-1.html|Fresh ☺ café upload continued by indent\n"
+            "GONE.ZIP|1|area-1.html|Not on disk any more\n"
+            "BIG.ARJ|1|area-1.html|This description is long enough that it has to be wrapped "
+            "onto a second line by the listing.\n"
+            "TODAY.TXT|1|area-1.html|Uploaded today\n"
+            "DISK.ZIP|2|area-2.html|On the disc\n"
+            "HUGE.ISO|2|area-2.html|Very big\n"
+            "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
+}
+
+// A CP866 area with a line saved as UTF-8: every text of the site's
+// keywords comes from its own page too: the board's name (the board's
+// page) in the titles, the feed and the JSON, the new file's description
+// in the feed's summary and in the search data, the UTF-8 line as written.
+TEST(WebEndToEnd, FeedAndSearchTextsFromTheirCodePage) {
+  Board board;
+  board.Area("\x91\xA5\xAC\xEC\xEF", "RU.LST", "RU");  // "Семья"
+  board.config.insert(board.config.end(),
+                      {"CODEPAGE 866", "UTF8_TEXT YES", "NEWDAYS 7", "HTML_DIR Web",
+                       "JSON_CATALOGUE catalogue.json", "ATOM_FEED", "SITE_SEARCH",
+                       "BOARD_NAME \x91\xA5\xAC\xEC\xEF BBS", "INCLUDE 1"});
+  board.Listing("bbs/lists/ru.lst",
+                CrLf({"SAD.ZIP \xE1\xA0\xA4 \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE",
+                      "+Gr\xC3\xBC\xC3\x9F" "e"}));
+  board.Download("bbs/Files/ru/sad.zip", 1024, LocalMoment(2024, 5, 19, 10));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string atom = board.Read("Web/new.atom");
+  EXPECT_NE(atom.find("<title>Семья BBS: New files of the last 7 days</title>"),
+            std::string::npos) << atom;
+  EXPECT_NE(atom.find("<title>SAD.ZIP</title>"), std::string::npos);
+  EXPECT_NE(atom.find("<summary>сад Семейство\nGrüße</summary>"), std::string::npos);
+  EXPECT_NE(board.Read("Web/search-1.js").find("\"сад Семейство Grüße\"]"), std::string::npos)
+      << board.Read("Web/search-1.js");
+  EXPECT_NE(board.Read("Web/index.html").find("<title>Семья BBS</title>"), std::string::npos);
+  EXPECT_NE(board.Read("Web/new.html").find(">Семья</a></td><td>сад Семейство<br>Grüße</td>"),
+            std::string::npos) << board.Read("Web/new.html");
+  std::string json = board.Read("catalogue.json");
+  EXPECT_NE(json.find("\"board\":\"Семья BBS\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"description\":\"сад Семейство\\nGrüße\""), std::string::npos);
+}
+
+// The site's sizes are the text listing's: kilobytes cut, and above 1024 KB
+// megabytes with one decimal, cut.
+TEST(WebEndToEnd, SizesAsTheTextListingCountsThem) {
+  struct Size {
+    const char* name;
+    uint64_t bytes;
+    const char* listing;  // the listing's size column
+    const char* site;
+  };
+  const Size kSizes[] = {
+      {"EMPTY.ZIP", 0, "    0K", "0 KB"},
+      {"ALMOST.ZIP", 1023, "    0K", "0 KB"},
+      {"ONE.ZIP", 1024, "    1K", "1 KB"},
+      {"MIDDLE.ZIP", 269160, "  262K", "262 KB"},
+      {"NEARLY.ZIP", 1048575, " 1023K", "1023 KB"},
+      {"HUGE.ISO", uint64_t{5} << 30, "5242880K", "5120.0 MB"},
+  };
+  Board board;
+  board.Area("Sizes", "SIZES.LST", "SIZES");
+  board.config.insert(board.config.end(), {"HTML_DIR Web", "INCLUDE 1"});
+  Lines listing;
+  for (const Size& size : kSizes) {
+    listing.push_back(std::string(size.name) + " A file");
+    std::string host = size.name;
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    board.Download("bbs/Files/sizes/" + host, size.bytes, Feb1995());
+  }
+  board.Listing("bbs/lists/sizes.lst", CrLf(listing));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string all = board.Read("ALLFILES.TXT");
+  std::string page = board.Read("Web/area-1.html");
+  for (const Size& size : kSizes) {
+    std::string name = std::string(size.name) + std::string(12 - std::strlen(size.name), ' ');
+    EXPECT_NE(all.find(name + size.listing + " 01-02-95"), std::string::npos) << size.name;
+    EXPECT_NE(page.find(std::string("<td>") + size.name + "</td><td title=\"" +
+                        std::to_string(size.bytes) + " bytes\">" + size.site + "</td>"),
+              std::string::npos)
+        << size.name;
+  }
 }
 
 // INDENTED_CONTINUATIONS: an indented or "|" line after an entry goes where

@@ -1,0 +1,3 @@
+#include "platform/fault_seams.h"
+
+std::string FaultSetting(FaultSeam) { return {}; }

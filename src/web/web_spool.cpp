@@ -1,0 +1,82 @@
+#include "web/web_spool.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kMemoryBound = 64 * 1024;
+
+void Fail(WebSpool& spool, Step step) {
+  KeepFirst(spool.Failure, Error{errno, spool.Directory, step});
+}
+
+// The file is opened on the first spill: most spools never need one. Where
+// it cannot be made (a file system without unnamed files, a full disk),
+// the bytes stay in memory: the output is still right, only bigger to make.
+bool OpenFile(WebSpool& spool) {
+  if (spool.File.IsOpen()) return true;
+  if (spool.NoFile) return false;
+  spool.File = OpenPath(spool.Directory.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (spool.File.IsOpen()) return true;
+  spool.NoFile = true;
+  return false;
+}
+
+void Spill(WebSpool& spool) {
+  if (!OpenFile(spool)) return;
+  std::string_view rest = spool.Memory;
+  while (!rest.empty()) {
+    ssize_t written = pwrite(spool.File.Get(), rest.data(), rest.size(), spool.FileSize);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // What is written stays; the rest and what comes stay in memory.
+      spool.Memory.erase(0, spool.Memory.size() - rest.size());
+      spool.NoFile = true;
+      return;
+    }
+    spool.FileSize += written;
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  spool.Memory.clear();
+}
+
+}  // namespace
+
+int64_t SpoolSize(const WebSpool& spool) {
+  return spool.FileSize + static_cast<int64_t>(spool.Memory.size());
+}
+
+void AppendToSpool(WebSpool& spool, std::string_view bytes) {
+  spool.Memory.append(bytes);
+  if (spool.Memory.size() >= kMemoryBound && !spool.NoFile) Spill(spool);
+}
+
+void ClearSpool(WebSpool& spool) {
+  spool.Memory.clear();
+  // Without the room given back, the file keeps growing: memory takes over.
+  if (spool.FileSize > 0 && ftruncate(spool.File.Get(), 0) != 0) spool.NoFile = true;
+  spool.FileSize = 0;
+}
+
+namespace spool_detail {
+
+bool ReadBack(WebSpool& spool, int64_t offset, std::string& piece, size_t size) {
+  piece.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(spool.File.Get(), piece.data() + done, size - done,
+                        offset + static_cast<int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      Fail(spool, Step::Read);
+      return false;
+    }
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace spool_detail
