@@ -131,8 +131,12 @@ TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporar
   int stopped = 0, finished = 0, early = 0;
   // A few before the writing begins, the rest spread over it to the end.
   // A signal that comes before main has blocked it kills the process
-  // outright, before it has done anything.
-  for (int moment = 1; moment <= kMoments; ++moment) {
+  // outright, before it has done anything. On a loaded machine a run may
+  // end before its moment or be killed before it starts: the moments are
+  // then gone through again until 30 runs were stopped on their way.
+  for (int attempt = 0; attempt < 4 * kMoments && (attempt < kMoments || stopped < 30);
+       ++attempt) {
+    int moment = attempt % kMoments + 1;
     auto delay = moment <= 4 ? writing * moment / 4
                              : writing + (took - writing) * (moment - 4) / (kMoments - 3);
     SCOPED_TRACE("SIGTERM after " +
