@@ -145,16 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!settings.UseFooter || !settings.FooterName.empty());
   if (settings.HeaderName == "C:\\HEADER.TXT") FUZZ_CHECK(settings.UseHeader);
 
-  FUZZ_CHECK(startupError >= 0 && startupError <= 3);
+  // 4: an unknown CODEPAGE, given only where all else was found.
+  FUZZ_CHECK(startupError >= 0 && startupError <= 4);
   if (!e.included) FUZZ_CHECK(startupError != 0);
   if (e.included) FUZZ_CHECK(std::vector<int16_t>(begin(areas), end(areas)) == e.areas);
-  if (startupError == 0 || startupError == 3) {
+  if (startupError == 0 || startupError == 3 || startupError == 4) {
     // A ProBoard directory was found, and FILECFG.PRO in it.
     FUZZ_CHECK(EndsWith(settings.FileCfgPath, "\\FILECFG.PRO"));
   }
   bool boardFound = e.proboardPath == "C:\\PB" || e.proboardPath == "C:\\PB\\" ||
                     (e.proboardPath.empty() && size % 2 == 0);
-  if (boardFound) FUZZ_CHECK(startupError == (e.included ? 0 : 3));
+  if (boardFound)
+    FUZZ_CHECK(startupError == (e.included ? 0 : 3) || (e.included && startupError == 4));
   if (e.proboardPath.empty() && size % 2 == 1) FUZZ_CHECK(startupError == 1);
   return 0;
 }
