@@ -31,7 +31,9 @@
 #                   JSON_CATALOGUE, and the site's BOARD_NAME, DOWNLOAD_URL,
 #                   ATOM_FEED, SITE_SEARCH, PAGE_ROWS 1000 added to a copy of
 #                   TFILE.CFG), alternately:
-#                   medians of wall, user and system time, their ratio, peak RSS
+#                   medians of wall, user and system time, their ratio, peak RSS;
+#                   without boards named, on its own shapes:
+#                     200x2500,together   2400x10   9999x50
 #     -t PATH       the tfile binary (default: build/tfile)
 #     -g PATH       the board generator (default: build/bench/tfile_make_board)
 #
@@ -69,10 +71,14 @@ while [ $# -gt 0 ]; do
     -t) tfile=$2; shift 2 ;;
     -g) generator=$2; shift 2 ;;
     --every-form) every_form=1; shift ;;
-    -h|--help) sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,43p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
+every_form_set=(200x2500,together 2400x10 9999x50)
+if [ ${#shapes[@]} -eq 0 ] && [ $every_form = 1 ]; then
+  shapes=("${every_form_set[@]}")
+fi
 [ ${#shapes[@]} -gt 0 ] || shapes=("${shape_set[@]}" "${extra_set[@]}")
 
 for binary in "$tfile" "$generator"; do

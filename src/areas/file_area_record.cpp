@@ -75,6 +75,14 @@ std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber) {
   return CutText(AsciiUpper(path), kNameCapacity);
 }
 
+std::string PeekAreaListing(const RecordFile& records, int16_t areaNumber) {
+  FileAreaRecord record{};
+  if (areaNumber < 1 || !PeekRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data()))
+    return "";
+  if (FromNulField(record.data() + kRecordNameOffset).empty()) return "";
+  return FromNulField(record.data() + kRecordListPathOffset);
+}
+
 FileAreaRecord EncodeFileAreaRecord(std::string_view name, std::string_view listPath,
                                     std::string_view filePath, uint8_t kind) {
   FileAreaRecord record{};

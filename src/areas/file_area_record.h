@@ -40,6 +40,8 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
 bool ListingIsADirectory(FileSystem& fs, const FileArea& area);
 
 std::string PeekAreaDirectory(const RecordFile& records, int16_t areaNumber);
+// The listing file's DOS path as the record holds it, or "" (read-ahead).
+std::string PeekAreaListing(const RecordFile& records, int16_t areaNumber);
 
 // For a warning: "" when the file holds whole records, at least one; else
 // what is wrong with it ("... is empty: it holds no record").

@@ -36,9 +36,8 @@ size_t FindSlot(const CachedDirectory& directory, std::string_view folded) {
 }
 
 void CloseFd(DirectoryCache& cache, CachedDirectory& directory) {
-  if (directory.Fd < 0) return;
-  close(directory.Fd);
-  directory.Fd = -1;
+  if (!directory.Descriptor.IsOpen()) return;
+  directory.Descriptor.Reset();
   auto& open = cache.OpenDirectories;
   open.erase(std::remove(open.begin(), open.end(), &directory), open.end());
 }
@@ -51,7 +50,7 @@ void MakeRoom(DirectoryCache& cache) {
 }
 
 void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
-  directory.Fd = fd;
+  directory.Descriptor.Reset(fd);
   cache.OpenDirectories.push_back(&directory);
 }
 
@@ -147,18 +146,17 @@ void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) 
 // Reads a directory into a new cache entry at the front; its code.
 int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   MakeRoom(cache);
-  int fd = OpenDirectory(hostPath);
-  int error = fd < 0 ? errno : 0;
-  int code = fd < 0 ? OpenFailureCode(error) : kDosOk;
+  Fd opened(OpenDirectory(hostPath));
+  int error = opened.IsOpen() ? 0 : errno;
+  int code = opened.IsOpen() ? kDosOk : OpenFailureCode(error);
   if (code == kDosPathNotFound || code == kDosReadFault) {
     NoteProblem(cache, hostPath, error);
     return code;
   }
   std::vector<DirEntry> entries;
-  if (fd >= 0) {
-    int readError = ReadNames(fd, entries);
+  if (opened.IsOpen()) {
+    int readError = ReadNames(opened.Get(), entries);
     if (readError != 0) {
-      close(fd);
       NoteProblem(cache, hostPath, readError);
       return kDosReadFault;
     }
@@ -175,7 +173,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   } else {
     directory.Entries = std::move(entries);
     IndexNames(directory);
-    KeepFd(cache, directory, fd);
+    KeepFd(cache, directory, opened.Release());
     ++cache.DirectoryReads;
   }
   directory.Bytes = CountBytes(directory);
@@ -193,10 +191,6 @@ size_t BudgetFromEnvironment() {
 }
 
 }  // namespace
-
-CachedDirectory::~CachedDirectory() {
-  if (Fd >= 0) close(Fd);
-}
 
 DirectoryCache MakeDirectoryCache() {
   DirectoryCache cache;
@@ -228,11 +222,11 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
 }
 
 int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
-  if (directory.Fd >= 0) {
+  if (directory.Descriptor.IsOpen()) {
     auto& open = cache.OpenDirectories;
     auto it = std::find(open.begin(), open.end(), &directory);
     std::rotate(it, it + 1, open.end());
-    return directory.Fd;
+    return directory.Descriptor.Get();
   }
   MakeRoom(cache);
   int fd = OpenDirectory(directory.HostPath);
@@ -265,11 +259,14 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
   cache.Bytes += directory.Bytes;
 }
 
-bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory) {
-  int fd = OpenDirectory(hostPath);
-  if (fd < 0) return false;
-  directory.Fd = fd;  // the reader's own, closed before the cache adopts it
-  if (ReadNames(fd, directory.Entries) != 0) return false;
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
+  fd = Fd(OpenDirectory(hostPath));
+  struct stat info {};
+  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
+  if (ReadNames(fd.Get(), directory.Entries) != 0) return false;
+  directory.Self.IsDirectory = true;
+  directory.Self.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  directory.SelfKnown = true;
   directory.HostPath = hostPath;
   IndexNames(directory);
   directory.Facts.resize(directory.Entries.size());
@@ -277,10 +274,6 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory)
 }
 
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
-  // Helpers on other threads open their own descriptor.
-  int own = fd < 0 ? OpenDirectory(directory.HostPath) : -1;
-  if (fd < 0) fd = own;
-  if (fd < 0) return false;
   bool ok = true;
   for (size_t i = begin; i < end && ok; ++i) {
     struct stat info {};
@@ -295,12 +288,11 @@ bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
     facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.st_size);
     facts.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   }
-  if (own >= 0) close(own);
   return ok;
 }
 
 void AdoptDirectory(DirectoryCache& cache, std::list<CachedDirectory>& node) {
-  if (node.size() != 1 || node.front().Fd >= 0) return;
+  if (node.size() != 1 || node.front().Descriptor.IsOpen()) return;
   auto cached = cache.ByPath.find(node.front().HostPath);
   if (cached != cache.ByPath.end()) {
     // One read without the facts gives way; one with them stays.

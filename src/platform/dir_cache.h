@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_codes.h"
+#include "platform/fd.h"
 #include "platform/read_failure.h"
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
@@ -49,6 +50,10 @@ struct CachedDirectory {
   // By entry, when the directory was read ahead with its entries stat'ed;
   // else empty, and each look-up asks the host.
   std::vector<EntryFacts> Facts;
+  // The directory's own facts, when it was read ahead: a check of its
+  // presence in its parent is answered from them.
+  EntryFacts Self;
+  bool SelfKnown = false;
   // Hash table of the folded names, open addressing, a power of two in
   // size: each slot holds the index of the first entry of a name, or
   // kNoEntry. Flat, so that a look-up costs few cache misses.
@@ -65,12 +70,11 @@ struct CachedDirectory {
   int RefusedError = 0;  // EACCES or EPERM: the host refused to list it
   size_t Bytes = 0;      // what it counts against the budget
   uint64_t Generation = 0;  // the area that used it last
-  int Fd = -1;  // while among the few recently used; see DirectoryFd
+  Fd Descriptor;  // while among the few recently used; see DirectoryFd
 
   CachedDirectory() = default;
   CachedDirectory(const CachedDirectory&) = delete;
   CachedDirectory& operator=(const CachedDirectory&) = delete;
-  ~CachedDirectory();
 };
 
 struct DirectoryCache {
@@ -125,14 +129,13 @@ inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntr
 }
 
 // For the read-ahead, which works on directories of its own, away from the
-// cache (on other threads): the directory read and indexed, without its
-// descriptor; false on any failure, refusal included, for the cache to meet
-// again and report in its order. The directory keeps its descriptor
-// (directory.fd) for the reader to close before the cache adopts it.
-bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory);
-// Stats entries [begin, end) into directory.facts, which holds one per
-// entry, through fd (or, for -1, a descriptor of its own); false when one
-// met anything but absence.
+// cache (on other threads): the directory read and indexed, its descriptor
+// in `fd` for the stats; false on any failure, refusal included, for the
+// cache to meet again and report in its order.
+bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd);
+// Stats entries [begin, end) into directory.Facts, which holds one per
+// entry, through the directory's descriptor; false when one met anything
+// but absence. Chunks of one directory may be stat'ed side by side.
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd);
 // A directory read apart joins the cache as if the cache had read it
 // (budget and order alike), in place of one read without the facts; dropped

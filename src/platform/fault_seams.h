@@ -10,6 +10,7 @@
 enum class FaultSeam {
   Commit,  // TFILE_TEST_FAULT (output_commit.h)
   Read,    // TFILE_TEST_READ_FAULT (read_failure.h)
+  SlowHost,  // TFILE_TEST_SLOW_HOST=1: the read-ahead takes the host as slow
 };
 
 // The seam's setting, or "" when no fault is to be made.

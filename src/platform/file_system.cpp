@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"
+#include "platform/read_failure.h"
 #include "platform/wildcard.h"
 
 namespace {
@@ -59,6 +60,11 @@ int Descend(FileSystem& fs, CachedDirectory*& directory, const std::string& comp
 int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& directory,
              const std::string& name, uint8_t attributes, FoundEntry& found,
              const EntryFacts* facts = nullptr) {
+  if (!facts && attributes == kAttributeDirectory) {
+    // A directory read ahead (and adopted) knows its own facts.
+    const CachedDirectory* child = PeekDirectory(fs.Cache, JoinHostPath(directory.HostPath, name));
+    if (child && child->SelfKnown) facts = &child->Self;
+  }
   if (facts) {  // stat'ed when the directory was read ahead
     if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
       return kDosNoMoreFiles;
@@ -223,7 +229,8 @@ int FindFile(FileSystem& fs, std::string_view dosName) {
   return code;
 }
 
-int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input) {
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
+                   bool takeReadAhead) {
   input = OpenedInput{};
   if (dosName.empty()) return kDosOk;
   CachedDirectory* parent = nullptr;
@@ -237,6 +244,14 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input)
   const DirEntry* entry = LookupEntry(*parent, last);
   if (!entry) return kDosFileNotFound;
   input.HostPath = JoinHostPath(parent->HostPath, entry->Name);
+  auto readAhead = takeReadAhead ? fs.ReadAheadFiles.find(input.HostPath) : fs.ReadAheadFiles.end();
+  // An injected read fault is met on a descriptor, as the test means it.
+  if (readAhead != fs.ReadAheadFiles.end() && InjectedReadFault(input.HostPath) == 0) {
+    input.Bytes = std::move(readAhead->second.Bytes);
+    input.ReadAhead = true;
+    fs.ReadAheadFiles.erase(readAhead);
+    return kDosOk;
+  }
   int directoryFd = DirectoryFd(fs.Cache, *parent);
   if (directoryFd < 0) return Fault(fs, dosName, parent->HostPath, errno, &input.Failure);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.

@@ -8,9 +8,12 @@
 // failure in FileSystem::Failure. A download directory the host refuses to
 // list answers 5 for its entries, as the directory search always has.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dir_cache.h"
@@ -21,9 +24,18 @@
 constexpr uint8_t kAttributeDirectory = 16;
 constexpr uint8_t kAttributeAll = 63;
 
+// A file read whole ahead of the run, and what its fstat said.
+struct ReadAheadFile {
+  std::vector<char> Bytes;
+  struct stat Info {};
+};
+
 struct FileSystem {
   DirectoryCache Cache = MakeDirectoryCache();
   ReadFailure Failure;  // the first read failure met; the run ends at it
+  // Files read whole ahead of the run (the current area's listing), by
+  // host path: opening one for reading takes its bytes instead.
+  std::unordered_map<std::string, ReadAheadFile> ReadAheadFiles;
   // Warnings of the reading: listing lines that were cut.
   std::vector<std::string> CutLines;
 };
@@ -53,6 +65,8 @@ int FindFile(FileSystem& fs, std::string_view dosName);
 
 struct OpenedInput {
   int Fd = -1;
+  std::vector<char> Bytes;  // the file's, when it was read ahead (Fd stays -1)
+  bool ReadAhead = false;
   std::string HostPath;
   ReadFailure Failure;  // set with kDosReadFault
 };
@@ -61,7 +75,8 @@ struct OpenedInput {
 // directory, a FIFO or a device is refused too, so that nothing can block
 // or run forever). The empty name stands for standard input: it opens,
 // with fd -1, and yields nothing.
-int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input);
+int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
+                   bool takeReadAhead = false);
 int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
 
 // The host path that dosName leads to: the host's spelling of an existing

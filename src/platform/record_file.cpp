@@ -4,6 +4,30 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Files up to this size are read whole at the open.
+constexpr uint64_t kWholeFileLimit = uint64_t{16} << 20;
+
+// The whole file into file.Bytes; left empty when it cannot be had, for
+// the reads to meet what there is to meet, in order.
+void ReadWhole(RecordFile& file) {
+  if (file.Size > kWholeFileLimit || file.FaultAtRead != 0) return;
+  std::vector<char> bytes(file.Size);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = pread(file.Fd, bytes.data() + done, bytes.size() - done,
+                        static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    done += static_cast<size_t>(got);
+  }
+  file.Bytes = std::move(bytes);
+}
+
+}  // namespace
 
 int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize,
                    RecordFile& file) {
@@ -24,6 +48,7 @@ int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize
   file.Fd = input.Fd;
   file.Size = static_cast<uint64_t>(info.st_size);
   file.FaultAtRead = InjectedReadFault(input.HostPath);
+  ReadWhole(file);
   return code;
 }
 
@@ -35,6 +60,11 @@ uint64_t RecordCount(const RecordFile& file) {
 bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
   if (index >= RecordCount(file)) return false;
   char* target = static_cast<char*>(out);
+  if (!file.Bytes.empty()) {
+    ++file.Reads;
+    std::memcpy(target, file.Bytes.data() + index * file.RecordSize, file.RecordSize);
+    return true;
+  }
   size_t done = 0;
   off_t offset = static_cast<off_t>(index * file.RecordSize);
   while (done < file.RecordSize) {
@@ -56,6 +86,10 @@ bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
 
 bool PeekRecord(const RecordFile& file, uint64_t index, void* out) {
   if (index >= RecordCount(file)) return false;
+  if (!file.Bytes.empty()) {
+    std::memcpy(out, file.Bytes.data() + index * file.RecordSize, file.RecordSize);
+    return true;
+  }
   ssize_t got;
   do got = pread(file.Fd, out, file.RecordSize, static_cast<off_t>(index * file.RecordSize));
   while (got < 0 && errno == EINTR);
@@ -66,4 +100,5 @@ void CloseRecordFile(RecordFile& file) {
   if (file.Fd >= 0) close(file.Fd);
   file.Fd = -1;
   file.Size = 0;
+  std::vector<char>().swap(file.Bytes);
 }

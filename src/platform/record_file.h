@@ -1,8 +1,11 @@
 #pragma once
-// A file of fixed-size records, opened read-only.
+// A file of fixed-size records, opened read-only. One of a board's size
+// (FILECFG.PRO holds at most 32,767 records) is read whole when opened, so
+// that a record costs the host nothing, however slow its disk.
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/read_failure.h"
@@ -14,6 +17,7 @@ struct RecordFile {
   ReadFailure Failure;  // of the open, the fstat or a read
   uint64_t Reads = 0;
   uint64_t FaultAtRead = 0;  // the injected fault (read_failure.h), or 0
+  std::vector<char> Bytes;   // the whole file, when it was read at the open
 };
 
 // The DOS code of the open (kDosReadFault also when its size cannot be

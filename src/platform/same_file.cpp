@@ -96,8 +96,15 @@ OutputGuard MakeOutputGuard(std::vector<RunFile> outputs) {
   return guard;
 }
 
-const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath) {
-  FileIdentity input = IdentityOf(inputHostPath);
+const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath,
+                               const struct stat* known) {
+  FileIdentity input = NameOf(inputHostPath);
+  if (known) {
+    input.Exists = true;
+    input.Info = *known;
+  } else {
+    input.Exists = stat(inputHostPath.c_str(), &input.Info) == 0;
+  }
   for (size_t i = 0; i < guard.Outputs.size(); ++i) {
     const struct stat& output = guard.Identities[i];
     if (input.Exists && output.st_ino != 0 && output.st_dev == input.Info.st_dev &&

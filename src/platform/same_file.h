@@ -32,4 +32,6 @@ struct OutputGuard {
 
 OutputGuard MakeOutputGuard(std::vector<RunFile> outputs);
 // The output that the input is, or nullptr.
-const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath);
+// `known`: the input's stat, when the caller has it already.
+const RunFile* GuardedOutputOf(const OutputGuard& guard, const std::string& inputHostPath,
+                               const struct stat* known = nullptr);

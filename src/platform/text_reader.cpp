@@ -48,9 +48,14 @@ void AttachTextReader(TextReader& reader, int fd, size_t bufferSize) {
 
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader) {
   OpenedInput input;
-  int code = OpenForReading(fs, dosName, input);
+  int code = OpenForReading(fs, dosName, input, true);
   AttachTextReader(reader, input.Fd);
-  if (input.Fd < 0) reader.Ended = true;
+  if (input.ReadAhead) {
+    reader.Buffer = std::move(input.Bytes);
+    reader.Length = reader.Buffer.size();
+  } else if (input.Fd < 0) {
+    reader.Ended = true;
+  }
   if (code == kDosReadFault) {
     reader.Failure = input.Failure;
   } else {

@@ -17,8 +17,7 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
   OpenAreaReader(reader, fs, settings, areaNumber, area);
   CatalogueEvent event;
   // A stop (a signal, memory run out) is taken between events.
-  while (!RunMustStop() && NextCatalogueEvent(reader, event))
-    DeliverEvent(outputs, settings, event);
+  while (!RunMustStop() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
   AddToRunTotals(totals, reader.Tally);
 }
 
@@ -30,7 +29,10 @@ bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
   if (!guard.Outputs) return false;
   std::string host = HostPathOf(fs, area.ListPath);
   if (host.empty()) return false;
-  const RunFile* output = GuardedOutputOf(*guard.Outputs, host);
+  // A listing read ahead was stat'ed then.
+  auto readAhead = fs.ReadAheadFiles.find(host);
+  const RunFile* output = GuardedOutputOf(
+      *guard.Outputs, host, readAhead != fs.ReadAheadFiles.end() ? &readAhead->second.Info : nullptr);
   if (!output) return false;
   guard.Clash = "tfile: cannot write " + output->What +
                 ": it is the same file as the listing file of area " + std::to_string(number) +
@@ -42,7 +44,7 @@ bool ListingIsAnOutput(FileSystem& fs, int16_t number, const FileArea& area,
 
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
-                  SkippedAreas& skipped, ListingGuard& guard) {
+                  SkippedAreas& skipped, ListingGuard& guard, TaskPool& tasks) {
   RecordFile records;
   OpenRecordFile(fs, settings.FileCfgPath, kFileAreaRecordSize, records);
   ShowProgressLabels(progress.Screen, progress.Quiet);
@@ -59,7 +61,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
   size_t threads = RunThreads();
   if (threads > 1 && fs.Cache.Enabled) {
     readAhead = std::make_unique<AreaReadAhead>();
-    StartAreaReadAhead(*readAhead, threads);
+    if (!StartAreaReadAhead(*readAhead, tasks, threads)) readAhead.reset();
   }
   FileArea area;
   for (size_t index = 0; index < numbers.size(); ++index) {
@@ -94,6 +96,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     ReleaseAreaDirectories(fs.Cache);
   }
   readAhead.reset();
+  fs.ReadAheadFiles.clear();
   CloseRecordFile(records);
   EndProgressDisplay(progress.Screen);
 }

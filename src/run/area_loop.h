@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/same_file.h"
+#include "platform/task_pool.h"
 #include "run/catalogue_outputs.h"
 #include "run/skipped_areas.h"
 
@@ -34,10 +35,11 @@ void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumbe
                  const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals);
 
 // Every entry of the area list in order; areas that are not valid are
-// skipped and noted in `skipped` for the warnings. Each valid area is read once and its events go to
-// every output; the totals grow by each area. Stops early once an output
+// skipped and noted in `skipped` for the warnings. Each valid area is read
+// once and its events go to every output; the totals grow by each area.
+// The next areas' directories are read ahead on `tasks`. Stops early once an output
 // cannot be written, an input read (fs.Failure) or a listing file is an
 // output (guard.Clash).
 void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSystem& fs,
                   CatalogueOutputs& outputs, RunTotals& totals, AreaProgress progress,
-                  SkippedAreas& skipped, ListingGuard& guard);
+                  SkippedAreas& skipped, ListingGuard& guard, TaskPool& tasks);

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 
 #include "areas/file_area_record.h"
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/environment.h"
+#include "platform/fault_seams.h"
 
 namespace {
 
@@ -40,33 +41,62 @@ void LookAheadAt(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& rec
   if (!hostPath.empty() &&
       ((cached && !cached->Facts.empty()) || IsSubmitted(readAhead.Pool, hostPath)))
     hostPath.clear();
-  if (!hostPath.empty()) SubmitDirectory(readAhead.Pool, hostPath);
+  // On a slow host, the listing: in a directory cached by now (listings
+  // kept together), or in the download directory submitted here.
+  std::shared_ptr<PreparedFile> listing;
+  std::string listPath = readAhead.Pool.Slow ? PeekAreaListing(records, number) : std::string();
+  size_t cut = listPath.find_last_of('\\');
+  std::string listHost = listPath.empty() ? std::string() : PeekHostDirectory(fs, listPath);
+  if (!listHost.empty()) {
+    listing = SubmitFile(readAhead.Pool, listHost);
+  } else if (!hostPath.empty() && cut != std::string::npos &&
+             AsciiUpper(listPath.substr(0, cut + 1)) == dosPath) {
+    listing = std::make_shared<PreparedFile>();
+    SubmitDirectory(readAhead.Pool, hostPath, listing, listPath.substr(cut + 1));
+  }
+  if (!hostPath.empty() && !(listing && listHost.empty()))
+    SubmitDirectory(readAhead.Pool, hostPath);
   if (readAhead.Directories.empty()) readAhead.First = index;
   readAhead.Directories.push_back(hostPath);
+  readAhead.Listings.push_back(std::move(listing));
+}
+
+}  // namespace
+
+namespace {
+
+// TFILE_THREADS as a number, or 0.
+size_t GivenThreads() {
+  std::string text = GetEnvironment("TFILE_THREADS");
+  size_t threads = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+  return std::min(threads, kThreadLimit);
 }
 
 }  // namespace
 
 size_t RunThreads() {
-  std::string text = GetEnvironment("TFILE_THREADS");
-  size_t threads = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-  if (!text.empty() && error == std::errc() && end == text.data() + text.size() && threads > 0)
-    return std::min(threads, kThreadLimit);
-  size_t cores = std::thread::hardware_concurrency();
-  return std::clamp<size_t>(cores, 1, kDefaultThreadLimit);
+  if (size_t given = GivenThreads()) return given;
+  return std::min(CoreCount(), kDefaultThreadLimit);
 }
 
-void StartAreaReadAhead(AreaReadAhead& readAhead, size_t threads) {
-  size_t workers = threads > 1 ? threads - 1 : 0;
-  // Enough to keep every worker busy while the writer is at one area.
-  readAhead.Ahead = std::clamp<size_t>(2 * workers, 2, 16);
-  StartDirectoryPool(readAhead.Pool, workers);
+bool StartAreaReadAhead(AreaReadAhead& readAhead, TaskPool& tasks, size_t threads) {
+  size_t workers = AddWorkers(tasks, threads > 1 ? threads - 1 : 0);
+  if (workers == 0) return false;
+  StartDirectoryPool(readAhead.Pool, tasks, workers,
+                     GivenThreads() != 0 ? workers : kMostStatWorkers);
+  // For the tests: the host taken as slow from the start (listing files
+  // read ahead too), which a local disk never is.
+  if (FaultSetting(FaultSeam::SlowHost) == "1") readAhead.Pool.Slow = true;
+  return true;
 }
 
 void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& records,
                const std::vector<int16_t>& numbers, size_t index) {
-  size_t end = std::min(numbers.size(), index + readAhead.Ahead + 1);
+  // Enough to keep every worker busy while the writer is at one area.
+  size_t ahead = std::clamp<size_t>(2 * readAhead.Pool.Workers.load(), 2, 128);
+  size_t end = std::min(numbers.size(), index + ahead + 1);
   for (size_t at = std::max(readAhead.LookedAt, index); at < end; ++at)
     LookAheadAt(readAhead, fs, records, at, numbers[at], at == index);
   // Looked at before its parents were cached: now that it is next, once more.
@@ -84,10 +114,17 @@ void LookAhead(AreaReadAhead& readAhead, FileSystem& fs, const RecordFile& recor
 }
 
 void AdoptAreaDirectory(AreaReadAhead& readAhead, FileSystem& fs, size_t index) {
+  fs.ReadAheadFiles.clear();  // an earlier area's, not opened
   while (!readAhead.Directories.empty() && readAhead.First <= index) {
     std::string hostPath = std::move(readAhead.Directories.front());
+    std::shared_ptr<PreparedFile> listing = std::move(readAhead.Listings.front());
     readAhead.Directories.pop_front();
+    readAhead.Listings.pop_front();
     bool current = readAhead.First++ == index;
+    std::string listHost;
+    ReadAheadFile taken;
+    if (listing && TakeFile(readAhead.Pool, *listing, listHost, taken) && current)
+      fs.ReadAheadFiles[listHost] = std::move(taken);
     if (hostPath.empty()) continue;
     std::list<CachedDirectory> node;
     // An area passed over leaves its directory unused: dropped.

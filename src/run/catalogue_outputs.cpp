@@ -1,98 +1,111 @@
 #include "run/catalogue_outputs.h"
 
+#include <cerrno>
+
 #include "listing/listing_documents.h"
+#include "listing/listing_outputs.h"
 
-namespace {
-
-bool Running(const CatalogueOutputs& outputs) {
-  return outputs.Relay && !RelayJoined(*outputs.Relay);
+CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
+                           const RunTotals& totals, const FrameText& frame) {
+  TextListings* form = &listings;
+  const ListSettings* options = &settings;
+  return {[form, options](const CatalogueEvent& event) {
+            WriteListingEvent(*form, *options, event);
+            return !ListingsFailed(form->Outputs);
+          },
+          [form, options, &totals, &frame] {
+            WriteListingSummary(form->Outputs, *options, totals, frame.Footer);
+            // The one place the listings and their copies are finished and synced.
+            FinishOutputFiles(ListingFiles(form->Outputs));
+            const OutputFile* failed = FailedListing(form->Outputs);
+            return failed ? failed->Failure : Error{};
+          },
+          [form] {
+            for (OutputFile* file : ListingFiles(form->Outputs)) AbandonOutputFile(*file);
+          }};
 }
 
-// The listings' state is the reader's to read: no thread writes them.
-bool ListingsHere(const CatalogueOutputs& outputs) {
-  return outputs.Listings && !(outputs.ListingsRelayed && Running(outputs));
+CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame) {
+  HtmlSite* form = &site;
+  return {[form](const CatalogueEvent& event) {
+            HtmlSiteEvent(*form, event);
+            return form->Failure.empty();
+          },
+          [form, &frame] {
+            FinishHtmlSite(*form, frame.Header, frame.Footer);
+            return form->Failure.empty() ? Error{} : Error{EIO, form->Directory.TargetPath,
+                                                           Step::Write};
+          },
+          [form] { AbandonHtmlSite(*form); }};
 }
 
-bool WebFailed(const CatalogueOutputs& outputs) {
-  return (outputs.Site && !outputs.Site->Failure.empty()) ||
-         (outputs.Json && OutputFailed(outputs.Json->File));
+CatalogueForm JsonForm(JsonCatalogue& json) {
+  JsonCatalogue* form = &json;
+  return {[form](const CatalogueEvent& event) {
+            JsonCatalogueEvent(*form, event);
+            return !OutputFailed(form->File);
+          },
+          [form] {
+            FinishJsonCatalogue(*form);
+            return form->File.Failure;
+          },
+          [form] { AbandonOutputFile(form->File); }};
 }
 
-}  // namespace
+CatalogueForm CheckForm(BoardCheck& check) {
+  BoardCheck* form = &check;
+  return {[form](const CatalogueEvent& event) {
+            CheckEvent(*form, event);
+            return true;
+          },
+          [] { return Error{}; }, [] {}};
+}
 
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                    const ClockReading& now, const FrameText& frame, const RunTotals& totals) {
+                    const ClockReading& now, const FrameText& frame, TaskPool* tasks) {
   if (outputs.Listings)
     WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
-  std::vector<RelayForm> forms;
-  if (HtmlSite* site = outputs.Site)
-    forms.push_back({[site](const CatalogueEvent& event) { HtmlSiteEvent(*site, event); },
-                     [site, &frame] { FinishHtmlSite(*site, frame.Header, frame.Footer); },
-                     [site] { return !site->Failure.empty(); }});
-  if (JsonCatalogue* json = outputs.Json)
-    forms.push_back({[json](const CatalogueEvent& event) { JsonCatalogueEvent(*json, event); },
-                     [json] { FinishJsonCatalogue(*json); },
-                     [json] { return OutputFailed(json->File); }});
-  if (forms.empty()) return;
-  // With threads for the web forms anyway, the listings get one too: the
-  // reader then only reads and looks up, and the listings' sync at the end
-  // runs beside the other forms' ends.
-  TextListings* listings = outputs.Listings;
-  if (listings)
-    forms.push_back({[listings, &settings](const CatalogueEvent& event) {
-                       WriteListingEvent(*listings, settings, event);
-                     },
-                     [listings, &settings, &totals, &frame] {
-                       WriteListingSummary(listings->Outputs, settings, totals, frame.Footer);
-                       FinishOutputFiles(ListingFiles(listings->Outputs));
-                     },
-                     [listings] { return ListingsFailed(listings->Outputs); }});
+  if (!tasks || outputs.Forms.empty()) return;
   outputs.Relay = std::make_unique<EventRelay>();
-  if (StartRelay(*outputs.Relay, std::move(forms))) {
-    outputs.ListingsRelayed = listings != nullptr;
-  } else {
-    outputs.Relay.reset();
-  }
+  if (!StartRelay(*outputs.Relay, outputs.Forms, *tasks)) outputs.Relay.reset();
 }
 
-void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const CatalogueEvent& event) {
-  if (outputs.Listings && !outputs.ListingsRelayed)
-    WriteListingEvent(*outputs.Listings, settings, event);
-  // On the reader's thread.
-  if (outputs.Check) CheckEvent(*outputs.Check, event);
-  if (Running(outputs)) {
+void DeliverEvent(CatalogueOutputs& outputs, const CatalogueEvent& event) {
+  if (outputs.Relay) {
     RelayEvent(*outputs.Relay, event);
     return;
   }
-  if (outputs.Site) HtmlSiteEvent(*outputs.Site, event);
-  if (outputs.Json) JsonCatalogueEvent(*outputs.Json, event);
+  outputs.FailedForms.resize(outputs.Forms.size());
+  for (size_t i = 0; i < outputs.Forms.size(); ++i)
+    if (!outputs.FailedForms[i] && !outputs.Forms[i].Take(event)) outputs.FailedForms[i] = true;
 }
 
-void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const RunTotals& totals, const FrameText& frame) {
+void EndCatalogue(CatalogueOutputs& outputs) {
   if (outputs.Relay) {
-    // Every form ends on its thread, the listings among them.
-    FinishRelay(*outputs.Relay);
+    KeepFirst(outputs.Ended, FinishRelay(*outputs.Relay));
     return;
   }
-  if (outputs.Listings)
-    WriteListingSummary(outputs.Listings->Outputs, settings, totals, frame.Footer);
-  if (outputs.Site) FinishHtmlSite(*outputs.Site, frame.Header, frame.Footer);
-  if (outputs.Json) FinishJsonCatalogue(*outputs.Json);
+  outputs.FailedForms.resize(outputs.Forms.size());
+  for (size_t i = 0; i < outputs.Forms.size(); ++i)
+    if (!outputs.FailedForms[i]) KeepFirst(outputs.Ended, outputs.Forms[i].Finish());
 }
 
 void SettleCatalogue(CatalogueOutputs& outputs) {
-  if (Running(outputs)) SettleRelay(*outputs.Relay);
+  if (outputs.Relay) SettleRelay(*outputs.Relay);
 }
 
 void StopCatalogue(CatalogueOutputs& outputs) {
   if (outputs.Relay) StopRelay(*outputs.Relay);
 }
 
+void AbandonCatalogue(CatalogueOutputs& outputs) {
+  StopCatalogue(outputs);
+  for (CatalogueForm& form : outputs.Forms) form.Abandon();
+}
+
 bool CatalogueFailed(const CatalogueOutputs& outputs) {
-  if (ListingsHere(outputs) && ListingsFailed(outputs.Listings->Outputs)) return true;
-  // The forms' own state belongs to their threads until they are joined.
-  if (Running(outputs)) return RelayFailed(*outputs.Relay);
-  return WebFailed(outputs);
+  if (outputs.Relay && RelayFailed(*outputs.Relay)) return true;
+  for (bool failed : outputs.FailedForms)
+    if (failed) return true;
+  return Failed(outputs.Ended);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The forms of the catalogue this run makes, filled from the configuration:
-// one member per form, null when it is not made. The area reader's events
-// go to each of them in turn; a new form is one more member here. The web
-// site and the JSON document take them each on a thread of its own (the
-// relay), and so do the text listings (with their UTF-8 copies) when the
-// relay runs; else the listings take them on the reader's thread.
+// The forms of the catalogue this run makes, each one CatalogueForm, in
+// the order the run lists them. Every form goes the same way: with several
+// threads each takes the reader's events on a thread of its own, through
+// the relay; with one (TFILE_THREADS=1) each is called in place, on the
+// reader's thread.
 
 #include <memory>
+#include <vector>
 
 #include "catalogue/catalogue_event.h"
 #include "catalogue/frame_text.h"
@@ -15,38 +15,50 @@
 #include "config/list_settings.h"
 #include "listing/text_listings.h"
 #include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/task_pool.h"
+#include "run/catalogue_form.h"
 #include "run/event_relay.h"
 #include "web/html_site.h"
 #include "web/json_catalogue.h"
 
 struct CatalogueOutputs {
+  std::vector<CatalogueForm> Forms;
+  // The forms the run's messages and commit look at (null when not made).
   TextListings* Listings = nullptr;  // with their UTF-8 copies
   HtmlSite* Site = nullptr;
   JsonCatalogue* Json = nullptr;
-  BoardCheck* Check = nullptr;  // tfile --check: the only form then
-  // The threads of the web forms while they run; joined when this goes.
-  std::unique_ptr<EventRelay> Relay;
-  bool ListingsRelayed = false;  // the listings are one of the relay's forms
+  std::unique_ptr<EventRelay> Relay;  // while the forms run beside the reader
+  std::vector<bool> FailedForms;      // in place: the forms that take no more
+  Error Ended;                        // the first error of the forms' ends
 };
 
-// Before the first area: the listings' first lines; the web forms' threads
-// start. The totals are the run's, complete once the last area is read.
+// The forms. Each keeps references to what it is given.
+CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
+                           const RunTotals& totals, const FrameText& frame);
+CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame);
+CatalogueForm JsonForm(JsonCatalogue& json);
+// The board check's findings from the events; the check run reads them
+// between areas, so it calls it in place.
+CatalogueForm CheckForm(BoardCheck& check);
+
+// Before the first area: the listings' first lines; with `tasks`, the
+// forms' threads start on it (else, or when it gives no threads, every
+// form is called in place).
 void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                    const ClockReading& now, const FrameText& frame, const RunTotals& totals);
-void DeliverEvent(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const CatalogueEvent& event);
-// After the last area: the run totals and the closing lines; the web site's
-// index and new-files page, the end of the JSON document. The threads are
-// joined. On their thread the listings are then also finished (synced)
-// side by side with the other forms' ends.
-void EndCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
-                  const RunTotals& totals, const FrameText& frame);
+                    const ClockReading& now, const FrameText& frame, TaskPool* tasks);
+void DeliverEvent(CatalogueOutputs& outputs, const CatalogueEvent& event);
+// After the last area: every form ends (the listings' summary, the site's
+// index and new-files page, the end of the JSON document) with its files
+// complete and synced, side by side on the threads; they are joined.
+void EndCatalogue(CatalogueOutputs& outputs);
 // Waits until every form has taken every event so far, so that
 // CatalogueFailed then says what it would have said with no threads.
 void SettleCatalogue(CatalogueOutputs& outputs);
 // The run ends early: the threads stop and are joined; the forms do not
-// finish (their outputs are abandoned).
+// finish.
 void StopCatalogue(CatalogueOutputs& outputs);
-// A write to any of them has failed. While the threads run, as far as they
-// have come.
+// The run ends without these outputs: stopped first, every form abandoned.
+void AbandonCatalogue(CatalogueOutputs& outputs);
+// A form has failed. While the threads run, as far as they have come.
 bool CatalogueFailed(const CatalogueOutputs& outputs);

@@ -37,8 +37,7 @@ void ReadArea(Run& run, CatalogueOutputs& outputs, int16_t number, const FileAre
   AreaReader reader;
   OpenAreaReader(reader, run.Fs, run.Settings, number, area);
   CatalogueEvent event;
-  while (!StopRequested() && NextCatalogueEvent(reader, event))
-    DeliverEvent(outputs, run.Settings, event);
+  while (!StopRequested() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
 }
 
 int CheckBoardOf(Run& run, const std::vector<std::string>& arguments);
@@ -115,7 +114,7 @@ int CheckBoardOf(Run& run, const std::vector<std::string>& arguments) {
   PlanSelection(check, numbers);
 
   CatalogueOutputs outputs;
-  outputs.Check = &check;
+  outputs.Forms.push_back(CheckForm(check));  // in place: read between areas
   for (int16_t number : numbers) {
     // The check cannot be made: nothing more is read.
     if (Failed(run.Fs.Failure) || StopRequested()) break;

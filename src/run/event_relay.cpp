@@ -1,8 +1,9 @@
 #include "run/event_relay.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <type_traits>
 
 #include "platform/termination.h"
@@ -16,10 +17,13 @@ constexpr size_t kSlots = 8;
 constexpr size_t kBatchEvents = 1024;
 constexpr size_t kBatchBytes = 256 * 1024;
 
+// Taken of a form whose thread is over.
+constexpr size_t kGone = SIZE_MAX;
+
 // Under the lock: the next batch to fill is no longer read by any form.
 bool NextIsFree(const EventRelay& relay) {
   for (size_t taken : relay.Taken)
-    if (relay.Published - taken >= kSlots) return false;
+    if (taken != kGone && relay.Published - taken >= kSlots) return false;
   return true;
 }
 
@@ -157,78 +161,79 @@ CatalogueEvent UnpackEvent(const EventBatch& batch, size_t& at, size_t& areaInde
 
 // The thread of form `index`: every batch in order, then the form's end.
 void RunForm(EventRelay& relay, size_t index) {
-  RelayForm& form = relay.Forms[index];
+  CatalogueForm& form = (*relay.Forms)[index];
   Unpacked kept;
   size_t next = 0;
-  // Memory running out fails the run (the reader stops at its next event);
-  // the batches are still taken, so that the reader never waits on them.
-  bool outOfMemory = false;
-  for (;;) {
-    EventBatch* batch = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(relay.Mutex);
-      relay.Filled.wait(lock, [&] { return next < relay.Published || relay.Closed; });
-      if (relay.Stopped || next >= relay.Published) break;
-      batch = &relay.Ring[next % kSlots];
+  bool failed = false;
+  Error error;
+  try {
+    for (;;) {
+      EventBatch* batch = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(relay.Mutex);
+        relay.Filled.wait(lock, [&] { return next < relay.Published || relay.Closed; });
+        if (relay.Stopped || next >= relay.Published) break;
+        batch = &relay.Ring[next % kSlots];
+      }
+      size_t at = 0, areaIndex = 0;
+      for (size_t i = 0; i < batch->Count && !failed; ++i)
+        failed = !form.Take(UnpackEvent(*batch, at, areaIndex, kept));
+      relay.Failed[index] = failed;
+      {
+        std::lock_guard<std::mutex> lock(relay.Mutex);
+        relay.Taken[index] = ++next;
+      }
+      relay.Emptied.notify_all();
     }
-    size_t at = 0, areaIndex = 0;
-    try {
-      for (size_t i = 0; i < batch->Count && !outOfMemory; ++i)
-        form.Event(UnpackEvent(*batch, at, areaIndex, kept));
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-      NoteOutOfMemory();
-    }
-    relay.Failed[index] = outOfMemory || form.Failed();
+    bool finish;
     {
       std::lock_guard<std::mutex> lock(relay.Mutex);
-      relay.Taken[index] = ++next;
+      finish = !relay.Stopped;
     }
-    relay.Emptied.notify_all();
-  }
-  bool finish;
-  {
-    std::lock_guard<std::mutex> lock(relay.Mutex);
-    finish = !relay.Stopped;
-  }
-  try {
-    if (finish && !outOfMemory && !form.Failed()) form.Finish();
+    if (finish && !failed) error = form.Finish();
   } catch (const std::bad_alloc&) {
-    outOfMemory = true;
+    // Memory running out fails the run: the reader stops at its next event.
     NoteOutOfMemory();
+    error = Error{ENOMEM, {}, Step::Write};
+  } catch (...) {
+    error = Error{EIO, {}, Step::Write};  // the thread must end as a failed form
   }
-  relay.Failed[index] = outOfMemory || form.Failed();
+  std::lock_guard<std::mutex> lock(relay.Mutex);
+  if (Failed(error)) relay.Failed[index] = true;
+  relay.Errors[index] = error;
+  // Past the batches: the reader must not wait for this form any more.
+  relay.Taken[index] = kGone;
+  --relay.Running;
+  relay.Emptied.notify_all();
 }
 
 void Join(EventRelay& relay) {
-  for (std::thread& thread : relay.Threads) thread.join();
-  relay.Threads.clear();
+  std::unique_lock<std::mutex> lock(relay.Mutex);
+  relay.Emptied.wait(lock, [&] { return relay.Running == 0; });
+  relay.Started = false;
 }
 
 }  // namespace
 
 EventRelay::~EventRelay() { StopRelay(*this); }
 
-bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms) {
-  relay.Forms = std::move(forms);
+bool StartRelay(EventRelay& relay, std::vector<CatalogueForm>& forms, TaskPool& tasks) {
+  if (forms.empty() || AddWorkers(tasks, forms.size()) < forms.size()) return false;
+  relay.Forms = &forms;
   relay.Ring.resize(kSlots);
-  relay.Taken.assign(relay.Forms.size(), 0);
-  relay.Failed = std::make_unique<std::atomic<bool>[]>(relay.Forms.size());
-  for (size_t i = 0; i < relay.Forms.size(); ++i) relay.Failed[i] = false;
-  try {
-    for (size_t i = 0; i < relay.Forms.size(); ++i)
-      relay.Threads.emplace_back(RunForm, std::ref(relay), i);
-  } catch (const std::system_error&) {
-    // No thread to be had: the forms run on the caller's thread instead.
-    StopRelay(relay);
-    relay.Forms.clear();
-    return false;
-  }
+  relay.Taken.assign(forms.size(), 0);
+  relay.Errors.assign(forms.size(), Error{});
+  relay.Failed = std::make_unique<std::atomic<bool>[]>(forms.size());
+  for (size_t i = 0; i < forms.size(); ++i) relay.Failed[i] = false;
+  relay.Running = forms.size();
+  relay.Started = true;
+  for (size_t i = 0; i < forms.size(); ++i)
+    SubmitTaskFirst(tasks, [&relay, i] { RunForm(relay, i); });
   return true;
 }
 
 void RelayEvent(EventRelay& relay, const CatalogueEvent& event) {
-  if (relay.Closed || relay.Forms.empty()) return;
+  if (relay.Closed || !relay.Started) return;
   if (!relay.Filling) {
     std::unique_lock<std::mutex> lock(relay.Mutex);
     relay.Emptied.wait(lock, [&] { return NextIsFree(relay); });
@@ -243,14 +248,14 @@ void RelayEvent(EventRelay& relay, const CatalogueEvent& event) {
 }
 
 void SettleRelay(EventRelay& relay) {
-  if (relay.Threads.empty()) return;
+  if (!relay.Started) return;
   Publish(relay);
   std::unique_lock<std::mutex> lock(relay.Mutex);
   relay.Emptied.wait(lock, [&] { return AllTaken(relay); });
 }
 
-void FinishRelay(EventRelay& relay) {
-  if (relay.Threads.empty()) return;
+Error FinishRelay(EventRelay& relay) {
+  if (!relay.Started) return {};
   Publish(relay);
   {
     std::lock_guard<std::mutex> lock(relay.Mutex);
@@ -258,10 +263,13 @@ void FinishRelay(EventRelay& relay) {
   }
   relay.Filled.notify_all();
   Join(relay);
+  Error first;
+  for (const Error& error : relay.Errors) KeepFirst(first, error);
+  return first;
 }
 
 void StopRelay(EventRelay& relay) {
-  if (relay.Threads.empty()) return;
+  if (!relay.Started) return;
   {
     std::lock_guard<std::mutex> lock(relay.Mutex);
     relay.Closed = relay.Stopped = true;
@@ -271,9 +279,8 @@ void StopRelay(EventRelay& relay) {
 }
 
 bool RelayFailed(const EventRelay& relay) {
-  for (size_t i = 0; i < relay.Forms.size(); ++i)
+  if (!relay.Forms) return false;
+  for (size_t i = 0; i < relay.Forms->size(); ++i)
     if (relay.Failed[i]) return true;
   return false;
 }
-
-bool RelayJoined(const EventRelay& relay) { return relay.Threads.empty(); }

@@ -1,6 +1,7 @@
 #pragma once
-// Forms of the catalogue that run on threads of their own, so that a run
-// takes about as long as its slowest form rather than the sum of them.
+// The forms of the catalogue, each on a thread of its own (a long task of
+// the run's pool), so that the reader only reads and a run takes about as
+// long as its slowest part rather than the sum of them.
 // The reader's events point into its buffers, so the relay copies what the
 // forms need into batches; the batches sit in a small ring that every form
 // reads in order, and a batch is filled again once all of them are past it.
@@ -14,18 +15,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue/catalogue_event.h"
-
-// One form on its thread: what it does with an event, at the end (after
-// the last event, unless the run was stopped), and whether it has failed.
-struct RelayForm {
-  std::function<void(const CatalogueEvent&)> Event;
-  std::function<void()> Finish;
-  std::function<bool()> Failed;
-};
+#include "platform/error.h"
+#include "platform/task_pool.h"
+#include "run/catalogue_form.h"
 
 // A batch of events packed one after another into bytes of its own: a
 // fixed part, then the texts the event points to. Writing a batch is one
@@ -48,9 +43,11 @@ struct EventRelay {
   bool Closed = false;          // no more batches
   bool Stopped = false;         // closed early: the forms do not finish
   EventBatch* Filling = nullptr;  // the batch being filled by the reader
-  std::vector<RelayForm> Forms;
+  std::vector<CatalogueForm>* Forms = nullptr;
   std::unique_ptr<std::atomic<bool>[]> Failed;  // per form, as last seen by its thread
-  std::vector<std::thread> Threads;
+  std::vector<Error> Errors;    // per form, of its end; read once joined
+  size_t Running = 0;           // form threads not yet over
+  bool Started = false;         // threads were started and are not joined
 
   EventRelay() = default;
   EventRelay(const EventRelay&) = delete;
@@ -58,9 +55,10 @@ struct EventRelay {
   ~EventRelay();  // stops and joins the threads that still run
 };
 
-// Starts one thread per form. False (the relay unused, the forms back with
-// the caller) when the system gives no thread.
-bool StartRelay(EventRelay& relay, std::vector<RelayForm> forms);
+// Starts one thread per form, workers added to the pool for them. False
+// (the relay unused, the forms back with the caller) when the system gives
+// too few threads. The forms stay the caller's; they must outlive the relay.
+bool StartRelay(EventRelay& relay, std::vector<CatalogueForm>& forms, TaskPool& tasks);
 // Copies the event into the batch being filled; hands the batch on when it
 // is full. Waits while every batch is still in use.
 void RelayEvent(EventRelay& relay, const CatalogueEvent& event);
@@ -68,12 +66,10 @@ void RelayEvent(EventRelay& relay, const CatalogueEvent& event);
 // all of it: their failures are then known.
 void SettleRelay(EventRelay& relay);
 // After the last event: every form takes the rest, then finishes; the
-// threads are joined.
-void FinishRelay(EventRelay& relay);
+// threads are joined. The first error of a form's end or failure.
+Error FinishRelay(EventRelay& relay);
 // The run stops early: the threads end after the batch they are at,
 // without finishing, and are joined. Nothing happens once they are.
 void StopRelay(EventRelay& relay);
 // A form has failed (as its thread last saw; exact after SettleRelay).
 bool RelayFailed(const EventRelay& relay);
-// The threads have been joined: the forms' own state may be read again.
-bool RelayJoined(const EventRelay& relay);

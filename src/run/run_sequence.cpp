@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "platform/termination.h"
 #include "platform/record_file.h"
 #include "platform/same_file.h"
+#include "platform/task_pool.h"
 #include "run/area_loop.h"
+#include "run/area_read_ahead.h"
 #include "run/catalogue_outputs.h"
 #include "run/check_run.h"
 #include "run/command_line.h"
@@ -101,7 +104,9 @@ int PrintToStandardOutput(const std::string& text) {
 bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   const ListSettings& settings = run.Settings;
   ListingOutputs& listings = run.Listings.Outputs;
+  // The run's forms, each listed once as it is created.
   outputs.Listings = &run.Listings;
+  outputs.Forms.push_back(ListingsForm(run.Listings, settings, run.Totals, run.Frame));
   bool ok = CreateOutputFile(run.Fs, settings.AllFilesName, listings.AllFiles);
   if (ok && settings.MakeNewFiles) {
     listings.NewFilesOpen = true;
@@ -119,6 +124,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.JsonCatalogueName.empty()) {
     outputs.Json = &run.Json;
+    outputs.Forms.push_back(JsonForm(run.Json));
     if (!BeginJsonCatalogue(run.Json, run.Fs, settings.JsonCatalogueName,
                             WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeOutputFailure(run.Json.File) + kOldOutputsKept;
@@ -127,6 +133,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
+    outputs.Forms.push_back(SiteForm(run.Site, run.Frame));
     if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
@@ -144,11 +151,6 @@ std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs&
   std::vector<OutputFile*> files = ListingFiles(listings);
   if (outputs.Json) files.push_back(&outputs.Json->File);
   return files;
-}
-
-void AbandonOutputs(ListingOutputs& listings, CatalogueOutputs& outputs) {
-  for (OutputFile* file : OutputFiles(listings, outputs)) AbandonOutputFile(*file);
-  if (outputs.Site) AbandonHtmlSite(*outputs.Site);
 }
 
 // The first output that failed while it was written.
@@ -169,10 +171,11 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
 bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
                   std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
-  bool ok = !CatalogueFailed(outputs) && !RunMustStop() && FinishOutputFiles(files);
-  if (!ok || RunMustStop()) {
+  // Each form has written its files out completely (the listings too).
+  bool ok = !CatalogueFailed(outputs) && !RunMustStop();
+  if (!ok) {
     if (!RunMustStop()) failure = WriteFailureMessage(listings, outputs);
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     return false;
   }
   std::vector<CommitOutput> commit;
@@ -372,7 +375,7 @@ bool PrepareOutputs(Run& run, std::string& failure) {
 // The summary lines end the listings and stand on the screen.
 void FinishCatalogue(Run& run, CatalogueOutputs& outputs) {
   ClearProgressRows(run.Screen);
-  EndCatalogue(outputs, run.Settings, run.Totals, run.Frame);
+  EndCatalogue(outputs);
   ShowSummaryLine(run.Screen, 8, AllFilesSummaryLine(run.Totals));
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }
@@ -384,23 +387,28 @@ bool ProduceOutputs(Run& run, std::string& failure) {
   if (!PrepareOutputs(run, failure)) return false;
   if (Failed(run.Fs.Failure)) return false;  // met while the inputs were found
   ListingOutputs& listings = run.Listings.Outputs;
+  // Every thread of the run is one of its workers; it outlives the forms.
+  TaskPool tasks;
   CatalogueOutputs outputs;
   if (!CreateOutputs(run, outputs, failure)) {
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     return false;
   }
   run.Frame = ReadFrameText(run.Fs, run.Settings);
-  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, run.Totals);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame,
+                 RunThreads() > 1 ? &tasks : nullptr);
   if (run.Settings.Quiet) ShowQuietIndicator(run.Screen);
   SkippedAreas skipped;
   ListingGuard guard{&run.Guard, {}};
   ProcessAreas(run.Areas, run.Settings, run.Fs, outputs, run.Totals,
-               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard);
+               AreaProgress{run.Screen, run.Settings.Quiet, run.SpinnerPosition}, skipped, guard,
+               tasks);
+  // What a task could not handle itself is the run's, as if met here.
+  if (std::exception_ptr thrown = TaskFailure(tasks)) std::rethrow_exception(thrown);
   // An input that could not be read, a listing file that is an output, or
   // a stop (a signal, memory run out) ends the run like a write failure.
   if (Failed(run.Fs.Failure) || !guard.Clash.empty() || RunMustStop()) {
-    StopCatalogue(outputs);
-    AbandonOutputs(listings, outputs);
+    AbandonCatalogue(outputs);
     failure = guard.Clash;
     return false;
   }

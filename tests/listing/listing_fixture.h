@@ -90,6 +90,7 @@ struct ListingFixture {
 inline CatalogueOutputs Outputs(Run& run) {
   CatalogueOutputs outputs;
   outputs.Listings = &run.Listings;
+  outputs.Forms.push_back(ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame));
   return outputs;
 }
 
@@ -116,7 +117,7 @@ inline void ClassifyListingLine(Run& run, std::string_view line, std::string_vie
   reader.Tally = tally;
   CatalogueEvent event;
   CatalogueOutputs outputs = Outputs(run);
-  if (EventOfListingLine(reader, line, event)) DeliverEvent(outputs, run.Settings, event);
+  if (EventOfListingLine(reader, line, event)) DeliverEvent(outputs, event);
   tally = reader.Tally;
 }
 
@@ -139,14 +140,14 @@ inline void WriteFileEntry(Run& run, std::string_view line, std::string_view fil
 inline void WriteListingPreamble(Run& run) {
   run.Frame = ReadFrameText(run.Fs, run.Settings);
   CatalogueOutputs outputs = Outputs(run);
-  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, run.Totals);
+  BeginCatalogue(outputs, run.Settings, run.Now, run.Frame, nullptr);
 }
 
 inline void WriteListingSummary(Run& run) {
   run.Frame = ReadFrameText(run.Fs, run.Settings);
   ClearProgressRows(run.Screen);
   CatalogueOutputs outputs = Outputs(run);
-  EndCatalogue(outputs, run.Settings, run.Totals, run.Frame);
+  EndCatalogue(outputs);
   ShowSummaryLine(run.Screen, 8, AllFilesSummaryLine(run.Totals));
   if (run.Settings.MakeNewFiles) ShowSummaryLine(run.Screen, 9, NewFilesSummaryLine(run.Totals));
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "../web/event_feed.h"
+#include "platform/task_pool.h"
 
 namespace {
 
@@ -53,18 +55,24 @@ TEST(EventRelay, EveryFormGetsEveryEventInOrderWithItsTexts) {
 
   std::vector<std::string> seen[2];
   int finished[2] = {0, 0};
-  std::vector<RelayForm> forms;
+  std::vector<CatalogueForm> forms;
   for (int i = 0; i < 2; ++i)
-    forms.push_back({[&seen, i](const CatalogueEvent& event) { seen[i].push_back(Describe(event)); },
-                     [&finished, i] { ++finished[i]; }, [] { return false; }});
+    forms.push_back({[&seen, i](const CatalogueEvent& event) {
+                       seen[i].push_back(Describe(event));
+                       return true;
+                     },
+                     [&finished, i] {
+                       ++finished[i];
+                       return Error{};
+                     },
+                     [] {}});
+  TaskPool tasks;
   EventRelay relay;
-  ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+  ASSERT_TRUE(StartRelay(relay, forms, tasks));
   EventFeed relayed;
   relayed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
   Feed(relayed);
-  EXPECT_FALSE(RelayJoined(relay));
-  FinishRelay(relay);
-  EXPECT_TRUE(RelayJoined(relay));
+  EXPECT_FALSE(Failed(FinishRelay(relay)));
   EXPECT_FALSE(RelayFailed(relay));
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(seen[i], direct) << "form " << i;
@@ -73,15 +81,29 @@ TEST(EventRelay, EveryFormGetsEveryEventInOrderWithItsTexts) {
 }
 
 TEST(EventRelay, AFailedFormIsKnownOnceSettledAndOnlyTheOthersFinish) {
-  bool failed = false;
   int finished[2] = {0, 0};
-  std::vector<RelayForm> forms;
-  forms.push_back({[&failed](const CatalogueEvent& event) { failed = failed || event.Line == "bad"; },
-                   [&finished] { ++finished[0]; }, [&failed] { return failed; }});
-  forms.push_back({[](const CatalogueEvent&) {}, [&finished] { ++finished[1]; },
-                   [] { return false; }});
+  int afterFailure = 0;
+  bool failed = false;
+  std::vector<CatalogueForm> forms;
+  forms.push_back({[&](const CatalogueEvent& event) {
+                     if (failed) ++afterFailure;
+                     failed = failed || event.Line == "bad";
+                     return !failed;
+                   },
+                   [&finished] {
+                     ++finished[0];
+                     return Error{};
+                   },
+                   [] {}});
+  forms.push_back({[](const CatalogueEvent&) { return true; },
+                   [&finished] {
+                     ++finished[1];
+                     return Error{ENOSPC, "/out/B", Step::Sync};
+                   },
+                   [] {}});
+  TaskPool tasks;
   EventRelay relay;
-  ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+  ASSERT_TRUE(StartRelay(relay, forms, tasks));
   EventFeed feed;
   feed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
   feed.Start(1, "Area");
@@ -89,21 +111,32 @@ TEST(EventRelay, AFailedFormIsKnownOnceSettledAndOnlyTheOthersFinish) {
   SettleRelay(relay);
   EXPECT_TRUE(RelayFailed(relay));
   feed.End();
-  FinishRelay(relay);
+  Error error = FinishRelay(relay);
   EXPECT_EQ(finished[0], 0);
   EXPECT_EQ(finished[1], 1);
+  EXPECT_EQ(afterFailure, 0) << "a failed form takes no more events";
+  EXPECT_EQ(error.Errno, ENOSPC);
+  EXPECT_EQ(error.Path, "/out/B");
 }
 
 // A run that stops early joins the threads; no form finishes, and what is
 // relayed afterwards goes nowhere.
 TEST(EventRelay, StoppedEarlyNoFormFinishes) {
   int events = 0, finished = 0;
-  std::vector<RelayForm> forms;
-  forms.push_back({[&events](const CatalogueEvent&) { ++events; }, [&finished] { ++finished; },
-                   [] { return false; }});
+  std::vector<CatalogueForm> forms;
+  forms.push_back({[&events](const CatalogueEvent&) {
+                     ++events;
+                     return true;
+                   },
+                   [&finished] {
+                     ++finished;
+                     return Error{};
+                   },
+                   [] {}});
+  TaskPool tasks;
   {
     EventRelay relay;
-    ASSERT_TRUE(StartRelay(relay, std::move(forms)));
+    ASSERT_TRUE(StartRelay(relay, forms, tasks));
     EventFeed feed;
     feed.sink = [&](const CatalogueEvent& event) { RelayEvent(relay, event); };
     for (int i = 0; i < 100; ++i) {
@@ -111,7 +144,6 @@ TEST(EventRelay, StoppedEarlyNoFormFinishes) {
       feed.End();
     }
     StopRelay(relay);
-    EXPECT_TRUE(RelayJoined(relay));
     int before = events;
     feed.Start(1, "After");
     FinishRelay(relay);

@@ -1,8 +1,10 @@
-// Reading directories ahead on worker threads changes when the host is
-// asked, never what the run says: generated boards are listed with one
-// thread (TFILE_THREADS=1, no read-ahead), with the default and with four
-// threads, and the listings, the warnings and the exit status must be the
-// same bytes.
+// Reading directories and listing files ahead on the pool's workers, and
+// the forms on threads of their own, change when the host is asked, never
+// what the run says: generated boards are listed with one thread
+// (TFILE_THREADS=1: no read-ahead, every form in place), with two, sixteen
+// and the default, and the listings (and with every form on, the copies,
+// the JSON catalogue and the site), the warnings and the exit status must
+// be the same bytes.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -50,7 +52,21 @@ std::map<std::string, std::string> BoardEnvironment(const std::string& board) {
 struct Outcome {
   int exitCode = -1;
   std::string err, allFiles, newFiles;
+  std::map<std::string, std::string> others;  // the further forms' files, by path
 };
+
+// Every file under the board's output directory but the listings.
+std::map<std::string, std::string> OtherOutputs(const std::string& board) {
+  std::map<std::string, std::string> files;
+  for (const char* name : {"ALLFILES.UTF", "NEWFILES.UTF", "CATALOG.JSON"})
+    if (std::filesystem::exists(board + "/c/Board/" + name))
+      files[name] = ReadFile(board + "/c/Board/" + name);
+  std::string web = board + "/c/Board/WEB";
+  if (std::filesystem::exists(web))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(web))
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
+  return files;
+}
 
 Outcome ListBoard(const std::string& board, std::map<std::string, std::string> environment,
                   const std::string& threads) {
@@ -58,26 +74,32 @@ Outcome ListBoard(const std::string& board, std::map<std::string, std::string> e
   std::filesystem::remove(board + "/c/Board/ALLFILES.TXT");
   std::filesystem::remove(board + "/c/Board/NEWFILES.TXT");
   RunResult run = RunTfile(board, {"/Q"}, environment);
-  Outcome outcome{run.exitCode, run.err, "", ""};
+  Outcome outcome{run.exitCode, run.err, "", "", {}};
   if (std::filesystem::exists(board + "/c/Board/ALLFILES.TXT"))
     outcome.allFiles = ReadFile(board + "/c/Board/ALLFILES.TXT");
   if (std::filesystem::exists(board + "/c/Board/NEWFILES.TXT"))
     outcome.newFiles = ReadFile(board + "/c/Board/NEWFILES.TXT");
+  outcome.others = OtherOutputs(board);
   return outcome;
 }
 
-// The same run with one thread, the default and four threads.
+// The same run with one thread, two, sixteen and the default, and with
+// sixteen on a host taken as slow (the listing files read ahead as well).
 void ExpectSameWithAndWithoutThreads(const std::string& board,
                                      const std::map<std::string, std::string>& environment,
                                      Outcome& single) {
   single = ListBoard(board, environment, "1");
-  for (const char* threads : {"", "4"}) {
-    Outcome pooled = ListBoard(board, environment, threads);
+  for (const char* threads : {"2", "16", "", "slow"}) {
+    std::map<std::string, std::string> pooledEnvironment = environment;
+    bool slow = std::string(threads) == "slow";
+    if (slow) pooledEnvironment["TFILE_TEST_SLOW_HOST"] = "1";
+    Outcome pooled = ListBoard(board, pooledEnvironment, slow ? "16" : threads);
     SCOPED_TRACE(std::string("TFILE_THREADS=") + threads);
     EXPECT_EQ(pooled.exitCode, single.exitCode);
     EXPECT_EQ(pooled.err, single.err);
     EXPECT_TRUE(pooled.allFiles == single.allFiles) << "all-files listings differ";
     EXPECT_TRUE(pooled.newFiles == single.newFiles) << "new-files listings differ";
+    EXPECT_TRUE(pooled.others == single.others) << "the further forms' files differ";
   }
 }
 
@@ -114,6 +136,24 @@ TEST(ReadAhead, SameListingsWithAndWithoutThreads) {
     EXPECT_NE(single.allFiles.find("\r\n                            "), std::string::npos);
     EXPECT_NE(single.newFiles.find("Areanumber: 1\r\n"), std::string::npos);
   }
+}
+
+// Every form on: the copies, the JSON catalogue and the site's pages are
+// the same bytes in place and on threads.
+TEST(ReadAhead, EveryFormTheSameInPlaceAndOnThreads) {
+  TempDir dir;
+  std::string board = dir.At("board");
+  ASSERT_TRUE(MakeBoard(board, {"--cd-rom-every", "4", "--shared-every", "3", "30", "80", "7"}));
+  std::string config = ReadFile(board + "/TFILE.CFG");
+  config += "UTF8_ALLFILES C:\\BOARD\\ALLFILES.UTF\r\nUTF8_NEWFILES C:\\BOARD\\NEWFILES.UTF\r\n"
+            "HTML_DIR C:\\BOARD\\WEB\r\nJSON_CATALOGUE C:\\BOARD\\CATALOG.JSON\r\n";
+  WriteFile(board + "/TFILE.CFG", config);
+  Outcome single;
+  ExpectSameWithAndWithoutThreads(board, BoardEnvironment(board), single);
+  EXPECT_EQ(single.exitCode, 0) << single.err;
+  EXPECT_EQ(single.others.count("CATALOG.JSON"), 1u);
+  EXPECT_EQ(single.others.count("ALLFILES.UTF"), 1u);
+  EXPECT_GT(single.others.size(), 30u);  // a page per area, the index and the assets
 }
 
 // Areas left out, and a listing that cannot be read: the warnings and the

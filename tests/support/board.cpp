@@ -180,7 +180,8 @@ StartedRun StartTfile(const std::string& directory, const std::vector<std::strin
 
   // Faults are made only by the test build of the program. Made before
   // the fork: the child only execs it.
-  bool faults = merged.count("TFILE_TEST_FAULT") || merged.count("TFILE_TEST_READ_FAULT");
+  bool faults = merged.count("TFILE_TEST_FAULT") || merged.count("TFILE_TEST_READ_FAULT") ||
+                merged.count("TFILE_TEST_SLOW_HOST");
   const char* binary = limits.userId >= 0
                            ? (faults ? BinaryForOtherUsers().SeamsPath : BinaryForOtherUsers().Path)
                                  .c_str()

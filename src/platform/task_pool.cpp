@@ -1,0 +1,90 @@
+#include "platform/task_pool.h"
+
+#include <signal.h>
+
+#include <system_error>
+#include <utility>
+
+namespace {
+
+void Work(TaskPool& pool) {
+  std::unique_lock<std::mutex> lock(pool.Mutex);
+  for (;;) {
+    pool.Work.wait(lock, [&] { return pool.Stopping || !pool.Queue.empty(); });
+    if (pool.Stopping) return;
+    Task task = std::move(pool.Queue.front());
+    pool.Queue.pop_front();
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      task();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    task = nullptr;  // what it holds goes outside the lock
+    lock.lock();
+    if (failure && !pool.Failure) pool.Failure = failure;
+  }
+}
+
+void Submit(TaskPool& pool, Task task, bool first) {
+  {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    if (pool.Stopping) return;
+    if (first) {
+      pool.Queue.push_front(std::move(task));
+    } else {
+      pool.Queue.push_back(std::move(task));
+    }
+  }
+  pool.Work.notify_one();
+}
+
+}  // namespace
+
+TaskPool::~TaskPool() { StopTaskPool(*this); }
+
+size_t AddWorkers(TaskPool& pool, size_t count) {
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  size_t added = 0;
+  {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    try {
+      for (; added < count && !pool.Stopping; ++added)
+        pool.Workers.emplace_back(Work, std::ref(pool));
+    } catch (const std::exception&) {
+      // Fewer workers (no thread, no memory): the callers make do with what they get.
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return added;
+}
+
+void SubmitTask(TaskPool& pool, Task task) { Submit(pool, std::move(task), false); }
+
+void SubmitTaskFirst(TaskPool& pool, Task task) { Submit(pool, std::move(task), true); }
+
+void StopTaskPool(TaskPool& pool) {
+  std::vector<std::thread> workers;
+  std::deque<Task> dropped;
+  {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    pool.Stopping = true;
+    workers.swap(pool.Workers);
+    dropped.swap(pool.Queue);
+  }
+  pool.Work.notify_all();
+  for (std::thread& worker : workers) worker.join();
+}
+
+std::exception_ptr TaskFailure(TaskPool& pool) {
+  std::lock_guard<std::mutex> lock(pool.Mutex);
+  return pool.Failure;
+}
+
+size_t CoreCount() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
+}

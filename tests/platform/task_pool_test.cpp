@@ -1,0 +1,136 @@
+#include "platform/task_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void WaitFor(const std::atomic<size_t>& count, size_t expected) {
+  while (count.load() < expected) std::this_thread::yield();
+}
+
+TEST(TaskPool, EveryTaskRunsOnceOnTheWorkers) {
+  TaskPool pool;
+  ASSERT_EQ(AddWorkers(pool, 4), 4u);
+  std::vector<std::atomic<int>> runs(1000);
+  std::atomic<size_t> done{0};
+  for (size_t i = 0; i < runs.size(); ++i)
+    SubmitTask(pool, [&runs, &done, i] {
+      ++runs[i];
+      ++done;
+    });
+  WaitFor(done, runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
+  // Tasks that queue tasks: the queue takes them while the pool runs.
+  std::atomic<size_t> inner{0};
+  for (int i = 0; i < 10; ++i)
+    SubmitTask(pool, [&] {
+      for (int j = 0; j < 10; ++j) SubmitTask(pool, [&] { ++inner; });
+    });
+  WaitFor(inner, 100);
+  StopTaskPool(pool);
+  EXPECT_EQ(inner.load(), 100u);
+}
+
+// Many tasks count one group down on several workers: the completion runs
+// once, after every task of the group.
+TEST(TaskPool, TheCountdownCompletesOnceAfterTheLastTask) {
+  TaskPool pool;
+  AddWorkers(pool, 8);
+  for (int round = 0; round < 50; ++round) {
+    Countdown countdown;
+    constexpr size_t kTasks = 64;
+    StartCountdown(countdown, kTasks);
+    std::atomic<size_t> done{0}, over{0};
+    std::atomic<int> completions{0};
+    std::atomic<size_t> doneAtCompletion{0};
+    for (size_t i = 0; i < kTasks; ++i)
+      SubmitTask(pool, [&] {
+        ++done;
+        if (CountDown(countdown)) {
+          doneAtCompletion = done.load();
+          ++completions;
+        }
+        ++over;
+      });
+    WaitFor(over, kTasks);
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(doneAtCompletion.load(), kTasks);
+  }
+}
+
+// Stopping drops what has not started, waits for what runs, and takes no
+// task afterwards.
+TEST(TaskPool, StopDropsTheQueueAndWaitsForTheRunningTask) {
+  TaskPool pool;
+  AddWorkers(pool, 1);
+  std::mutex gate;
+  std::unique_lock<std::mutex> held(gate);
+  std::atomic<bool> started{false}, finished{false};
+  std::atomic<int> later{0};
+  SubmitTask(pool, [&] {
+    started = true;
+    std::lock_guard<std::mutex> wait(gate);
+    finished = true;
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < 10; ++i) SubmitTask(pool, [&] { ++later; });
+  std::thread stopper([&] { StopTaskPool(pool); });
+  for (bool stopping = false; !stopping; std::this_thread::yield()) {
+    std::lock_guard<std::mutex> lock(pool.Mutex);
+    stopping = pool.Stopping;
+  }
+  held.unlock();
+  stopper.join();
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(later.load(), 0);
+  SubmitTask(pool, [&] { ++later; });
+  EXPECT_EQ(later.load(), 0);
+  EXPECT_EQ(AddWorkers(pool, 1), 0u);
+}
+
+// A task that throws leaves the pool working; the first exception is kept.
+TEST(TaskPool, AFailedTaskIsKeptAndTheOthersRun) {
+  TaskPool pool;
+  AddWorkers(pool, 1);  // in order: the last task runs after the others are over
+  std::atomic<size_t> runs{0};
+  SubmitTask(pool, [] { throw std::runtime_error("first"); });
+  SubmitTask(pool, [] { throw std::runtime_error("second"); });
+  for (int i = 0; i < 20; ++i) SubmitTask(pool, [&] { ++runs; });
+  WaitFor(runs, 20);
+  std::exception_ptr failure = TaskFailure(pool);
+  ASSERT_TRUE(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "first");
+  }
+}
+
+// A long task queued first starts at once, ahead of the short ones.
+TEST(TaskPool, ALongTaskQueuedFirstStartsAheadOfTheQueue) {
+  TaskPool pool;
+  std::vector<int> order;
+  std::mutex orderMutex;
+  for (int i = 0; i < 3; ++i)
+    SubmitTask(pool, [&, i] {
+      std::lock_guard<std::mutex> lock(orderMutex);
+      order.push_back(i);
+    });
+  SubmitTaskFirst(pool, [&] {
+    std::lock_guard<std::mutex> lock(orderMutex);
+    order.push_back(-1);
+  });
+  std::atomic<size_t> over{0};
+  SubmitTask(pool, [&] { ++over; });
+  AddWorkers(pool, 1);
+  WaitFor(over, 1);
+  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2}));
+}
+
+}  // namespace
