@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/file_mode.h"
 #include "platform/lookup_trace.h"
@@ -25,14 +24,14 @@ void Fail(OutputFile& file, Step step, int errorNumber) {
 
 // The listing's bytes as its UTF-8 copy has them: each line translated,
 // its CR LF made LF. The bytes end at a line's end.
-void TranslateChunk(std::string_view chunk, std::string& out) {
+void TranslateChunk(std::string_view chunk, const CodePage& page, std::string& out) {
   out.clear();
   while (!chunk.empty()) {
     size_t end = chunk.find('\n');
     std::string_view line = chunk.substr(0, end);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
       line.remove_suffix(1);
-    AppendCp437AsUtf8(out, line);
+    AppendPageAsUtf8(out, line, page);
     if (end == std::string_view::npos) break;
     out += '\n';
     chunk.remove_prefix(end + 1);
@@ -48,7 +47,8 @@ void WriteBytes(OutputFile& file, std::string_view bytes) {
 void Flush(OutputFile& file) {
   if (OutputFailed(file) || file.Buffer.empty()) return;
   if (OutputFile* mirror = file.Mirror; mirror && !OutputFailed(*mirror) && mirror->Fd.IsOpen()) {
-    TranslateChunk(file.Buffer, mirror->Buffer);
+    TranslateChunk(file.Buffer, mirror->MirrorPage ? *mirror->MirrorPage : DefaultCodePage(),
+                   mirror->Buffer);
     WriteBytes(*mirror, mirror->Buffer);
     mirror->Buffer.clear();
   }

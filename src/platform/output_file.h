@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/fd.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/output_commit.h"
 
@@ -22,10 +23,12 @@ struct OutputFile {
   std::string Buffer;
   Error Failure;  // the first failure; after it, writes do nothing
   // Another file that gets everything written to this one as a UTF-8 copy:
-  // translated from CP437 as iconv does, with LF line ends. Each full
+  // translated from the listing's code page as iconv does, with LF line ends. Each full
   // buffer of the listing is translated into the copy's buffer and written
   // there, on the listing's own thread.
   OutputFile* Mirror = nullptr;
+  // Of a mirror: the code page its listing is in (CP437 when none is set).
+  const CodePage* MirrorPage = nullptr;
 };
 
 inline bool OutputFailed(const OutputFile& file) { return Failed(file.Failure); }

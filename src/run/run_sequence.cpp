@@ -15,6 +15,7 @@
 
 #include "areas/file_area_record.h"
 #include "catalogue/frame_text.h"
+#include "config/code_pages.h"
 #include "config/configuration.h"
 #include "listing/listing_documents.h"
 #include "platform/dos_path.h"
@@ -46,10 +47,13 @@ void WriteStartupMessage(Console& console, const char* message) {
 }
 
 // A UTF-8 copy of a listing: everything written to the listing goes to it.
-bool CreateUtf8Copy(FileSystem& fs, const std::string& name, OutputFile& listing,
-                    OutputFile& copy, bool& open) {
+// Translated from the board's code page, the one the listing's own texts
+// are written in.
+bool CreateUtf8Copy(FileSystem& fs, const std::string& name, const CodePage& page,
+                    OutputFile& listing, OutputFile& copy, bool& open) {
   open = true;
   if (!CreateOutputFile(fs, name, copy)) return false;
+  copy.MirrorPage = &page;
   listing.Mirror = &copy;
   return true;
 }
@@ -113,11 +117,11 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
     ok = CreateOutputFile(run.Fs, settings.NewFilesName, listings.NewFiles);
   }
   if (ok && !settings.Utf8AllFilesName.empty())
-    ok = CreateUtf8Copy(run.Fs, settings.Utf8AllFilesName, listings.AllFiles,
-                        listings.Utf8AllFiles, listings.Utf8AllFilesOpen);
+    ok = CreateUtf8Copy(run.Fs, settings.Utf8AllFilesName, BoardCodePage(settings),
+                        listings.AllFiles, listings.Utf8AllFiles, listings.Utf8AllFilesOpen);
   if (ok && !settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
-    ok = CreateUtf8Copy(run.Fs, settings.Utf8NewFilesName, listings.NewFiles,
-                        listings.Utf8NewFiles, listings.Utf8NewFilesOpen);
+    ok = CreateUtf8Copy(run.Fs, settings.Utf8NewFilesName, BoardCodePage(settings),
+                        listings.NewFiles, listings.Utf8NewFiles, listings.Utf8NewFilesOpen);
   if (!ok) {
     failure = "tfile: " + DescribeOutputFailure(*FailedListing(listings)) + kOldKept;
     return false;

@@ -3,6 +3,7 @@
 // UTF-8 text; each form checked against the rules, written by hand.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <string>
@@ -279,7 +280,7 @@ TEST(RealBoards, Cp866Board) {
   const std::string line = "SAD.ZIP \xE1\xA0\xA4 \x91\xA5\xAC\xA5\xA9\xE1\xE2\xA2\xAE";
   board.Area(family, "RU.LST", "RU");
   board.config.insert(board.config.end(), {"CODEPAGE 866", "JSON_CATALOGUE catalogue.json",
-                                           "HTML_DIR Web", "INCLUDE 1"});
+                                           "HTML_DIR Web", "UTF8_ALLFILES all.utf8", "INCLUDE 1"});
   // "сад" alone is valid UTF-8 too (E1 A0 A4): in a CP866 area it is CP866.
   board.Listing("bbs/lists/ru.lst", CrLf({line, "+\xE1\xA0\xA4", "G\x8E\x90\x80.ZIP Gone"}));
   board.Download("bbs/Files/ru/sad.zip", 1024, Jun2003());
@@ -298,6 +299,20 @@ TEST(RealBoards, Cp866Board) {
                        "Totals for this area: 1 KBytes in 2 files.",
                        "",
                        summary}}));
+  // The UTF-8 copy is the listing as the system's iconv reads CP866, its
+  // line ends LF.
+  std::string listing = board.Read("ALLFILES.TXT");
+  std::string expected(listing.size() * 3, '\0');
+  iconv_t convert = iconv_open("UTF-8", "CP866");
+  ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  char* in = listing.data();
+  char* out = expected.data();
+  size_t inLeft = listing.size(), outLeft = expected.size();
+  ASSERT_NE(iconv(convert, &in, &inLeft, &out, &outLeft), static_cast<size_t>(-1));
+  iconv_close(convert);
+  expected.resize(expected.size() - outLeft);
+  for (size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.erase(at, 1);
+  EXPECT_EQ(board.Read("all.utf8"), expected);
   std::string json = board.Read("catalogue.json");
   EXPECT_TRUE(Holds(json, "\"name\":\"Семья\"")) << json;
   EXPECT_TRUE(Holds(json, "\"description\":\"сад Семейство\\nсад\""));
