@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "catalogue/entry_facts.h"
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
@@ -96,6 +97,18 @@ void AppendListedDateCell(std::string& out, std::string_view field, CdRomDateOrd
   out += "</td>";
 }
 
+// A CD-ROM size that is no number is shown as written, as the text listing
+// has it; without a title it sorts before every number.
+void AppendListedSizeCell(std::string& out, const CatalogueEntry& entry, const CodePage& page) {
+  if (ListedSizeIsNumber(entry.SizeField)) {
+    AppendSizeCell(out, entry.Size);
+    return;
+  }
+  out += "<td>";
+  AppendHtmlText(out, entry.SizeField, page);
+  out += "</td>";
+}
+
 void AppendDateCell(std::string& out, uint32_t stamp) {
   out += "<td>";
   AppendIsoDate(out, stamp);
@@ -127,6 +140,7 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
   out += "<td>";
   AppendEntryName(out, entry, downloadBase, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
+  if (entry.IsDirectory) out += "<span class=\"mark folder\">folder</span>";
   out += "</td>";
   switch (entry.Lookup) {
     case EntryLookup::Found:
@@ -137,7 +151,7 @@ void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
       out += "<td><span class=\"mark offline\">offline</span></td><td></td>";
       break;
     case EntryLookup::Listed:
-      AppendSizeCell(out, entry.Size);
+      AppendListedSizeCell(out, entry, page);
       AppendListedDateCell(out, entry.DateField, order, page);
       break;
   }
@@ -356,7 +370,11 @@ void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry, const CodePage&
   AppendScriptString(out, html);
   out += "," + std::to_string(site.Areas[site.CurrentArea].Number) + ",\"" + site.PageName + "\",";
   html.clear();
-  if (entry.Lookup != EntryLookup::Offline) AppendReadableSize(html, entry.Size);
+  if (entry.Lookup == EntryLookup::Listed && !ListedSizeIsNumber(entry.SizeField)) {
+    AppendHtmlText(html, entry.SizeField, page);
+  } else if (entry.Lookup != EntryLookup::Offline) {
+    AppendReadableSize(html, entry.Size);
+  }
   AppendScriptString(out, html);
   out += ',';
   html.clear();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "catalogue/entry_facts.h"
 #include "platform/cp437.h"
 #include "version.h"
 #include "web/web_format.h"
@@ -126,9 +127,9 @@ void Utf8(Writer& writer, const std::string& text) {
   writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
 }
 
-const char* StatusOf(EntryLookup lookup) {
-  switch (lookup) {
-    case EntryLookup::Found: return "found";
+const char* StatusOf(const CatalogueEntry& entry) {
+  switch (entry.Lookup) {
+    case EntryLookup::Found: return entry.IsDirectory ? "directory" : "found";
     case EntryLookup::Offline: return "offline";
     case EntryLookup::Listed: return "listed";
   }
@@ -184,10 +185,15 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   const CodePage& page = EntryPage(json.Group);
   Text(json, entry.Name, page);
   Key(writer, "status");
-  writer.String(StatusOf(entry.Lookup));
+  writer.String(StatusOf(entry));
   Key(writer, "size");
   if (entry.Lookup == EntryLookup::Offline) {
     writer.Null();
+  } else if (entry.Lookup == EntryLookup::Listed && !ListedSizeIsNumber(entry.SizeField)) {
+    // No number to give: the field goes as written, beside a null size.
+    writer.Null();
+    Key(writer, "size_text");
+    Text(json, entry.SizeField, page);
   } else {
     writer.Int64(entry.Size);
   }

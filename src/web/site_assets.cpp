@@ -30,6 +30,7 @@ tbody.lines tr.note td { color: #333; background: #f5f5ef; }
         border-radius: 0.3em; margin-left: 0.4em; vertical-align: 0.1em; }
 .mark.new { background: #1f7a1f; color: #fff; }
 .mark.offline { background: #9c1b1b; color: #fff; margin-left: 0; }
+.mark.folder { background: #5a5a8c; color: #fff; }
 tr.offline > td:first-child { color: #777; }
 tfoot td { font-weight: bold; border-top: 2px solid #999; }
 input.search { font-size: 1em; padding: 0.3em 0.5em; margin: 0.5em 0; width: 100%; max-width: 24em;

@@ -17,15 +17,19 @@ def fail(message):
     sys.exit(1)
 
 
-def column(entry):
-    """The size and date column the listing shows for an entry."""
+def columns(entry):
+    """The size and date columns the listing may show for an entry: a listed
+    size as written, which is its text, its digits or its digits grouped."""
     if entry["status"] == "offline":
-        return "   *OFFLINE*    "
+        return ["   *OFFLINE*    "]
     if entry["status"] == "listed":
-        size_field = str(entry["size"])
-        return size_field.rjust(10) + "  " + entry["date_text"] + "  "
+        if entry["size"] is None:
+            fields = [entry["size_text"]]
+        else:
+            fields = [str(entry["size"]), "{:,}".format(entry["size"])]
+        return [field.rjust(10) + "  " + entry["date_text"] + "  " for field in fields]
     year, month, day = entry["date"].split("-")
-    return "%5dK %s-%s-%s " % (entry["size"] // 1024, day, month, year[2:])
+    return ["%5dK %s-%s-%s " % (entry["size"] // 1024, day, month, year[2:])]
 
 
 def area_sections(listing):
@@ -44,8 +48,8 @@ def check_entries(area, lines, entries, totals_word, totals_files):
     position = 0
     for entry in entries:
         first = entry["description"].split("\n")[0]
-        expected = entry["name"].ljust(12) + column(entry)
-        while position < len(lines) and not lines[position].startswith(expected):
+        expected = [entry["name"].ljust(12) + c for c in columns(entry)]
+        while position < len(lines) and not lines[position].startswith(tuple(expected)):
             position += 1
         if position == len(lines):
             fail("area %d: no line %r in listing order" % (area["number"], expected))

@@ -398,6 +398,80 @@ TEST(WebEndToEnd, SizesAsTheTextListingCountsThem) {
   }
 }
 
+// An entry that names a directory is found but never new, however recent
+// its date: "directory" in the JSON, a folder mark on the site. A CD-ROM
+// size field that is no number has no size: the JSON gives it as written
+// beside a null size, the site shows it as written; numbers stay numbers.
+TEST(WebEndToEnd, DirectoriesAndSizesThatAreNoNumber) {
+  Board board;
+  board.Area("Folders", "FOLDERS.LST", "FOLDERS");
+  board.Area("Disc", "DISC.LST", "DISC", 1);
+  board.config.insert(board.config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "HTML_DIR Web",
+                                           "JSON_CATALOGUE catalogue.json", "SITE_SEARCH",
+                                           "INCLUDE 1-2"});
+  board.Listing("bbs/lists/folders.lst", CrLf({"GAMES Des jeux", "FILE.ZIP A new file"}));
+  board.Download("bbs/Files/folders/file.zip", 2048, LocalMoment(2024, 5, 19));
+  MakeDirectories(board.OnC("bbs/Files/folders/games/chess"));
+  SetFileTime(board.OnC("bbs/Files/folders/games"), LocalMoment(2024, 5, 19));
+  board.Listing("bbs/lists/disc.lst", CrLf({"ODD.ZIP <n/a> 01-02-95 Size unknown",
+                                            "HALF.ZIP 1\xABK 01-02-95 Half a kilobyte",
+                                            "SEP.ZIP 1,280 04-11-89 Grouped",
+                                            "FLAT.ZIP 999 01-02-95 Plain"}));
+  MakeDirectories(board.OnC("bbs/Files/disc"));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  Command check = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+                        "/check_catalogue.py json " + Quoted(board.dir.At("catalogue.json")) +
+                        " " + Quoted(board.dir.At("ALLFILES.TXT")) + " " +
+                        Quoted(board.dir.At("NEWFILES.TXT")));
+  EXPECT_EQ(check.status, 0) << check.out;
+  std::string json = board.Read("catalogue.json");
+  const char* kEntries[] = {
+      "{\"name\":\"GAMES\",\"status\":\"directory\",\"size\":0,\"date\":\"2024-05-19\","
+      "\"date_text\":null,\"new\":false,\"host_name\":\"games\",\"url\":null,"
+      "\"description\":\"Des jeux\",\"notes\":[]}",
+      "{\"name\":\"FILE.ZIP\",\"status\":\"found\",\"size\":2048,\"date\":\"2024-05-19\","
+      "\"date_text\":null,\"new\":true,",
+      "\"new_files\":1,\"new_bytes\":2048}",
+      "{\"name\":\"ODD.ZIP\",\"status\":\"listed\",\"size\":null,\"size_text\":\"<n/a>\","
+      "\"date\":null,\"date_text\":\"01-02-95\",\"new\":false,\"host_name\":null,\"url\":null,"
+      "\"description\":\"Size unknown\",\"notes\":[]}",
+      "{\"name\":\"HALF.ZIP\",\"status\":\"listed\",\"size\":null,\"size_text\":\"1½K\","
+      "\"date\":null,",
+      "{\"name\":\"SEP.ZIP\",\"status\":\"listed\",\"size\":1280,\"date\":null,"
+      "\"date_text\":\"04-11-89\",",
+      "{\"name\":\"FLAT.ZIP\",\"status\":\"listed\",\"size\":999,\"date\":null,",
+  };
+  for (const char* entry : kEntries) EXPECT_NE(json.find(entry), std::string::npos) << entry;
+  EXPECT_EQ(json.find("\"found\",\"size\":0,"), std::string::npos) << json;
+
+  std::string folders = board.Read("Web/area-1.html");
+  EXPECT_NE(folders.find("<tbody><tr><td>GAMES<span class=\"mark folder\">folder</span></td>"
+                         "<td title=\"0 bytes\">0 KB</td><td>2024-05-19</td><td>Des jeux"),
+            std::string::npos)
+      << folders;
+  EXPECT_NE(folders.find("<td>FILE.ZIP<span class=\"mark new\">new</span></td>"),
+            std::string::npos);
+  EXPECT_EQ(folders.find("FILE.ZIP<span class=\"mark folder\">"), std::string::npos);
+  EXPECT_EQ(board.Read("Web/new.html").find("GAMES"), std::string::npos);
+  std::string disc = board.Read("Web/area-2.html");
+  for (const char* cells : {"<td>ODD.ZIP</td><td>&lt;n/a&gt;</td><td data-key=\"1995-01-02\">",
+                            "<td>HALF.ZIP</td><td>1½K</td>",
+                            "<td>SEP.ZIP</td><td title=\"1280 bytes\">1 KB</td>",
+                            "<td>FLAT.ZIP</td><td title=\"999 bytes\">0 KB</td>"})
+    EXPECT_NE(disc.find(cells), std::string::npos) << cells << "\n" << disc;
+  // The search shows such a size as written too.
+  EXPECT_NE(board.Read("Web/search-1.js")
+                .find("[\"ODD.ZIP\",\"\",2,\"area-2.html\",\"&lt;n/a&gt;\",\"01-02-95\","),
+            std::string::npos)
+      << board.Read("Web/search-1.js");
+  Command html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+                           "/check_catalogue.py html " + Quoted(board.dir.At("Web/area-1.html")) +
+                           " " + Quoted(board.dir.At("Web/area-2.html")));
+  EXPECT_EQ(html5lib.status, 0) << html5lib.out;
+}
+
 // INDENTED_CONTINUATIONS: an indented or "|" line after an entry goes where
 // the entry went, unchanged; without the switch it stays in ALLFILES alone.
 TEST(WebEndToEnd, IndentedLinesFollowTheirEntry) {
