@@ -11,29 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
-
-struct ShellResult {
-  int status = -1;
-  std::string out;
-};
-
-inline ShellResult Shell(const std::string& command) {
-  ShellResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, got);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-inline std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 // Members by name and bytes, in order.
 using Members = std::vector<std::pair<std::string, std::string>>;

@@ -13,27 +13,9 @@
 #include <vector>
 
 #include "run/board_fixture.h"
+#include "support/shell.h"
 
 namespace {
-
-// Output and exit status of a shell command.
-struct Command {
-  int status = -1;
-  std::string out;
-};
-
-Command Shell(const std::string& command) {
-  Command result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, got);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string WithoutCr(std::string text) {
   std::string out;
@@ -102,12 +84,12 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
   // The UTF-8 copies: exactly iconv's translation, CR LF turned into LF.
   for (const auto& [listing, copy] : {std::pair{"ALLFILES.TXT", "allfiles.utf8"},
                                       std::pair{"NEWFILES.TXT", "NewFiles.utf8"}}) {
-    Command iconv = Shell("iconv -f CP437 -t UTF-8 " + Quoted(board.dir.At(listing)));
+    ShellResult iconv = Shell("iconv -f CP437 -t UTF-8 " + Quoted(board.dir.At(listing)));
     ASSERT_EQ(iconv.status, 0) << iconv.out;
     EXPECT_EQ(board.Read(copy), WithoutCr(iconv.out)) << copy;
   }
 
-  Command json = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_catalogue.py json " +
+  ShellResult json = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_catalogue.py json " +
                        Quoted(board.dir.At("catalogue.json")) + " " +
                        Quoted(board.dir.At("ALLFILES.TXT")) + " " +
                        Quoted(board.dir.At("NEWFILES.TXT")));
@@ -131,11 +113,11 @@ TEST(WebEndToEnd, EveryFormHoldsTheSameCatalogue) {
             "tfile.css\ntfile.js\n");
   std::string all;
   for (const std::string& page : pages) all += " " + Quoted(page);
-  Command html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+  ShellResult html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
                            "/check_catalogue.py html" + all);
   EXPECT_EQ(html5lib.status, 0) << html5lib.out;
   for (const std::string& page : pages) {
-    Command tidy = Shell("tidy -errors -q " + Quoted(page));
+    ShellResult tidy = Shell("tidy -errors -q " + Quoted(page));
     EXPECT_EQ(tidy.status, 0) << page << "\n" << tidy.out;
   }
   std::string games = board.Read("Web/area-1.html");
@@ -230,7 +212,7 @@ TEST(WebEndToEnd, TheFeedOfNewFiles) {
   std::filesystem::copy_file(board.dir.At("Web/new.atom"), board.dir.At("first.atom"));
   RunResult second = board.Run();
   ASSERT_EQ(second.exitCode, 0) << second.err;
-  Command feed = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_feed.py " +
+  ShellResult feed = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS + "/check_feed.py " +
                        Quoted(board.dir.At("Web/new.atom")) + " " +
                        Quoted(board.dir.At("catalogue.json")) + " " +
                        Quoted(board.dir.At("first.atom")) + " 'Sample & <Co>' " +
@@ -306,7 +288,7 @@ TEST(WebEndToEnd, SearchDataCoversEveryArea) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(board.Read("Web/index.html").find("<div class=\"site-search\" data-chunks=\"1\"></div>"),
             std::string::npos);
-  Command node = Shell("node -e 'var rows = []; global.tfileSearchChunk = function (n, r) { "
+  ShellResult node = Shell("node -e 'var rows = []; global.tfileSearchChunk = function (n, r) { "
                        "rows = rows.concat(r); }; require(process.argv[1]); "
                        "console.log(rows.map(function (r) { return r[0] + \"|\" + r[2] + \"|\" + "
                        "r[3] + \"|\" + r[6]; }).join(\"\\n\"));' " +
@@ -421,7 +403,7 @@ TEST(WebEndToEnd, DirectoriesAndSizesThatAreNoNumber) {
   RunResult result = board.Run();
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
-  Command check = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+  ShellResult check = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
                         "/check_catalogue.py json " + Quoted(board.dir.At("catalogue.json")) +
                         " " + Quoted(board.dir.At("ALLFILES.TXT")) + " " +
                         Quoted(board.dir.At("NEWFILES.TXT")));
@@ -466,7 +448,7 @@ TEST(WebEndToEnd, DirectoriesAndSizesThatAreNoNumber) {
                 .find("[\"ODD.ZIP\",\"\",2,\"area-2.html\",\"&lt;n/a&gt;\",\"01-02-95\","),
             std::string::npos)
       << board.Read("Web/search-1.js");
-  Command html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
+  ShellResult html5lib = Shell(std::string(TFILE_PYTHON) + " " + TFILE_WEB_TESTS +
                            "/check_catalogue.py html " + Quoted(board.dir.At("Web/area-1.html")) +
                            " " + Quoted(board.dir.At("Web/area-2.html")));
   EXPECT_EQ(html5lib.status, 0) << html5lib.out;
