@@ -1,7 +1,5 @@
 #include "run/catalogue_outputs.h"
 
-#include <cerrno>
-
 #include "listing/listing_documents.h"
 #include "listing/listing_outputs.h"
 
@@ -29,14 +27,22 @@ CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame) {
   HtmlSite* form = &site;
   return {[form](const CatalogueEvent& event) {
             HtmlSiteEvent(*form, event);
-            return form->Failure.empty();
+            return !Failed(form->Failure);
           },
           [form, &frame] {
             FinishHtmlSite(*form, frame.Header, frame.Footer);
-            return form->Failure.empty() ? Error{} : Error{EIO, form->Directory.TargetPath,
-                                                           Step::Write};
+            return form->Failure;
           },
           [form] { AbandonHtmlSite(*form); }};
+}
+
+CatalogueForm SearchForm(SiteSearch& search) {
+  SiteSearch* form = &search;
+  return {[form](const CatalogueEvent& event) {
+            SiteSearchEvent(*form, event);
+            return !Failed(form->Failure);
+          },
+          [form] { return FinishSiteSearch(*form); }, [form] { AbandonSiteSearch(*form); }};
 }
 
 CatalogueForm JsonForm(JsonCatalogue& json) {
@@ -66,6 +72,7 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
   if (outputs.Listings)
     WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
   if (!tasks || outputs.Forms.empty()) return;
+  if (outputs.Site) WriteSitePagesOn(*outputs.Site, *tasks);
   outputs.Relay = std::make_unique<EventRelay>();
   if (!StartRelay(*outputs.Relay, outputs.Forms, *tasks)) outputs.Relay.reset();
 }

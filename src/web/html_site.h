@@ -17,6 +17,7 @@
 #include "platform/output_file.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
+#include "web/page_writer.h"
 #include "web/site_directory.h"
 #include "web/web_settings.h"
 #include "web/web_spool.h"
@@ -57,8 +58,13 @@ struct HtmlSite {
   DownloadLinks Links;
   std::string DownloadBase;  // of the current area: "" when it has no links
   ClockReading Now;
-  OutputFile Page;  // the area page being written
-  bool WritingPage = false;
+  // The page being made (site.Html), by its name in the site; held whole
+  // and handed to the writer when done, unless it grew too big to hold
+  // (then written as it is made, into PageFile).
+  std::string FileName;
+  OutputFile PageFile;
+  PageWriter Writer;
+  bool WritingPage = false;  // an area page is being made
   bool FirstReading = false;  // the area is read for the first time in this run
   bool TableOpen = false;
   bool LinesOpen = false;  // a group of lines between entries is open
@@ -77,17 +83,13 @@ struct HtmlSite {
   int PageNumber = 1;
   int RowsOnPage = 0;
   std::string PageName;
-  // SITE_SEARCH: the search data file being written and the current row.
-  OutputFile SearchFile;
-  int SearchChunks = 0;
-  int64_t SearchRows = 0;
-  std::string SearchRow;
-  std::string SearchText;  // the description's first 1,000 characters, in UTF-8
-  size_t SearchCharacters = 0;
+  int64_t SearchRows = 0;  // entries of the search data (see site_search.h)
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
   std::string Scratch;
-  std::string Failure;  // set once something could not be written
+  // Once something could not be written; a file of the new site is named
+  // by its host path in the temporary directory.
+  Error Failure;
   size_t PagesWritten = 0;  // HTML pages finished so far
   const CodePage* BoardPage = nullptr;  // of the header, the footer and the board's name
 };
@@ -96,6 +98,9 @@ struct HtmlSite {
 // DescribeHtmlFailure; nothing is changed then.
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebSettings& settings, const ClockReading& now);
+// From here on the finished pages are made into files by tasks of the pool
+// (see page_writer.h); before the first event.
+void WriteSitePagesOn(HtmlSite& site, TaskPool& tasks);
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // Writes the index (the sysop's header and footer lines at its top and
 // bottom), the new-files page, the stylesheet and the script, and closes
@@ -103,9 +108,12 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // CommitSiteDirectory. False when anything could not be written.
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer);
-// Removes the new site; the old one stays.
+// Removes the new site (once no task writes into it); the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);
+// "HTML_DIR C:\BBS\WEB: cannot write search-2.js: ..." for a failure of
+// the site or of a form that writes into it.
+std::string DescribeSiteError(const HtmlSite& site, Error failure);
 // The HTML pages of the finished site: the index, the new files' pages and
 // every page of every area.
 size_t HtmlPagesWritten(const HtmlSite& site);
