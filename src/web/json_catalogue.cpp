@@ -13,8 +13,9 @@
 #include "web/web_format.h"
 
 // The writer fills a buffer of the library's own (it writes a character at
-// a time, which that buffer is made for); each entry's text then goes to
-// the file, so the buffer never holds more than an entry or so.
+// a time, which that buffer is made for); past 64 KB, at the end of an
+// entry or a line, its text goes to the file, so the buffer never holds
+// much more than that.
 struct JsonWriterState {
   rapidjson::StringBuffer Buffer;
   rapidjson::Writer<rapidjson::StringBuffer> Writer;
@@ -34,7 +35,17 @@ void Hand(JsonCatalogue& json) {
   buffer.Clear();
 }
 
-void Key(Writer& writer, const char* key) { writer.Key(key); }
+// A key is plain ASCII: written as it is, without the library's escaping
+// a character at a time (the writer puts the comma or colon before it as
+// before a key).
+template <size_t N>
+void Key(Writer& writer, const char (&key)[N]) {
+  char quoted[N + 1];
+  quoted[0] = '"';
+  std::memcpy(quoted + 1, key, N - 1);
+  quoted[N] = '"';
+  writer.RawValue(quoted, N + 1, rapidjson::kStringType);
+}
 
 constexpr size_t kHandAt = 64 * 1024;
 
@@ -248,7 +259,7 @@ void EndEntry(JsonCatalogue& json) {
   ClearSpool(json.Notes);
   Push(json, "]");
   writer.EndObject();
-  Hand(json);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
 
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {
