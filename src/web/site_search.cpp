@@ -40,19 +40,53 @@ void AppendScriptText(SiteSearch& search, std::string_view text, const CodePage&
   AppendScriptString(search.Row, search.Scratch);
 }
 
-// Text of the description's lines, in UTF-8 (its lines may be of two
-// pages), up to the first kSearchTextLimit characters.
+const SearchTable& TableOf(SiteSearch& search, const CodePage& page) {
+  for (const auto& [known, table] : search.Tables)
+    if (known == &page) return *table;
+  auto table = std::make_unique<SearchTable>();
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    char byte = static_cast<char>(ch);
+    std::string utf8, html;
+    AppendPageAsUtf8(utf8, std::string_view(&byte, 1), page);
+    AppendHtmlText(html, utf8, Utf8Page());
+    html.copy(table->Bytes[ch], sizeof table->Bytes[ch]);
+    table->Length[ch] = static_cast<uint8_t>(html.size());
+    table->Plain[ch] = html.size() == 1 && html[0] == byte;
+  }
+  search.Tables.emplace_back(&page, std::move(table));
+  return *search.Tables.back().second;
+}
+
+// Text of the description's lines (its lines may be of two pages), up to
+// the first kSearchTextLimit characters, as HTML of its UTF-8.
 void AppendSearchText(SiteSearch& search, std::string_view text, const CodePage& page) {
   if (search.Characters >= kSearchTextLimit) return;
-  size_t start = search.Text.size();
-  AppendPageAsUtf8(search.Text, text, page);
-  size_t end = start;
-  for (; end < search.Text.size(); ++end) {
-    if ((static_cast<unsigned char>(search.Text[end]) & 0xC0) == 0x80) continue;  // inside a character
-    if (search.Characters == kSearchTextLimit) break;
-    search.Characters += 1;
+  size_t room = kSearchTextLimit - search.Characters;
+  if (page.Number == kUtf8Page) {
+    size_t end = 0, characters = 0;
+    for (; end < text.size(); ++end) {
+      if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;  // inside a character
+      if (characters == room) break;
+      characters += 1;
+    }
+    search.Characters += characters;
+    AppendHtmlText(search.Text, text.substr(0, end), page);
+    return;
   }
-  search.Text.resize(end);
+  text = text.substr(0, room);
+  search.Characters += text.size();
+  const SearchTable& table = TableOf(search, page);
+  std::string& out = search.Text;
+  const char* data = text.data();
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<uint8_t>(data[i]);
+    if (table.Plain[ch]) continue;
+    out.append(data + start, i - start);
+    out.append(table.Bytes[ch], table.Length[ch]);
+    start = i + 1;
+  }
+  out.append(data + start, text.size() - start);
 }
 
 void StartRow(SiteSearch& search, const CatalogueEntry& entry, const CodePage& page) {
@@ -125,7 +159,7 @@ void EndRow(SiteSearch& search) {
     WriteOutputText(search.File, "tfileSearchChunk(" + number + ", [");
   }
   search.Row += ',';
-  AppendScriptText(search, search.Text, Utf8Page());
+  AppendScriptString(search.Row, search.Text);
   search.Row += ']';
   WriteOutputText(search.File, search.Row);
   search.Rows += 1;

@@ -8,8 +8,11 @@
 // files from SearchChunks.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue_event.h"
 #include "platform/error.h"
@@ -19,6 +22,16 @@
 #include "web/web_settings.h"
 
 constexpr int64_t kSearchRows = 10000;
+
+// What each byte of a single-byte code page becomes in a description's
+// search text: its character in UTF-8 (a control byte as itself), then as
+// HTML as a UTF-8 text is shown. One byte is one character, so the text is
+// cut, translated and escaped in one pass.
+struct SearchTable {
+  char Bytes[256][8];
+  uint8_t Length[256];
+  bool Plain[256];  // the byte stands for itself
+};
 
 struct SiteSearch {
   std::string Directory;  // host path of the new site, being made
@@ -34,8 +47,9 @@ struct SiteSearch {
   int Chunks = 0;
   int64_t Rows = 0;
   std::string Row;   // the current entry's row, up to its description
-  std::string Text;  // the description's first 1,000 characters, in UTF-8
+  std::string Text;  // the description's first 1,000 characters, as HTML
   size_t Characters = 0;
+  std::vector<std::pair<const CodePage*, std::unique_ptr<SearchTable>>> Tables;  // made as met
   std::string Scratch;
   Error Failure;  // the file by its host path in the new site
 };

@@ -306,6 +306,31 @@ TEST(WebEndToEnd, SearchDataCoversEveryArea) {
             "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
 }
 
+// The search data holds the first 1,000 characters of a description,
+// counted as characters whatever the bytes: a CP437 line (a control byte
+// and a markup character among them) and a line saved as UTF-8, each with
+// a continuation that comes after the cut.
+TEST(WebEndToEnd, SearchTextIsCutAtAThousandCharacters) {
+  Board board;
+  board.Area("Cut", "CUT.LST", "CUT");
+  board.config.insert(board.config.end(),
+                      {"UTF8_TEXT YES", "HTML_DIR Web", "SITE_SEARCH", "INCLUDE 1"});
+  std::string cp437 = "\x01<\x82" + std::string(997, 'y');
+  std::string utf8;
+  for (int i = 0; i < 999; ++i) utf8 += "\xC3\xA9";  // é
+  board.Listing("bbs/lists/cut.lst",
+                CrLf({"ONE.ZIP " + cp437 + "ZZZ", "+ more", "TWO.ZIP " + utf8 + "\xE2\x82\xAC\xE2\x82\xAC",
+                      "+ more"}));
+  board.Download("bbs/Files/cut/one.zip", 10, LocalMoment(2024, 5, 19, 10));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string search = board.Read("Web/search-1.js");
+  std::string acute;
+  for (int i = 0; i < 999; ++i) acute += "é";
+  EXPECT_NE(search.find(",\"☺&lt;é" + std::string(997, 'y') + "\"]"), std::string::npos) << search;
+  EXPECT_NE(search.find(",\"" + acute + "€\"]"), std::string::npos) << search;
+}
+
 // A CP866 area with a line saved as UTF-8: every text of the site's
 // keywords comes from its own page too: the board's name (the board's
 // page) in the titles, the feed and the JSON, the new file's description
