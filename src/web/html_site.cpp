@@ -329,6 +329,22 @@ long FeedOffset(HtmlSite& site, uint32_t stamp) {
   return site.Offset;
 }
 
+// Whether a new file may be among the feed's at the end: among the newest
+// so far (one of the same moment as the oldest of them comes after them
+// in the feed, as it comes after them in the listing). Most new files of a
+// big board never are, and their entries are never made.
+bool AmongTheNewest(HtmlSite& site, uint32_t stamp) {
+  auto& newest = site.FeedStamps;
+  if (newest.size() < kFeedEntries) {
+    newest.push(stamp);
+    return true;
+  }
+  if (stamp <= newest.top()) return false;
+  newest.pop();
+  newest.push(stamp);
+  return true;
+}
+
 void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
   std::string& out = site.Scratch;
   out.assign("<entry>\n<title>");
@@ -356,7 +372,8 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const C
     HtmlNewEntry fresh;
     fresh.Stamp = entry.Stamp;
     fresh.Offset = SpoolSize(site.FreshRows);
-    if (site.Settings.Feed) {
+    site.InFeed = site.Settings.Feed && AmongTheNewest(site, entry.Stamp);
+    if (site.InFeed) {
       fresh.FeedOffset = SpoolSize(site.FeedRows);
       StartFeedEntry(site, entry, page);
     }
@@ -391,7 +408,7 @@ void AddDescriptionLine(HtmlSite& site, std::string_view text, const CodePage& p
     site.Scratch.assign("<br>");
     AppendHtmlText(site.Scratch, text, page);
     AppendToSpool(site.FreshRows, site.Scratch);
-    if (site.Settings.Feed) {
+    if (site.InFeed) {
       site.Scratch.assign("\n");
       AppendHtmlText(site.Scratch, text, page);
       AppendToSpool(site.FeedRows, site.Scratch);
@@ -419,7 +436,7 @@ void EndGroup(HtmlSite& site) {
     AppendToSpool(site.FreshRows, "</td></tr></tbody>\n");
     fresh.Length = SpoolSize(site.FreshRows) - fresh.Offset;
     NoteSpoolFailure(site, site.FreshRows);
-    if (site.Settings.Feed) {
+    if (site.InFeed) {
       AppendToSpool(site.FeedRows, "</summary>\n</entry>\n");
       fresh.FeedLength = SpoolSize(site.FeedRows) - fresh.FeedOffset;
       NoteSpoolFailure(site, site.FeedRows);

@@ -6,6 +6,8 @@
 // page its rows in a spool until the end.
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +49,7 @@ struct HtmlNewEntry {
   int64_t Offset = 0;
   int64_t Length = 0;
   int64_t FeedOffset = 0;  // its entry of the feed, in HtmlSite::FeedRows
-  int64_t FeedLength = 0;
+  int64_t FeedLength = 0;  // 0: never among the newest the feed holds
 };
 
 struct HtmlSite {
@@ -76,6 +78,10 @@ struct HtmlSite {
   std::vector<HtmlNewEntry> Fresh;
   WebSpool FreshRows;
   WebSpool FeedRows;
+  // The stamps of the newest new files so far, as many as the feed holds
+  // (the oldest on top): only a file among them gets an entry of the feed.
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> FeedStamps;
+  bool InFeed = false;  // the entry being written has an entry of the feed
   uint32_t OffsetHour = UINT32_MAX;  // the hour of the stamp Offset is of
   long Offset = 0;
   WebSpool Notes;  // the lines under the entry being written
