@@ -618,6 +618,37 @@ TEST(WebEndToEnd, ACopyThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(board.Read("all.utf8"), utf8);
 }
 
+// An area page is made into its file by a task of the pool, after the
+// site has gone on to the next area: a page that cannot be written (a
+// disk full under the one big page) still fails the run, names the page
+// and changes nothing, with no temporary left.
+TEST(WebEndToEnd, APageThatCannotBeWrittenChangesNothing) {
+  Board board;
+  for (const char* area : {"ONE", "TWO", "THREE"}) board.Area(area, std::string(area) + ".LST", area);
+  board.config.insert(board.config.end(), {"INCLUDE 1-3", "HTML_DIR Web"});
+  Lines many;
+  for (int i = 0; i < 80; ++i) many.push_back("F" + std::to_string(i) + ".ZIP x");
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a"}));
+  board.Listing("bbs/lists/two.lst", CrLf(many));
+  board.Listing("bbs/lists/three.lst", CrLf({"C.ZIP c"}));
+  for (const char* area : {"one", "two", "three"}) MakeDirectories(board.OnC("bbs/Files/") + area);
+  ASSERT_EQ(board.Run().exitCode, 0);
+  std::string allFiles = board.Read("ALLFILES.TXT"), page = board.Read("Web/area-2.html");
+  ASSERT_GT(page.size(), allFiles.size() + 2000);
+  std::string before = ListDirectory(board.dir.path), index = board.Read("Web/index.html");
+
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a", "B.ZIP b"}));
+  RunResult result = board.Run({.fileSizeLimit = allFiles.size() + 1000});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: HTML_DIR Web: cannot write area-2.html: File too large; the old "
+                        "outputs are left as they were.\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles);
+  EXPECT_EQ(board.Read("Web/area-2.html"), page);
+  EXPECT_EQ(board.Read("Web/index.html"), index);
+}
+
 // A listing that cannot be read stops the run: the temporaries of every
 // form go (the site's and the JSON's as well as the listings'), the old
 // outputs stay.
