@@ -177,7 +177,13 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
   out += "</pre>\n";
 }
 
-void NoteFailure(HtmlSite& site, const OutputFile& file) { KeepFirst(site.Failure, file.Failure); }
+// A file written in place fails after the pages handed over before it:
+// theirs come first, whichever thread met its failure first.
+void NoteFailure(HtmlSite& site, const OutputFile& file) {
+  if (!OutputFailed(file)) return;
+  KeepFirst(site.Failure, SettlePages(site.Writer));
+  KeepFirst(site.Failure, file.Failure);
+}
 
 void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
   KeepFirst(site.Failure, spool.Failure);
@@ -217,7 +223,8 @@ bool EndPage(HtmlSite& site) {
               std::move(page));
   }
   site.Html.clear();
-  KeepFirst(site.Failure, PageFailure(site.Writer));
+  // Settled, so that of the pages on their way the first one's failure is told.
+  if (Failed(PageFailure(site.Writer))) KeepFirst(site.Failure, SettlePages(site.Writer));
   return !Failed(site.Failure);
 }
 
@@ -717,7 +724,7 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
-  KeepFirst(site.Failure, PageFailure(site.Writer));
+  if (Failed(PageFailure(site.Writer))) KeepFirst(site.Failure, SettlePages(site.Writer));
   if (Failed(site.Failure)) return false;
   // Newest first; entries of the same moment keep the listing's order.
   std::stable_sort(site.Fresh.begin(), site.Fresh.end(),

@@ -29,18 +29,24 @@ bool WriteNext(PageQueue& queue) {
   PendingPage page = std::move(queue.Pages.front());
   queue.Pages.pop_front();
   queue.Writing += 1;
+  // A page after one that failed is not needed.
+  bool needed = page.Number < queue.FailedPage;
   lock.unlock();
   Error error;
   try {
-    if (!Failed(queue.Failure)) error = MakePage(page);
+    if (needed) error = MakePage(page);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory();
     error = Error{ENOMEM, page.Path, Step::Write};
   }
   size_t size = page.Bytes.size();
+  uint64_t number = page.Number;
   page = PendingPage{};  // its room goes outside the lock
   lock.lock();
-  KeepFirst(queue.Failure, error);
+  if (Failed(error) && number < queue.FailedPage) {
+    queue.Failure = error;
+    queue.FailedPage = number;
+  }
   queue.Bytes -= size;
   queue.Writing -= 1;
   lock.unlock();
@@ -66,8 +72,7 @@ void WriteWaiting(PageQueue& queue) {
 void WritePage(PageWriter& writer, std::string path, std::string bytes) {
   PageQueue& queue = *writer.Queue;
   if (!writer.Tasks) {
-    std::lock_guard<std::mutex> lock(queue.Mutex);
-    if (!Failed(queue.Failure)) KeepFirst(queue.Failure, MakePage({std::move(path), std::move(bytes)}));
+    if (!Failed(queue.Failure)) queue.Failure = MakePage({std::move(path), std::move(bytes)});
     return;
   }
   bool submit = false;
@@ -75,7 +80,7 @@ void WritePage(PageWriter& writer, std::string path, std::string bytes) {
     std::lock_guard<std::mutex> lock(queue.Mutex);
     if (queue.Closed) return;
     queue.Bytes += bytes.size();
-    queue.Pages.push_back({std::move(path), std::move(bytes)});
+    queue.Pages.push_back({std::move(path), std::move(bytes), queue.Handed++});
     // One more task while the waiting pages outnumber the tasks.
     submit = queue.Tasks < kPageTasks && queue.Pages.size() > queue.Tasks;
     if (submit) queue.Tasks += 1;

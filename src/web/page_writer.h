@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@ constexpr size_t kPageTasks = 4;
 struct PendingPage {
   std::string Path;  // host path of the new file
   std::string Bytes;
+  uint64_t Number = 0;  // pages are counted as they are handed over
 };
 
 // Shared with the tasks, which may run after the site is gone.
@@ -36,7 +38,11 @@ struct PageQueue {
   size_t Writing = 0;               // pages a task is writing now
   size_t Tasks = 0;                 // tasks queued or running
   bool Closed = false;              // abandoned: nothing more is made
-  Error Failure;                    // the first page that could not be made
+  uint64_t Handed = 0;              // pages handed over so far
+  // The failure of the first page, in the order they were handed over,
+  // that could not be made: the same whichever task met it first.
+  Error Failure;
+  uint64_t FailedPage = UINT64_MAX;
 };
 
 struct PageWriter {
@@ -48,9 +54,10 @@ struct PageWriter {
 // task. Its failure shows in PageFailure, at the latest after SettlePages.
 void WritePage(PageWriter& writer, std::string path, std::string bytes);
 // Waits until every page handed over is written (taking waiting ones
-// itself); the first failure.
+// itself); the first failure. A failure met in place after a page was
+// handed over is that page's to be told after this.
 Error SettlePages(PageWriter& writer);
-// The first failure so far.
+// A failure so far; not yet the first one's until SettlePages.
 Error PageFailure(PageWriter& writer);
 // The pages not written yet are dropped; returns once no task writes one.
 void AbandonPages(PageWriter& writer);
