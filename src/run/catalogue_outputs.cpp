@@ -72,7 +72,6 @@ void BeginCatalogue(CatalogueOutputs& outputs, const ListSettings& settings,
   if (outputs.Listings)
     WriteListingPreamble(outputs.Listings->Outputs, settings, now, frame.Header);
   if (!tasks || outputs.Forms.empty()) return;
-  if (outputs.Site) WriteSitePagesOn(*outputs.Site, *tasks);
   outputs.Relay = std::make_unique<EventRelay>();
   if (!StartRelay(*outputs.Relay, outputs.Forms, *tasks)) outputs.Relay.reset();
 }

@@ -1,10 +1,14 @@
 #include "web/html_site.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "catalogue/entry_facts.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
+#include "platform/file_mode.h"
+#include "platform/write_all.h"
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
@@ -17,8 +21,9 @@ namespace {
 
 const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
-// A page up to this size is made whole and handed to the writer; a bigger
-// one is written as it is made.
+// A page up to this size is made whole and written with one call, with no
+// buffer of its own (a site has thousands of small pages); a bigger one is
+// written as it is made.
 constexpr size_t kWholePage = 1024 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
 constexpr size_t kFeedEntries = 500;
@@ -177,13 +182,7 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
   out += "</pre>\n";
 }
 
-// A file written in place fails after the pages handed over before it:
-// theirs come first, whichever thread met its failure first.
-void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (!OutputFailed(file)) return;
-  KeepFirst(site.Failure, SettlePages(site.Writer));
-  KeepFirst(site.Failure, file.Failure);
-}
+void NoteFailure(HtmlSite& site, const OutputFile& file) { KeepFirst(site.Failure, file.Failure); }
 
 void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
   KeepFirst(site.Failure, spool.Failure);
@@ -206,8 +205,19 @@ void FlushPage(HtmlSite& site) {
   site.Html.clear();
 }
 
-// The page is complete: handed to the writer, or, when it was written as
-// it was made, its file finished. False once the site has failed.
+// A whole page as a new file of the site: one write, no buffer of its own.
+Error MakePage(const std::string& path, std::string_view bytes) {
+  Fd file = OpenPath(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
+  if (!file.IsOpen()) return Error{errno, path, Step::Create};
+  int error = WriteAll(file.Get(), bytes.data(), bytes.size());
+  // A failed close can be the first word of a failed write (NFS, quotas).
+  int closed = file.Close();
+  if (error == 0) error = closed;
+  return error == 0 ? Error{} : Error{error, path, Step::Write};
+}
+
+// The page is complete: made into its file, or, when it was written as it
+// was made, its file finished. False once the site has failed.
 bool EndPage(HtmlSite& site) {
   if (site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile)) {
     WriteOutputText(site.PageFile, site.Html);
@@ -216,15 +226,10 @@ bool EndPage(HtmlSite& site) {
     NoteFailure(site, site.PageFile);
     site.PageFile = OutputFile{};
   } else if (!Failed(site.Failure)) {
-    std::string page;
-    page.reserve(std::min(site.Html.capacity(), kWholePage));
-    std::swap(page, site.Html);
-    WritePage(site.Writer, JoinHostPath(site.Directory.Temporary.Path, site.FileName),
-              std::move(page));
+    KeepFirst(site.Failure,
+              MakePage(JoinHostPath(site.Directory.Temporary.Path, site.FileName), site.Html));
   }
   site.Html.clear();
-  // Settled, so that of the pages on their way the first one's failure is told.
-  if (Failed(PageFailure(site.Writer))) KeepFirst(site.Failure, SettlePages(site.Writer));
   return !Failed(site.Failure);
 }
 
@@ -724,7 +729,6 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
-  if (Failed(PageFailure(site.Writer))) KeepFirst(site.Failure, SettlePages(site.Writer));
   if (Failed(site.Failure)) return false;
   // Newest first; entries of the same moment keep the listing's order.
   std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
@@ -744,18 +748,13 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
     return false;
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
-  if (!Failed(site.Failure))
-    WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
-      IndexPage(site, header, footer, out, flush);
-    });
-  KeepFirst(site.Failure, SettlePages(site.Writer));
-  return !Failed(site.Failure);
+  return !Failed(site.Failure) &&
+         WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
+           IndexPage(site, header, footer, out, flush);
+         });
 }
 
-void WriteSitePagesOn(HtmlSite& site, TaskPool& tasks) { site.Writer.Tasks = &tasks; }
-
 void AbandonHtmlSite(HtmlSite& site) {
-  AbandonPages(site.Writer);
   AbandonOutputFile(site.PageFile);
   site.FreshRows.File.Reset();
   site.FeedRows.File.Reset();

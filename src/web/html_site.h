@@ -19,7 +19,6 @@
 #include "platform/output_file.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
-#include "web/page_writer.h"
 #include "web/site_directory.h"
 #include "web/web_settings.h"
 #include "web/web_spool.h"
@@ -61,11 +60,10 @@ struct HtmlSite {
   std::string DownloadBase;  // of the current area: "" when it has no links
   ClockReading Now;
   // The page being made (site.Html), by its name in the site; held whole
-  // and handed to the writer when done, unless it grew too big to hold
+  // and written with one call when done, unless it grew too big to hold
   // (then written as it is made, into PageFile).
   std::string FileName;
   OutputFile PageFile;
-  PageWriter Writer;
   bool WritingPage = false;  // an area page is being made
   bool FirstReading = false;  // the area is read for the first time in this run
   bool TableOpen = false;
@@ -104,9 +102,6 @@ struct HtmlSite {
 // DescribeHtmlFailure; nothing is changed then.
 bool BeginHtmlSite(HtmlSite& site, FileSystem& fs, std::string_view dosName,
                    const WebSettings& settings, const ClockReading& now);
-// From here on the finished pages are made into files by tasks of the pool
-// (see page_writer.h); before the first event.
-void WriteSitePagesOn(HtmlSite& site, TaskPool& tasks);
 void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // Writes the index (the sysop's header and footer lines at its top and
 // bottom), the new-files page, the stylesheet and the script, and closes
@@ -114,7 +109,7 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // CommitSiteDirectory. False when anything could not be written.
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer);
-// Removes the new site (once no task writes into it); the old one stays.
+// Removes the new site; the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);
 // "HTML_DIR C:\BBS\WEB: cannot write search-2.js: ..." for a failure of

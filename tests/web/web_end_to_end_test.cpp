@@ -618,10 +618,9 @@ TEST(WebEndToEnd, ACopyThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(board.Read("all.utf8"), utf8);
 }
 
-// An area page is made into its file by a task of the pool, after the
-// site has gone on to the next area: a page that cannot be written (a
-// disk full under the one big page) still fails the run, names the page
-// and changes nothing, with no temporary left.
+// A page that cannot be written (a disk full under the one big page)
+// fails the run, names the page and changes nothing, with no temporary
+// left.
 TEST(WebEndToEnd, APageThatCannotBeWrittenChangesNothing) {
   Board board;
   for (const char* area : {"ONE", "TWO", "THREE"}) board.Area(area, std::string(area) + ".LST", area);
