@@ -19,7 +19,7 @@ enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
   JsonCatalogue, IndentedContinuations, BoardName, DownloadUrl, SiteUrl, CdromDateOrder, AtomFeed,
-  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, None,
+  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, DizDescriptions, None,
 };
 
 struct ConfigurationKeyword {
