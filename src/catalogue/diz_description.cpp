@@ -21,8 +21,11 @@ bool TakesDizDescription(const ListSettings& settings, const CatalogueEntry& ent
          entry.Description.empty() && !entry.HostName.empty();
 }
 
-std::vector<std::string> ReadDizDescription(const std::string& hostPath) {
-  DizReading reading = ReadDiz(hostPath);
+std::vector<std::string> ReadDizDescription(const Fd& directory, const std::string& name) {
+  // Non-blocking: a FIFO listed as a file must not hold the reader.
+  Fd file = OpenAt(directory, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!file.IsOpen()) return {};
+  DizReading reading = ReadDiz(file, name);
   if (reading.Status != DizStatus::Described) return {};
   return DizDescriptionLines(reading.Text);
 }

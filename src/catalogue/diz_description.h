@@ -9,15 +9,17 @@
 
 #include "catalogue/catalogue_event.h"
 #include "config/list_settings.h"
+#include "platform/fd.h"
 
 // The switch is on and the entry is a file found on disk, listed without a
 // description: whether its file is an archive is for the reading to tell.
 bool TakesDizDescription(const ListSettings& settings, const CatalogueEntry& entry);
 
-// The description lines of the file at hostPath, in its bytes (the area's
-// code page); none when it is no archive, holds no description, or cannot
-// be read: an archive never fails the run.
-std::vector<std::string> ReadDizDescription(const std::string& hostPath);
+// The description lines of the file `name` in `directory` (empty: a path
+// of its own), in its bytes (the area's code page); none when it is no
+// archive, holds no description, or cannot be read: an archive never
+// fails the run.
+std::vector<std::string> ReadDizDescription(const Fd& directory, const std::string& name);
 
 // The entry gets the first line as its description (in UTF-8 when the
 // entry's line was UTF-8); each further line becomes a "+" line, in

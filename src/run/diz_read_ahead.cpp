@@ -1,5 +1,6 @@
 #include "run/diz_read_ahead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 
@@ -12,19 +13,19 @@ namespace {
 
 // Enough to keep every worker busy reading archives while the reader is
 // ahead of them, little enough to hold whatever the lines are.
-constexpr size_t kWindowEvents = 4096;
+constexpr size_t kWindowEvents = 1024;
+constexpr size_t kKeptRoom = 1024;
 constexpr size_t kWindowBytes = size_t{4} << 20;
-constexpr size_t kArchivesInFlight = 64;
+constexpr size_t kArchivesInFlight = 256;
+// Tasks reading archives at once, at most, and archives handed to them at once.
+constexpr size_t kRunners = 6;
+constexpr size_t kBatch = 16;
 
 void ReadJob(DizShared& shared, DizJob& job) {
   std::vector<std::string> lines;
   try {
-    bool abandoned;
-    {
-      std::lock_guard lock(shared.Mutex);
-      abandoned = shared.Abandoned;
-    }
-    if (!abandoned) lines = ReadDizDescription(job.HostPath);
+    static const Fd kNoDirectory;
+    lines = ReadDizDescription(job.Directory ? *job.Directory : kNoDirectory, job.Name);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory();
     lines.clear();
@@ -35,38 +36,97 @@ void ReadJob(DizShared& shared, DizJob& job) {
   shared.Finished.notify_all();
 }
 
-// The host path of a found entry's file: its directory, as the look-up
-// resolved it (cached), and the host's spelling of the name.
-std::string HostPathOfEntry(AreaReader& reader, const CatalogueEntry& entry) {
+void ReadQueue(DizShared& shared) {
+  for (;;) {
+    std::shared_ptr<DizJob> job;
+    {
+      std::lock_guard lock(shared.Mutex);
+      if (shared.Abandoned || shared.Queue.empty()) {
+        --shared.Runners;
+        return;
+      }
+      job = std::move(shared.Queue.front());
+      shared.Queue.pop_front();
+    }
+    ReadJob(shared, *job);
+  }
+}
+
+// The job of a found entry's file: in its directory, as the look-up
+// resolved it (cached), under the host's spelling of the name. The
+// directory is opened once for the area's archives, so that each is
+// opened by its name alone.
+std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry) {
+  AreaReader& reader = *ahead.Reader;
   CachedDirectory* parent = nullptr;
   std::string last;
   std::string pattern = reader.Area->FilePath + entry.Name;
-  if (ResolveParent(*reader.Fs, pattern, parent, last) != kDosOk || !parent) return {};
-  return JoinHostPath(parent->HostPath, entry.HostName);
+  if (ResolveParent(*reader.Fs, pattern, parent, last) != kDosOk || !parent) return nullptr;
+  if (!ahead.Directory || ahead.DirectoryPath != parent->HostPath) {
+    ahead.DirectoryPath = parent->HostPath;
+    ahead.Directory = std::make_shared<const Fd>(
+        OpenPath(parent->HostPath.c_str(), O_RDONLY | O_DIRECTORY));
+  }
+  auto job = std::make_shared<DizJob>();
+  if (ahead.Directory->IsOpen()) {
+    job->Directory = ahead.Directory;
+    job->Name = entry.HostName;
+  } else {
+    job->Name = JoinHostPath(parent->HostPath, entry.HostName);
+  }
+  return job;
 }
 
-std::shared_ptr<DizJob> StartJob(DizReadAhead& ahead, std::string hostPath) {
-  auto job = std::make_shared<DizJob>();
-  job->HostPath = std::move(hostPath);
-  if (!ahead.Tasks) {
-    ReadJob(*ahead.Shared, *job);
-    return job;
+// The archives not yet handed to the tasks go to them, with a task to
+// read them unless enough are at it.
+void Flush(DizReadAhead& ahead) {
+  if (ahead.Unqueued.empty()) return;
+  {
+    std::lock_guard lock(ahead.Shared->Mutex);
+    for (std::shared_ptr<DizJob>& job : ahead.Unqueued) {
+      job->Queued = true;
+      ahead.Shared->Queue.push_back(std::move(job));
+    }
+    ahead.Unqueued.clear();
+    if (ahead.Shared->Runners >= kRunners) return;
+    ++ahead.Shared->Runners;
   }
-  SubmitTask(*ahead.Tasks, [shared = ahead.Shared, job] { ReadJob(*shared, *job); });
-  return job;
+  // A runner the pool drops (it stops) leaves the count high: the run is over then.
+  SubmitTaskFirst(*ahead.Tasks, [shared = ahead.Shared] { ReadQueue(*shared); });
+}
+
+void StartJob(DizReadAhead& ahead, std::shared_ptr<DizJob> job) {
+  if (!ahead.Tasks) {
+    job->Queued = true;
+    ReadJob(*ahead.Shared, *job);
+    return;
+  }
+  // Handed over in batches: waking a worker costs the writer more than
+  // reading a small archive costs the worker.
+  ahead.Unqueued.push_back(std::move(job));
+  if (ahead.Unqueued.size() >= kBatch) Flush(ahead);
 }
 
 // Reads events ahead into the window, each archive's reading started.
 void Fill(DizReadAhead& ahead) {
   size_t most = ahead.Tasks ? kWindowEvents : 1;
-  while (!ahead.ReaderDone && ahead.Window.size() < most && ahead.WindowBytes < kWindowBytes &&
+  while (!ahead.ReaderDone && ahead.Count < most && ahead.WindowBytes < kWindowBytes &&
          ahead.Reading < kArchivesInFlight) {
     CatalogueEvent event;
     if (!NextCatalogueEvent(*ahead.Reader, event)) {
       ahead.ReaderDone = true;
       break;
     }
-    PendingEvent& pending = ahead.Window.emplace_back();
+    if (ahead.Count == ahead.Window.size()) {
+      // Grown in place: the ring's slots from the head on move to the end.
+      std::vector<PendingEvent> grown(std::max<size_t>(16, 2 * ahead.Window.size()));
+      for (size_t i = 0; i < ahead.Count; ++i)
+        grown[i] = std::move(ahead.Window[(ahead.Head + i) % ahead.Window.size()]);
+      ahead.Window = std::move(grown);
+      ahead.Head = 0;
+    }
+    PendingEvent& pending = ahead.Window[(ahead.Head + ahead.Count++) % ahead.Window.size()];
+    pending.Diz.reset();
     pending.Event = event;
     pending.Tally = *event.Tally;
     pending.Line.assign(event.Line);
@@ -75,9 +135,9 @@ void Fill(DizReadAhead& ahead) {
       pending.Entry = *event.Entry;
       bytes += pending.Entry.Name.size() + pending.Entry.Description.size();
       if (TakesDizDescription(*ahead.Reader->Settings, pending.Entry)) {
-        std::string hostPath = HostPathOfEntry(*ahead.Reader, pending.Entry);
-        if (!hostPath.empty()) {
-          pending.Diz = StartJob(ahead, std::move(hostPath));
+        pending.Diz = MakeJob(ahead, pending.Entry);
+        if (pending.Diz) {
+          StartJob(ahead, pending.Diz);
           ++ahead.Reading;
         }
       }
@@ -101,6 +161,7 @@ bool Await(DizShared& shared, const DizJob& job) {
 DizReadAhead::~DizReadAhead() {
   std::lock_guard lock(Shared->Mutex);
   Shared->Abandoned = true;
+  Shared->Queue.clear();
 }
 
 void StartDizReadAhead(DizReadAhead& ahead, AreaReader& reader, TaskPool* tasks) {
@@ -126,16 +187,19 @@ bool NextDescribedEvent(DizReadAhead& ahead, CatalogueEvent& event) {
     return true;
   }
   Fill(ahead);
-  if (ahead.Window.empty()) return false;
-  PendingEvent& head = ahead.Window.front();
-  if (head.Diz && !Await(*ahead.Shared, *head.Diz)) return false;
+  if (ahead.Count == 0) return false;
+  PendingEvent& head = ahead.Window[ahead.Head];
+  if (head.Diz) {
+    if (!head.Diz->Queued) Flush(ahead);
+    if (!Await(*ahead.Shared, *head.Diz)) return false;
+  }
   event = head.Event;
   ahead.CurrentTally = head.Tally;
   event.Tally = &ahead.CurrentTally;
   ahead.WindowBytes -= head.Line.size();
   if (event.Kind == EventKind::Entry) {
     ahead.WindowBytes -= head.Entry.Name.size() + head.Entry.Description.size();
-    ahead.Current = std::move(head.Entry);
+    std::swap(ahead.Current, head.Entry);
     event.Entry = &ahead.Current;
     ahead.Continuations.clear();
     ahead.NextContinuation = 0;
@@ -145,10 +209,15 @@ bool NextDescribedEvent(DizReadAhead& ahead, CatalogueEvent& event) {
                     event.ListingCut, ahead.Continuations);
     }
   } else {
-    ahead.CurrentLine = std::move(head.Line);
+    std::swap(ahead.CurrentLine, head.Line);
     event.Line = ahead.CurrentLine;
     if (event.Entry) event.Entry = &ahead.Current;
   }
-  ahead.Window.pop_front();
+  head.Diz.reset();
+  // A long line's room is not kept for the lines to come.
+  for (std::string* text : {&head.Line, &head.Entry.Description})
+    if (text->capacity() > kKeptRoom) std::string().swap(*text);
+  ahead.Head = (ahead.Head + 1) % ahead.Window.size();
+  --ahead.Count;
   return true;
 }

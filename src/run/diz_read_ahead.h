@@ -18,21 +18,29 @@
 #include <vector>
 
 #include "catalogue/area_reader.h"
+#include "platform/fd.h"
 #include "platform/task_pool.h"
 
 // One archive to read; Lines and Done under DizShared's mutex.
 struct DizJob {
-  std::string HostPath;
+  std::shared_ptr<const Fd> Directory;  // the area's download directory, or empty
+  std::string Name;  // in Directory; without it, the whole host path
   std::vector<std::string> Lines;
   bool Done = false;
+  bool Queued = false;  // the writer's: handed to the tasks, or read in place
 };
 
 // What the tasks share with the window; they hold it, so it outlives an
-// area that ends before its tasks do.
+// area that ends before its tasks do. The archives wait in a queue of their
+// own, read oldest first by a few tasks of the pool, which go before the
+// read-ahead's stats (the writer waits for the archives) and each read
+// archives until none is left, so that a worker is not woken for each.
 struct DizShared {
   std::mutex Mutex;
   std::condition_variable Finished;
-  bool Abandoned = false;  // the area is over: tasks not yet started read nothing
+  std::deque<std::shared_ptr<DizJob>> Queue;
+  size_t Runners = 0;  // tasks submitted that read from the queue until it is empty
+  bool Abandoned = false;  // the area is over: what is queued is not read
 };
 
 // An event read ahead, with copies of what it points to.
@@ -48,10 +56,15 @@ struct DizReadAhead {
   AreaReader* Reader = nullptr;
   TaskPool* Tasks = nullptr;  // null: in place
   std::shared_ptr<DizShared> Shared = std::make_shared<DizShared>();
-  std::deque<PendingEvent> Window;
+  // A ring, grown as needed: its slots' strings are used again.
+  std::vector<PendingEvent> Window;
+  size_t Head = 0, Count = 0;
   size_t WindowBytes = 0;
   size_t Reading = 0;  // archives in the window
   bool ReaderDone = false;
+  std::vector<std::shared_ptr<DizJob>> Unqueued;  // handed to the tasks a batch at a time
+  std::string DirectoryPath;  // of Directory
+  std::shared_ptr<const Fd> Directory;
   // What the latest event handed out points to.
   CatalogueEntry Current;
   AreaTally CurrentTally;
