@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,55 @@ TEST(DizDescriptions, SameOnOneThreadAndNoneWithoutTheSwitch) {
       << all;
   EXPECT_NE(all.find("IGRA.ZIP    " + board.Column(board.OnC("bbs/Files/Rus/igra.zip")) + "\r\n\r\n"),
             std::string::npos);
+}
+
+// More archives than the read-ahead holds at once, among many more
+// entries: each entry gets its own archive's DIZ, in file order, and every
+// number of threads gives the same bytes.
+TEST(DizDescriptions, ManyArchivesKeepTheirOrder) {
+  TempDir dir;
+  std::string board = dir.At("board");
+  ShellResult made = Shell(std::string(TFILE_MAKE_BOARD) + " --zips 30 " + Quoted(board) +
+                           " 3 1500 7 1700000000");
+  ASSERT_EQ(made.status, 0) << made.out;
+  size_t at = made.out.find("zips ");
+  ASSERT_NE(at, std::string::npos) << made.out;
+  size_t zips = std::stoul(made.out.substr(at + 5));
+  ASSERT_GT(zips, 1000u);
+  WriteFile(board + "/TFILE.CFG", ReadFile(board + "/TFILE.CFG") + "DIZ_DESCRIPTIONS\r\n");
+  std::map<std::string, std::string> environment = {{"TZ", "UTC"}};
+  std::istringstream variables(ReadFile(board + "/board.env"));
+  for (std::string line; std::getline(variables, line);)
+    environment[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+  std::string listing = board + "/c/Board/ALLFILES.TXT";
+  std::string pooled;
+  for (const char* threads : {"8", "1"}) {
+    environment["TFILE_THREADS"] = threads;
+    RunResult result = RunTfile(board, {"/Q"}, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    if (pooled.empty()) {
+      pooled = ReadFile(listing);
+    } else {
+      EXPECT_EQ(ReadFile(listing), pooled) << "TFILE_THREADS=" << threads;
+    }
+  }
+  // "NAME.ZIP, packed with a DIZ" stands on the line of NAME.ZIP, and the
+  // DIZ's two further lines follow it.
+  std::istringstream lines(pooled);
+  std::vector<std::string> all;
+  for (std::string line; std::getline(lines, line);) all.push_back(line);
+  size_t described = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    size_t mark = all[i].find(", packed with a DIZ");
+    if (mark == std::string::npos) continue;
+    ++described;
+    std::string name = all[i].substr(28, mark - 28);
+    EXPECT_EQ(all[i].substr(0, name.size() + 1), name + " ") << all[i];
+    ASSERT_LT(i + 2, all.size());
+    EXPECT_EQ(all[i + 1], kIndent + "for the benchmark of DIZ_DESCRIPTIONS\r");
+    EXPECT_EQ(all[i + 2], kIndent + "  -= three lines =-\r");
+  }
+  EXPECT_EQ(described, zips);
 }
 
 }  // namespace
