@@ -57,12 +57,14 @@ void ReadQueue(DizShared& shared) {
 // directory is opened once for the area's archives, so that each is
 // opened by its name alone.
 std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry) {
-  AreaReader& reader = *ahead.Reader;
-  CachedDirectory* parent = nullptr;
-  std::string last;
-  std::string pattern = reader.Area->FilePath + entry.Name;
-  if (ResolveParent(*reader.Fs, pattern, parent, last) != kDosOk || !parent) return nullptr;
-  if (!ahead.Directory || ahead.DirectoryPath != parent->HostPath) {
+  // An entry's name holds no separator (or it is offline): every found one
+  // lies in the area's one download directory.
+  if (!ahead.Directory) {
+    AreaReader& reader = *ahead.Reader;
+    CachedDirectory* parent = nullptr;
+    std::string last;
+    std::string pattern = reader.Area->FilePath + entry.Name;
+    if (ResolveParent(*reader.Fs, pattern, parent, last) != kDosOk || !parent) return nullptr;
     ahead.DirectoryPath = parent->HostPath;
     ahead.Directory = std::make_shared<const Fd>(
         OpenPath(parent->HostPath.c_str(), O_RDONLY | O_DIRECTORY));
@@ -72,7 +74,7 @@ std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry
     job->Directory = ahead.Directory;
     job->Name = entry.HostName;
   } else {
-    job->Name = JoinHostPath(parent->HostPath, entry.HostName);
+    job->Name = JoinHostPath(ahead.DirectoryPath, entry.HostName);
   }
   return job;
 }
@@ -132,7 +134,9 @@ void Fill(DizReadAhead& ahead) {
     pending.Line.assign(event.Line);
     size_t bytes = pending.Line.size();
     if (event.Kind == EventKind::Entry) {
-      pending.Entry = *event.Entry;
+      // Taken from the reader, which fills every field of its entry anew
+      // at the next one (into the room of the slot's old one).
+      std::swap(pending.Entry, ahead.Reader->Entry);
       bytes += pending.Entry.Name.size() + pending.Entry.Description.size();
       if (TakesDizDescription(*ahead.Reader->Settings, pending.Entry)) {
         pending.Diz = MakeJob(ahead, pending.Entry);
