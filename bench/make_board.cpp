@@ -145,7 +145,10 @@ void Put(std::string& out, uint64_t value, int bytes) {
 // A ZIP of stored members, as small as a ZIP gets.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
   std::string local, central;
-  for (const auto& [name, bytes] : members) {
+  for (const auto& member : members) {
+    // Named, not bound: a lambda may not capture a structured binding in C++20.
+    const std::string& name = member.first;
+    const std::string& bytes = member.second;
     uint32_t crc = Crc32(bytes);
     auto header = [&](std::string& out, bool isCentral) {
       Put(out, isCentral ? 0x02014b50 : 0x04034b50, 4);
@@ -233,7 +236,8 @@ bool MakeArea(Random& random, const fs::path& directory, const fs::path& listing
     std::string name = DosName(random, i, options.Wildcards > 0);
     // Areas sharing a directory differ in the names' last letter.
     if (Every(options.SharedEvery, number)) name[2] = '_';
-    bool zip = options.ZipPercent > 0 && !cdRom && Chance(random, static_cast<unsigned>(options.ZipPercent));
+    bool zip = options.ZipPercent > 0 && !cdRom &&
+               Chance(random, static_cast<unsigned>(options.ZipPercent));
     if (zip) {
       name.replace(name.size() - 3, 3, "ZIP");
       line(name);
@@ -308,7 +312,8 @@ int main(int argc, char** argv) {
     if (option == "--lists-together") {
       options.ListsTogether = true;
     } else if ((option == "--wildcards" || option == "--include-lines" ||
-                option == "--cd-rom-every" || option == "--shared-every" || option == "--zips") &&
+                option == "--cd-rom-every" || option == "--shared-every" ||
+               option == "--zips") &&
                first + 1 < argc) {
       uint64_t count = std::strtoull(argv[++first], nullptr, 10);
       (option == "--wildcards"       ? options.Wildcards

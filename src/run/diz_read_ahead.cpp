@@ -24,8 +24,7 @@ constexpr size_t kBatch = 16;
 void ReadJob(DizShared& shared, DizJob& job) {
   std::vector<std::string> lines;
   try {
-    static const Fd kNoDirectory;
-    lines = ReadDizDescription(job.Directory ? *job.Directory : kNoDirectory, job.Name);
+    lines = ReadDizDescription(*job.Directory, job.Name);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory();
     lines.clear();
@@ -70,12 +69,10 @@ std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry
         OpenPath(parent->HostPath.c_str(), O_RDONLY | O_DIRECTORY));
   }
   auto job = std::make_shared<DizJob>();
-  if (ahead.Directory->IsOpen()) {
-    job->Directory = ahead.Directory;
-    job->Name = entry.HostName;
-  } else {
-    job->Name = JoinHostPath(ahead.DirectoryPath, entry.HostName);
-  }
+  // A directory that would not open: the whole path, from no directory.
+  job->Directory = ahead.Directory;
+  job->Name = ahead.Directory->IsOpen() ? entry.HostName
+                                        : JoinHostPath(ahead.DirectoryPath, entry.HostName);
   return job;
 }
 
@@ -219,7 +216,7 @@ bool NextDescribedEvent(DizReadAhead& ahead, CatalogueEvent& event) {
   }
   head.Diz.reset();
   // A long line's room is not kept for the lines to come.
-  for (std::string* text : {&head.Line, &head.Entry.Description})
+  for (std::string* text : {&head.Line, &head.Entry.Name, &head.Entry.Description})
     if (text->capacity() > kKeptRoom) std::string().swap(*text);
   ahead.Head = (ahead.Head + 1) % ahead.Window.size();
   --ahead.Count;

@@ -23,8 +23,8 @@
 
 // One archive to read; Lines and Done under DizShared's mutex.
 struct DizJob {
-  std::shared_ptr<const Fd> Directory;  // the area's download directory, or empty
-  std::string Name;  // in Directory; without it, the whole host path
+  std::shared_ptr<const Fd> Directory;  // the area's download directory, or not open
+  std::string Name;  // in Directory; when it is not open, the whole host path
   std::vector<std::string> Lines;
   bool Done = false;
   bool Queued = false;  // the writer's: handed to the tasks, or read in place

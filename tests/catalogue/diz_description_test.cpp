@@ -107,7 +107,8 @@ TEST(DizDescription, ReadsTheArchiveInItsDirectory) {
   WriteFile(dir.At("plain.zip"), "no archive");
   Fd directory = OpenPath(dir.path.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_TRUE(directory.IsOpen());
-  EXPECT_EQ(ReadDizDescription(directory, "game.zip"), (std::vector<std::string>{"A game", "for two"}));
+  EXPECT_EQ(ReadDizDescription(directory, "game.zip"),
+            (std::vector<std::string>{"A game", "for two"}));
   EXPECT_EQ(ReadDizDescription(Fd(), dir.At("game.zip")),
             (std::vector<std::string>{"A game", "for two"}));
   EXPECT_TRUE(ReadDizDescription(directory, "plain.zip").empty());

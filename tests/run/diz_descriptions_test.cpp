@@ -3,6 +3,7 @@
 // copy, site and JSON catalogue.
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ namespace {
 const std::string kDate = "19-05-24";
 
 struct Packed {
-  std::string name;         // in the listing and on disk
-  std::string listed;       // the listing line's description
+  std::string name;                      // in the listing and on disk
+  std::string listed;                    // the listing line's description
   std::vector<std::string> description;  // what the listings show: first line, "+" lines
 };
 
@@ -34,35 +35,56 @@ std::string Sauce() {
   return "\x1a" + record;
 }
 
+void DateFile(const std::string& path) {
+  time_t moment = LocalMoment(2024, 5, 19);
+  utimbuf times{moment, moment};
+  ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+// The size column of a file found on disk, dated kDate.
+std::string SizeColumn(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  char column[32];
+  std::snprintf(column, sizeof column, "%5lldK %s ", static_cast<long long>(status.st_size / 1024),
+                kDate.c_str());
+  return column;
+}
+
 struct DizBoard : Board {
   std::vector<Packed> files;
 
   DizBoard() {
     Area("Archives", "ARCH.LST", "ARCH");
     Area("Russian", "RUS.LST", "RUS");
-    config.insert(config.end(), {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "UTF8_ALLFILES all.utf8",
-                                 "HTML_DIR Web", "JSON_CATALOGUE catalogue.json",
-                                 "CODEPAGE 866 2", "INCLUDE 1-2"});
+    config.insert(config.end(),
+                  {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "UTF8_ALLFILES all.utf8", "HTML_DIR Web",
+                   "JSON_CATALOGUE catalogue.json", "CODEPAGE 866 2", "INCLUDE 1-2"});
     MakeDirectories(OnC("bbs/Files/Arch"));
     MakeDirectories(OnC("bbs/Files/Rus"));
     const std::string dizName = "FILE_ID.DIZ";
-    Add("GAME.ZIP", PythonZip(dir, "game.zip", {{"GAME.EXE", "MZ"},
-                                               {dizName, "  Space Game v1.0\r\nShoot the aliens\r\n"
-                                                         "\r\n  two players\r\n\r\n\r\n"}}),
+    Add("GAME.ZIP",
+        PythonZip(dir, "game.zip",
+                  {{"GAME.EXE", "MZ"},
+                   {dizName,
+                    "  Space Game v1.0\r\nShoot the aliens\r\n"
+                    "\r\n  two players\r\n\r\n\r\n"}}),
         {"Space Game v1.0", "Shoot the aliens", "", "  two players"});
     Add("SEVEN.7Z",
         SevenZip(dir, "seven.7z", {{"README.TXT", "r"}, {"file_id.diz", "Seven zipped\r\n"}}, "7z"),
         {"Seven zipped"});
-    Add("TAPE.TGZ", TarGz(dir, "tape.tgz", {{"Tape.Exe", "MZ"}, {"File_Id.Diz", "Taped\nin Unix lines\n"}}),
+    Add("TAPE.TGZ",
+        TarGz(dir, "tape.tgz", {{"Tape.Exe", "MZ"}, {"File_Id.Diz", "Taped\nin Unix lines\n"}}),
         {"Taped", "in Unix lines"});
     Add("SDI.ZIP", PythonZip(dir, "sdi.zip", {{"DESC.SDI", "Only an SDI"}}), {"Only an SDI"});
     Add("ANSI.ZIP",
         PythonZip(dir, "ansi.zip",
                   {{dizName, "\x1b[1;33mBright\x1b[0m title\r\n\x1b[5Cindented\r\n" + Sauce()}}),
         {"Bright title", "     indented"});
-    Add("LOCKED.ZIP", SevenZip(dir, "locked.zip", {{dizName, "Secret\r\n"}}, "zip", "-psecret"), {});
-    std::string whole = ReadFile(PythonZip(dir, "whole.zip", {{dizName, std::string(20000, 'c')}},
-                                           "--stored"));
+    Add("LOCKED.ZIP", SevenZip(dir, "locked.zip", {{dizName, "Secret\r\n"}}, "zip", "-psecret"),
+        {});
+    std::string whole =
+        ReadFile(PythonZip(dir, "whole.zip", {{dizName, std::string(20000, 'c')}}, "--stored"));
     WriteFile(dir.At("cut.zip"), whole.substr(0, 10000));
     Add("CUT.ZIP", dir.At("cut.zip"), {});
     Add("MANY.ZIP", PythonZip(dir, "many.zip", {}, "--many 20000"), {});
@@ -73,9 +95,11 @@ struct DizBoard : Board {
     Add("NOTES.TXT", dir.At("notes.txt"), {});
     // "Игра" / "для двоих" in CP866.
     WriteFile(OnC("bbs/Files/Rus/igra.zip"),
-              ReadFile(PythonZip(dir, "igra.zip", {{dizName, "\x88\xa3\xe0\xa0\r\n"
-                                                             "\xa4\xab\xef \xa4\xa2\xae\xa8\xe5\r\n"}})));
-    Date(OnC("bbs/Files/Rus/igra.zip"));
+              ReadFile(PythonZip(dir, "igra.zip",
+                                 {{dizName,
+                                   "\x88\xa3\xe0\xa0\r\n"
+                                   "\xa4\xab\xef \xa4\xa2\xae\xa8\xe5\r\n"}})));
+    DateFile(OnC("bbs/Files/Rus/igra.zip"));
     Lines listing;
     for (const Packed& file : files) {
       listing.push_back(file.listed.empty() ? file.name : file.name + " " + file.listed);
@@ -90,29 +114,17 @@ struct DizBoard : Board {
            const std::string& listed = "") {
     std::string path = OnC("bbs/Files/Arch/" + name);
     WriteFile(path, ReadFile(made));
-    Date(path);
+    DateFile(path);
     files.push_back({name, listed, std::move(description)});
-  }
-  void Date(const std::string& path) {
-    time_t moment = LocalMoment(2024, 5, 19);
-    utimbuf times{moment, moment};
-    ASSERT_EQ(utime(path.c_str(), &times), 0);
   }
   RunResult RunWith(const std::map<std::string, std::string>& extra = {}) {
     Write();
-    std::map<std::string, std::string> environment = {
-        {"TFILE_DRIVE_C", dir.At("c")}, {"SOURCE_DATE_EPOCH", today}, {"LANG", "C"}, {"LC_ALL", "C"}};
+    std::map<std::string, std::string> environment = {{"TFILE_DRIVE_C", dir.At("c")},
+                                                      {"SOURCE_DATE_EPOCH", today},
+                                                      {"LANG", "C"},
+                                                      {"LC_ALL", "C"}};
     environment.insert(extra.begin(), extra.end());
     return RunTfile(dir.path, arguments, environment);
-  }
-  // The size column of a file found on disk, dated kDate.
-  std::string Column(const std::string& path) const {
-    struct stat status {};
-    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-    char column[32];
-    std::snprintf(column, sizeof column, "%5lldK %s ",
-                  static_cast<long long>(status.st_size / 1024), kDate.c_str());
-    return column;
   }
   // The lines of area 1's entries, as both listings hold them.
   Lines Entries(bool withDiz) const {
@@ -121,7 +133,7 @@ struct DizBoard : Board {
       std::vector<std::string> shown = file.description;
       if (!withDiz) shown = file.listed.empty() ? std::vector<std::string>{} : shown;
       std::string name = file.name + std::string(12 - file.name.size(), ' ');
-      lines.push_back(name + Column(OnC("bbs/Files/Arch/" + file.name)) +
+      lines.push_back(name + SizeColumn(OnC("bbs/Files/Arch/" + file.name)) +
                       (shown.empty() ? "" : shown.front()));
       for (size_t i = 1; i < shown.size(); ++i) lines.push_back(kIndent + shown[i]);
       if (file.name == "GAME.ZIP") lines.push_back(kIndent + " Sysop: tested on a 386");
@@ -138,8 +150,8 @@ TEST(DizDescriptions, EveryFormCarriesTheDescriptionsOfTheArchives) {
   EXPECT_EQ(result.err, "");
 
   Lines gone = {"GONE.ZIP       *OFFLINE*    "};
-  std::string igra = "IGRA.ZIP    " + board.Column(board.OnC("bbs/Files/Rus/igra.zip")) +
-                     "\x88\xa3\xe0\xa0";
+  std::string igra =
+      "IGRA.ZIP    " + SizeColumn(board.OnC("bbs/Files/Rus/igra.zip")) + "\x88\xa3\xe0\xa0";
   std::string igraMore = kIndent + "\xa4\xab\xef \xa4\xa2\xae\xa8\xe5";
   std::string all = board.Read("ALLFILES.TXT");
   std::string fresh = board.Read("NEWFILES.TXT");
@@ -163,7 +175,8 @@ TEST(DizDescriptions, EveryFormCarriesTheDescriptionsOfTheArchives) {
         "Seven zipped", "Taped\\nin Unix lines", "Only an SDI", "Bright title\\nindented",
         "Described by the sysop", "Игра\\nдля двоих"})
     EXPECT_NE(json.find("\"description\":\"" + std::string(description) + "\""), std::string::npos)
-        << description << "\n" << json;
+        << description << "\n"
+        << json;
   for (const std::string name : {"LOCKED.ZIP", "CUT.ZIP", "MANY.ZIP", "BOMB.ZIP", "NOTES.TXT"}) {
     size_t at = json.find("\"name\":\"" + name + "\"");
     ASSERT_NE(at, std::string::npos) << name;
@@ -187,8 +200,8 @@ TEST(DizDescriptions, SameOnOneThreadAndNoneWithoutTheSwitch) {
   DizBoard board;
   board.config.push_back("DIZ_DESCRIPTIONS");
   ASSERT_EQ(board.RunWith().exitCode, 0);
-  std::vector<std::string> outputs = {"ALLFILES.TXT", "NEWFILES.TXT", "all.utf8", "catalogue.json",
-                                      "Web/area-1.html", "Web/area-2.html"};
+  std::vector<std::string> outputs = {"ALLFILES.TXT",   "NEWFILES.TXT",    "all.utf8",
+                                      "catalogue.json", "Web/area-1.html", "Web/area-2.html"};
   std::vector<std::string> pooled;
   for (const std::string& output : outputs) pooled.push_back(board.Read(output));
   RunResult single = board.RunWith({{"TFILE_THREADS", "1"}});
@@ -202,8 +215,37 @@ TEST(DizDescriptions, SameOnOneThreadAndNoneWithoutTheSwitch) {
   std::string all = board.Read("ALLFILES.TXT");
   EXPECT_NE(all.find(CrLf(Box(1, "Archives")) + CrLf(board.Entries(false))), std::string::npos)
       << all;
-  EXPECT_NE(all.find("IGRA.ZIP    " + board.Column(board.OnC("bbs/Files/Rus/igra.zip")) + "\r\n\r\n"),
+  EXPECT_NE(all.find("IGRA.ZIP    " + SizeColumn(board.OnC("bbs/Files/Rus/igra.zip")) + "\r\n\r\n"),
             std::string::npos);
+}
+
+// An archive the run may not read is one without a description: no
+// failure, no warning, and the others are read.
+TEST(DizDescriptions, AnArchiveThatCannotBeOpenedGivesNone) {
+  if (geteuid() == 0 && !UnprivilegedRunProblem().empty()) GTEST_SKIP() << UnprivilegedRunProblem();
+  Board board;
+  board.Area("Archives", "ARCH.LST", "ARCH");
+  board.config.insert(board.config.end(), {"INCLUDE 1", "DIZ_DESCRIPTIONS"});
+  board.Listing("bbs/lists/arch.lst", CrLf({"SHUT.ZIP", "OPEN.ZIP"}));
+  MakeDirectories(board.OnC("bbs/Files/Arch"));
+  for (const char* name : {"SHUT.ZIP", "OPEN.ZIP"})
+    WriteFile(
+        board.OnC(std::string("bbs/Files/Arch/") + name),
+        ReadFile(PythonZip(board.dir, std::string(name) + ".made", {{"FILE_ID.DIZ", "Read me"}})));
+  for (const char* name : {"SHUT.ZIP", "OPEN.ZIP"})
+    DateFile(board.OnC(std::string("bbs/Files/Arch/") + name));
+  ASSERT_EQ(chmod(board.OnC("bbs/Files/Arch/SHUT.ZIP").c_str(), 0), 0);
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0777), 0);
+  RunResult result = board.Run({.timeoutSeconds = 60, .userId = geteuid() == 0 ? 65534 : -1});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  std::string shut = board.OnC("bbs/Files/Arch/SHUT.ZIP"),
+              open = board.OnC("bbs/Files/Arch/OPEN.ZIP");
+  EXPECT_NE(board.Read("ALLFILES.TXT")
+                .find(CrLf({"SHUT.ZIP    " + SizeColumn(shut),
+                            "OPEN.ZIP    " + SizeColumn(open) + "Read me"})),
+            std::string::npos)
+      << board.Read("ALLFILES.TXT");
 }
 
 // More archives than the read-ahead holds at once, among many more
@@ -212,8 +254,8 @@ TEST(DizDescriptions, SameOnOneThreadAndNoneWithoutTheSwitch) {
 TEST(DizDescriptions, ManyArchivesKeepTheirOrder) {
   TempDir dir;
   std::string board = dir.At("board");
-  ShellResult made = Shell(std::string(TFILE_MAKE_BOARD) + " --zips 30 " + Quoted(board) +
-                           " 3 1500 7 1700000000");
+  ShellResult made =
+      Shell(std::string(TFILE_MAKE_BOARD) + " --zips 30 " + Quoted(board) + " 3 1500 7 1700000000");
   ASSERT_EQ(made.status, 0) << made.out;
   size_t at = made.out.find("zips ");
   ASSERT_NE(at, std::string::npos) << made.out;
