@@ -18,36 +18,42 @@ constexpr size_t kKeptRoom = 1024;
 constexpr size_t kWindowBytes = size_t{4} << 20;
 constexpr size_t kArchivesInFlight = 256;
 // Tasks reading archives at once, at most, and archives handed to them at once.
-constexpr size_t kRunners = 6;
+constexpr size_t kRunners = 4;
 constexpr size_t kBatch = 16;
+constexpr size_t kTaken = 4;  // by a task at once
 
 void ReadJob(DizShared& shared, DizJob& job) {
-  std::vector<std::string> lines;
   try {
-    lines = ReadDizDescription(*job.Directory, job.Name);
+    job.Lines = ReadDizDescription(*job.Directory, job.Name);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory();
-    lines.clear();
+    job.Lines.clear();
   }
-  std::lock_guard lock(shared.Mutex);
-  job.Lines = std::move(lines);
-  job.Done = true;
-  shared.Finished.notify_all();
+  job.Done.store(true);
+  // Only a writer that waits needs the lock and the wake-up.
+  if (shared.Waiting.load()) {
+    std::lock_guard lock(shared.Mutex);
+    shared.Finished.notify_all();
+  }
 }
 
+// Takes the queued jobs a few at a time, oldest first, until none is left.
 void ReadQueue(DizShared& shared) {
+  std::vector<std::shared_ptr<DizJob>> taken;
   for (;;) {
-    std::shared_ptr<DizJob> job;
+    taken.clear();
     {
       std::lock_guard lock(shared.Mutex);
       if (shared.Abandoned || shared.Queue.empty()) {
         --shared.Runners;
         return;
       }
-      job = std::move(shared.Queue.front());
-      shared.Queue.pop_front();
+      while (taken.size() < kTaken && !shared.Queue.empty()) {
+        taken.push_back(std::move(shared.Queue.front()));
+        shared.Queue.pop_front();
+      }
     }
-    ReadJob(shared, *job);
+    for (const std::shared_ptr<DizJob>& job : taken) ReadJob(shared, *job);
   }
 }
 
@@ -149,12 +155,14 @@ void Fill(DizReadAhead& ahead) {
 
 // Waits for the job; false when the run must stop first.
 bool Await(DizShared& shared, const DizJob& job) {
+  if (job.Done.load()) return true;
   std::unique_lock lock(shared.Mutex);
-  while (!job.Done) {
-    if (RunMustStop()) return false;
+  shared.Waiting.store(true);
+  bool done;
+  while (!(done = job.Done.load()) && !RunMustStop())
     shared.Finished.wait_for(lock, std::chrono::milliseconds(50));
-  }
-  return true;
+  shared.Waiting.store(false);
+  return done;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // waiting only for its own archive. Without a pool each archive is read in
 // place, at its entry.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +22,12 @@
 #include "platform/fd.h"
 #include "platform/task_pool.h"
 
-// One archive to read; Lines and Done under DizShared's mutex.
+// One archive to read. Lines are the task's until Done, then the writer's.
 struct DizJob {
   std::shared_ptr<const Fd> Directory;  // the area's download directory, or not open
   std::string Name;  // in Directory; when it is not open, the whole host path
   std::vector<std::string> Lines;
-  bool Done = false;
+  std::atomic<bool> Done{false};
   bool Queued = false;  // the writer's: handed to the tasks, or read in place
 };
 
@@ -41,6 +42,7 @@ struct DizShared {
   std::deque<std::shared_ptr<DizJob>> Queue;
   size_t Runners = 0;  // tasks submitted that read from the queue until it is empty
   bool Abandoned = false;  // the area is over: what is queued is not read
+  std::atomic<bool> Waiting{false};  // the writer waits for a job: tell it of each one done
 };
 
 // An event read ahead, with copies of what it points to.
