@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace {
 
 // The end in Written of the characters that Shown's bytes up to `end` stand
@@ -17,8 +19,13 @@ size_t WrittenEnd(const MappedText& text, size_t end) {
 
 MappedText MapUtf8Text(std::string_view written, const CodePage& page) {
   MappedText text;
-  text.Written = written;
   text.Shown = Utf8ToPage(written, page, true, &text.From);
+  // A line cut at the listings' capacity can end inside a character: the
+  // listing shows "?" for each byte of that rest, the copy nothing.
+  size_t valid = 0;
+  for (size_t i = 0; i < written.size() && DecodeUtf8(written, i) != kInvalidCode;) valid = i;
+  text.Written = written.substr(0, valid);
+  for (uint32_t& from : text.From) from = std::min(from, static_cast<uint32_t>(valid));
   return text;
 }
 

@@ -16,6 +16,16 @@ TEST(CopiedLineTest, EachShownByteKnowsItsCharacter) {
   EXPECT_EQ(text.From, (std::vector<uint32_t>{0, 2, 3, 3, 3, 6}));
 }
 
+// A line cut inside a character: the listing shows "?" for each byte of
+// it, the copy drops it.
+TEST(CopiedLineTest, CharacterCutInTwoIsLeftOutOfTheCopy) {
+  MappedText text = MapUtf8Text("K\xC3\xA4se \xE2\x82", DefaultCodePage());
+  CopiedLine line;
+  AddTextPart(line, text, 0, text.Shown.size());
+  EXPECT_EQ(line.Shown, "K\x84se ??");
+  EXPECT_EQ(line.Written, "Käse ");
+}
+
 // A cut keeps the bytes the listing keeps and, in the copy, every character
 // any of them stands for: a cut inside "EUR" keeps the whole "€".
 TEST(CopiedLineTest, CutKeepsWhatTheListingKeeps) {
