@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/code_pages.h"
+#include "listing/copied_line.h"
 #include "listing/file_entry.h"
 #include "listing/line_classification.h"
 #include "listing/listing_documents.h"
@@ -47,8 +48,8 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
     case EventKind::OtherLine: {
       std::string_view line = ListedPart(event.Line, event);
       if (event.Utf8) {
-        WriteOutputLineWithCopy(outputs.AllFiles, Utf8ToPage(line, PageOf(*event.Area), true),
-                                line);
+        MappedText text = MapUtf8Text(line, PageOf(*event.Area));
+        WriteOutputLineWithCopy(outputs.AllFiles, text.Shown, text.Written);
       } else {
         WriteOutputLine(outputs.AllFiles, line);
       }
