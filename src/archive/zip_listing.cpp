@@ -124,3 +124,13 @@ Error WriteListingZip(const Fd& output, const std::string& outputPath, const Fd&
     return Failure(sink, readErrno, outputPath, listingPath);
   return Error{};
 }
+
+bool PackListingFile(const OutputFile& listing, OutputFile& zip, const ListingZipFacts& facts) {
+  if (!OutputFailed(zip) && zip.Fd.IsOpen()) {
+    // The lock's descriptor is the temporary's own open file: no name is
+    // looked up again.
+    Error error = WriteListingZip(zip.Fd, zip.Where, listing.Temporary.Lock, listing.Where, facts);
+    if (Failed(error)) zip.Failure = error;
+  }
+  return FinishOutputFile(zip);
+}
