@@ -206,6 +206,44 @@ TEST(PackedListings, InADownloadDirectoryOnlyAnEarlierOneIsReplaced) {
   EXPECT_EQ(std::filesystem::file_size(board.OnC("bbs/Files/games/new.zip")), 100u);
 }
 
+struct UnwritableCase {
+  const char* what;
+  const char* allFilesZip;  // the ALLFILES_ZIP line
+  const char* newFilesZip;  // the NEWFILES_ZIP line
+  std::string message;      // how standard error begins
+};
+
+// A ZIP that cannot be made stops the run before anything is replaced: its
+// directory missing, its name a directory, the same file as another output.
+TEST(PackedListings, AZipThatCannotBeMadeChangesNothing) {
+  const UnwritableCase cases[] = {
+      {"directory missing", "ALLFILES_ZIP NOSUCH\\ALLFILES.ZIP", "",
+       "tfile: cannot create NOSUCH\\ALLFILES.ZIP ("},
+      {"name is a directory", "ALLFILES_ZIP C:\\BBS", "", "tfile: cannot create C:\\BBS ("},
+      {"the listing itself", "ALLFILES_ZIP OUT\\ALLFILES.TXT", "",
+       "tfile: cannot write the packed listing OUT\\ALLFILES.TXT: it is the same file as the "
+       "all-files listing OUT\\ALLFILES.TXT; nothing was changed.\n"},
+      {"both in one file", "ALLFILES_ZIP OUT\\ALLFILES.ZIP", "NEWFILES_ZIP OUT\\allfiles.zip",
+       "tfile: cannot write the packed listing OUT\\ALLFILES.ZIP: it is the same file as the "
+       "packed listing OUT\\ALLFILES.ZIP; nothing was changed.\n"},
+  };
+  for (const UnwritableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackedBoard board;
+    board.config = {"PROBOARD_PATH C:\\PB", "ALLFILES OUT\\ALLFILES.TXT",
+                    "NEWFILES OUT\\NEWFILES.TXT", "NEWDAYS 7", c.allFilesZip, c.newFilesZip,
+                    "INCLUDE 1"};
+    for (const char* name : {"ALLFILES.TXT", "NEWFILES.TXT", "ALLFILES.ZIP"})
+      WriteFile(board.dir.At(std::string("out/") + name), std::string("old ") + name + "\r\n");
+    RunResult result = board.RunWith();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err.rfind(c.message, 0), 0u) << result.err;
+    for (const char* name : {"ALLFILES.TXT", "NEWFILES.TXT", "ALLFILES.ZIP"})
+      EXPECT_EQ(board.Read(std::string("out/") + name), std::string("old ") + name + "\r\n");
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nALLFILES.ZIP\nNEWFILES.TXT\n");
+  }
+}
+
 // A small file system of its own, mounted for the test (needs root).
 struct SmallFileSystem {
   std::string Path;
