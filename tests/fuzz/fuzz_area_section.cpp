@@ -186,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   listings.AllFiles.Mirror = &listings.Utf8AllFiles;
   CatalogueOutputs outputs;
   outputs.Listings = &run.Listings;
-  outputs.Forms.push_back(ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame));
+  outputs.Forms.push_back(
+      ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame, run.Moment));
   ProcessArea(run.Fs, run.Settings, kAreaNumber, area, outputs, run.Totals);
   FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.AllFiles));
   FUZZ_CHECK(CommitOutputFile(listings.Utf8AllFiles));
