@@ -573,6 +573,10 @@ int RunSteps(Run& run, const std::vector<std::string>& given) {
     ConfigurationReport report =
         ReadConfiguration(run.Settings, run.Areas, run.Fs, run.Now, run.StartupError);
     run.Warnings.insert(run.Warnings.end(), report.Warnings.begin(), report.Warnings.end());
+    // The screen shows area names in their code pages.
+    std::vector<const CodePage*> pages;
+    for (const CodePage& page : run.Settings.CodePages) pages.push_back(&page);
+    ConsoleUseCodePages(run.Screen, pages);
     if (Failed(run.Fs.Failure)) {
       // An input that is there but cannot be read: nothing is made.
       configurationUnread = run.Fs.Failure.DosName == run.Settings.ConfigFileName;
