@@ -536,8 +536,8 @@ bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& ite
       static_cast<uint64_t>(made.st_dev) != item.Entry.Device)
     return fail(EAGAIN);
   CarryFailure carry;
-  if (CarryEntries(item.OldDirectory, output.TargetPath, item.NewDirectory, output.ClaimEntry,
-                   carry))
+  if (CarryEntries(item.OldDirectory, JoinHostPath(place.HostPath, item.Entry.Target),
+                   item.NewDirectory, output.ClaimEntry, carry))
     return true;
   using Kind = CarryFailure::Kind;
   if (carry.What == Kind::Failed && carry.Name.empty()) return fail(carry.Cause.Errno);
