@@ -205,7 +205,8 @@ bool SameCarry(const Fd& from, const Fd& into, const char* name, const struct st
   return old.st_rdev == now.st_rdev;
 }
 
-void SettleAll(const Fd& from, const Fd& into, const EntryClaimOf* claim, dev_t device) {
+void SettleAll(const Fd& from, const Fd& into, const EntryClaimOf* claim, dev_t device,
+               bool carryLate) {
   std::vector<DirectoryEntry> entries;
   ReadDirectoryEntries(from, entries);
   for (const DirectoryEntry& entry : entries) {
@@ -220,7 +221,7 @@ void SettleAll(const Fd& from, const Fd& into, const EntryClaimOf* claim, dev_t 
     if (claimed == EntryClaim::Refused || old.st_dev != device) continue;
     if (fstatat(into.Get(), name, &now, AT_SYMLINK_NOFOLLOW) != 0) {
       // Put there since the carry: carried now, so that it is not lost.
-      if (errno != ENOENT) continue;
+      if (errno != ENOENT || !carryLate) continue;
       Walk walk{device, "", nullptr};
       bool carried = S_ISDIR(old.st_mode) ? CarryDirectory(walk, from, entry.Name, old, into, "")
                                           : CarryOther(from, name, old, into) == 0;
@@ -230,7 +231,7 @@ void SettleAll(const Fd& from, const Fd& into, const EntryClaimOf* claim, dev_t 
       Fd oldInner = OpenAt(from, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
       Fd newInner = OpenAt(into, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
       if (!oldInner.IsOpen() || !newInner.IsOpen()) continue;
-      SettleAll(oldInner, newInner, nullptr, device);
+      SettleAll(oldInner, newInner, nullptr, device, carryLate);
       unlinkat(from.Get(), name, AT_REMOVEDIR);  // stays when anything is left in it
     } else if (SameCarry(from, into, name, old, now)) {
       unlinkat(from.Get(), name, 0);
@@ -253,7 +254,13 @@ bool CarryEntries(const Fd& from, const std::string& fromPath, const Fd& into,
 void SettleOldEntries(const Fd& from, const Fd& into, const EntryClaimOf& claim) {
   struct stat info {};
   if (fstat(from.Get(), &info) != 0) return;
-  SettleAll(from, into, claim ? &claim : nullptr, info.st_dev);
+  SettleAll(from, into, claim ? &claim : nullptr, info.st_dev, true);
+}
+
+void RemoveDuplicateEntries(const Fd& from, const Fd& into, const EntryClaimOf& claim) {
+  struct stat info {};
+  if (fstat(from.Get(), &info) != 0) return;
+  SettleAll(from, into, claim ? &claim : nullptr, info.st_dev, false);
 }
 
 std::string DescribeCarryFailure(const CarryFailure& failure, bool carrying) {

@@ -45,6 +45,10 @@ bool CarryEntries(const Fd& from, const std::string& fromPath, const Fd& into,
 // mount point, a file changed since its copy). Nothing that is not in the
 // new version is removed.
 void SettleOldEntries(const Fd& from, const Fd& into, const EntryClaimOf& claim);
+// The same without carrying anything: for a version of a dead run that
+// may be an old one or a new one never put in place, only what `into`
+// holds as well goes, and so nothing of anyone else's is lost.
+void RemoveDuplicateEntries(const Fd& from, const Fd& into, const EntryClaimOf& claim);
 
 // "it holds robots.txt, which Tivok File did not write", "cannot carry
 // images/logo.png (/srv/web/images/logo.png) into the new site:

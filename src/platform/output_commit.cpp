@@ -113,6 +113,7 @@ struct Place {
   std::string DosPrefix;  // of the first output configured in it
   Fd Lock;
   std::vector<JournalOutput> Outputs;
+  std::vector<EntryClaimOf> Claims;  // of each of Outputs
   bool JournalWritten = false;
 
   std::string LockHost() const { return JoinHostPath(HostPath, kLockName); }
@@ -177,6 +178,7 @@ bool OpenPlaces(const std::vector<CommitOutput>& outputs, Places& places,
       found = places.All.end() - 1;
     }
     found->Outputs.push_back({HostBaseOf(output.TargetPath), output.IsDirectory});
+    found->Claims.push_back(output.ClaimEntry);
     identities.push_back(identity);
   }
   std::sort(places.All.begin(), places.All.end(), [](const Place& a, const Place& b) {
@@ -469,12 +471,27 @@ bool OwnedByTheRun(const Fd& directory, const struct stat& entry, const std::str
          target.st_uid == entry.st_uid;
 }
 
+// Removes a version of an output that is the run's to remove (opened:
+// the same, locked). A directory whose entries are claimed gives up only
+// what the program wrote and what the output's version in place holds too;
+// an old version known from the journal carries the rest there first.
+void RemoveVersionAt(const Fd& directory, const std::string& name, const Fd& opened,
+                     const std::string& output, const EntryClaimOf& claim, bool isOld) {
+  struct stat info {};
+  if (claim && fstat(opened.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Fd now = OpenAt(directory, output.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (isOld) SettleOldEntries(opened, now, claim);
+    else RemoveDuplicateEntries(opened, now, claim);
+    unlinkat(directory.Get(), name.c_str(), AT_REMOVEDIR);  // stays when anything is left
+    return;
+  }
+  RemoveTreeAt(directory, name);
+}
+
 // Removes what a name of a killed run's journal holds, when it is the
-// run's and no live run holds it locked (as its temporary). An old
-// directory whose entries are claimed gives up only what the new version
-// at `output` holds too.
+// run's and no live run holds it locked (as its temporary).
 void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::string& output,
-                   const EntryClaimOf& claim = {}) {
+                   const EntryClaimOf& claim, bool isOld) {
   struct stat named {}, opened {};
   if (name.empty() ||
       fstatat(directory.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -485,12 +502,8 @@ void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::stri
     if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
         flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
       return;
-    if (claim && S_ISDIR(named.st_mode)) {
-      Fd now = OpenAt(directory, output.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-      if (now.IsOpen()) SettleOldEntries(fd, now, claim);
-      unlinkat(directory.Get(), name.c_str(), AT_REMOVEDIR);
-      return;
-    }
+    RemoveVersionAt(directory, name, fd, output, claim, isOld);
+    return;
   }
   RemoveTreeAt(directory, name);
 }
@@ -502,7 +515,7 @@ void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
     if (item.Entry.IsDirectory && item.OldDirectory.IsOpen()) {
       RemoveOldDirectory(directory.Get(), item);
     } else if (item.Entry.IsDirectory) {
-      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target, item.ClaimEntry);
+      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target, item.ClaimEntry, true);
     } else {
       unlinkat(directory.Get(), item.Entry.Backup.c_str(), 0);
     }
@@ -687,7 +700,8 @@ int Resolve(const Places& places, const std::vector<Item>& items, std::string& f
   }
   SyncAll(places);
   for (const Item& item : items)
-    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target);
+    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target,
+                  item.ClaimEntry, false);
   return 0;
 }
 
@@ -723,7 +737,9 @@ void RemoveStale(const Place& place) {
     if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
         flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
       continue;
-    RemoveTreeAt(place.Directory, entry.Name);
+    size_t index = static_cast<size_t>(output - outputs.data());
+    RemoveVersionAt(place.Directory, entry.Name, fd, output->Name,
+                    index < place.Claims.size() ? place.Claims[index] : EntryClaimOf(), false);
   }
 }
 

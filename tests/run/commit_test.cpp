@@ -689,6 +689,39 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedAndOneItMayNotReadFailsTheRun) {
   }
 }
 
+// A run killed once the site was exchanged leaves the old site under a
+// temporary name. The next run finishes that commit: what came into the
+// old site meanwhile is carried into the site, not removed, and what
+// cannot be carried (a directory under a page name) stays where it is,
+// through later runs too.
+TEST(CommitSite, ARunKilledAfterTheExchangeLosesNoFileOfTheSysop) {
+  PairBoard board;
+  board.config.push_back("HTML_DIR OUT\\WEB");
+  board.Write();
+  ASSERT_EQ(board.RunWith("").exitCode, 0);
+  WriteFile(board.dir.At("out/WEB/robots.txt"), "User-agent: *\n");
+  RunResult killed = board.RunWith("stop-after-exchange-3");
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+  std::string old;
+  for (const auto& entry : std::filesystem::directory_iterator(board.dir.At("out")))
+    if (entry.path().filename().string().rfind(".WEB.tfile-", 0) == 0)
+      old = entry.path().filename().string();
+  ASSERT_FALSE(old.empty()) << ListDirectory(board.dir.At("out"));
+  WriteFile(board.dir.At("out/" + old + "/late.txt"), "late");
+  WriteFile(board.dir.At("out/" + old + "/area-9.html/photo.jpg"), "picture");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    RunResult next = board.RunWith("");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(board.Read("out/WEB/robots.txt"), "User-agent: *\n");
+    EXPECT_EQ(board.Read("out/WEB/late.txt"), "late");
+    EXPECT_EQ(ListDirectory(board.dir.At("out/" + old)), "area-9.html\n");
+    EXPECT_EQ(board.Read("out/" + old + "/area-9.html/photo.jpg"), "picture");
+    EXPECT_EQ(ListDirectory(board.dir.At("out")),
+              old + "\nALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  }
+}
+
 // A process id that no process has (any longer).
 pid_t DeadPid() {
   pid_t child = fork();
