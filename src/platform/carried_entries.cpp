@@ -143,7 +143,8 @@ bool CarryDirectory(Walk& walk, const Fd& from, const std::string& name, const s
                     const Fd& into, const std::string& path) {
   Fd inner = OpenAt(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   struct stat opened {};
-  if (!inner.IsOpen() || fstat(inner.Get(), &opened) != 0) return walk.Fail(Kind::Failed, path, errno);
+  if (!inner.IsOpen() || fstat(inner.Get(), &opened) != 0)
+    return walk.Fail(Kind::Failed, path, errno);
   if (!SameIdentity(info, opened)) return walk.Fail(Kind::Failed, path, EAGAIN);
   Fd made;
   if (into.IsOpen()) {
@@ -200,7 +201,8 @@ bool SameCarry(const Fd& from, const Fd& into, const char* name, const struct st
     char a[4096], b[4096];
     ssize_t lengthA = readlinkat(from.Get(), name, a, sizeof a);
     ssize_t lengthB = readlinkat(into.Get(), name, b, sizeof b);
-    return lengthA >= 0 && lengthA == lengthB && std::memcmp(a, b, static_cast<size_t>(lengthA)) == 0;
+    return lengthA >= 0 && lengthA == lengthB &&
+           std::memcmp(a, b, static_cast<size_t>(lengthA)) == 0;
   }
   return old.st_rdev == now.st_rdev;
 }

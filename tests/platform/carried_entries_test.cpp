@@ -56,7 +56,8 @@ TEST(CarriedEntries, EveryKindIsCarriedUnchangedAndNothingIsFollowed) {
   CarryFailure failure;
   ASSERT_TRUE(CarryEntries(from, dir.At("old"), into, Claim, failure))
       << DescribeCarryFailure(failure, true);
-  EXPECT_EQ(ListDirectory(dir.At("new")), ".htaccess\ndangling\nimages\npage.html\npipe\nrobots.txt\n");
+  EXPECT_EQ(ListDirectory(dir.At("new")),
+            ".htaccess\ndangling\nimages\npage.html\npipe\nrobots.txt\n");
   EXPECT_EQ(ReadFile(dir.At("new/page.html")), "new page");
   EXPECT_EQ(ReadFile(dir.At("new/robots.txt")), "User-agent: *\n");
   EXPECT_EQ(ReadFile(dir.At("new/images/logo.png")), "PNG");
@@ -69,7 +70,8 @@ TEST(CarriedEntries, EveryKindIsCarriedUnchangedAndNothingIsFollowed) {
   EXPECT_EQ(images.st_mode & 07777, 0750u);
   EXPECT_EQ(images.st_mtime, LocalMoment(2020, 1, 2));
   EXPECT_EQ(ListDirectory(dir.At("outside")), "secret.txt\n");
-  EXPECT_EQ(ListDirectory(dir.At("old")), ".htaccess\ndangling\nimages\npage.html\npipe\nrobots.txt\n");
+  EXPECT_EQ(ListDirectory(dir.At("old")),
+            ".htaccess\ndangling\nimages\npage.html\npipe\nrobots.txt\n");
 
   // Once the new version is in place the old one gives all of it up.
   SettleOldEntries(from, into, Claim);

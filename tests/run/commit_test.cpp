@@ -567,23 +567,26 @@ TEST(CommitSite, ASiteSwappedForALinkLeavesTheLinkedDirectoryWhole) {
 // What the sysop puts into the site while the run writes is carried into
 // the new site at the commit, under the lock, byte for byte.
 TEST(CommitSite, WhatIsPutIntoTheSiteDuringTheRunIsCarried) {
-  PairBoard board;
-  board.config.push_back("HTML_DIR OUT\\WEB");
-  WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
-  WriteFile(board.dir.At("out/WEB/index.html"), "old site");
-  board.Write();
-  StartedRun run = StartTfile(board.dir.path, {}, board.Environment("pause-before-commit"),
-                              {.timeoutSeconds = 60});
-  ASSERT_TRUE(WaitUntilStopped(run.pid));
-  WriteFile(board.dir.At("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
-  WriteFile(board.dir.At("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
-  kill(run.pid, SIGCONT);
-  RunResult result = FinishTfile(run);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(board.Read("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
-  EXPECT_EQ(board.Read("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
-  EXPECT_NE(board.Read("out/WEB/index.html"), "old site");
-  EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  for (const char* fault : {"pause-before-commit", "pause-before-commit,no-exchange"}) {
+    SCOPED_TRACE(fault);
+    PairBoard board;
+    board.config.push_back("HTML_DIR OUT\\WEB");
+    WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
+    WriteFile(board.dir.At("out/WEB/index.html"), "old site");
+    board.Write();
+    StartedRun run =
+        StartTfile(board.dir.path, {}, board.Environment(fault), {.timeoutSeconds = 60});
+    ASSERT_TRUE(WaitUntilStopped(run.pid));
+    WriteFile(board.dir.At("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
+    WriteFile(board.dir.At("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+    kill(run.pid, SIGCONT);
+    RunResult result = FinishTfile(run);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(board.Read("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
+    EXPECT_EQ(board.Read("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(board.Read("out/WEB/index.html"), "old site");
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  }
 }
 
 // Another file system mounted in the site cannot be carried: the run is
@@ -637,22 +640,36 @@ TEST(CommitSite, AMountPointInTheSiteRefusesTheRun) {
 
 // As nobody, in a site of its own: a file of root's that it may read but not
 // link (the kernel's protected_hardlinks) is carried as a copy with its
-// bytes, mode and time; one it may not read either fails the run as a write
-// failure does, and nothing changes.
-TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedAndOneItMayNotReadFailsTheRun) {
+// bytes, mode and time; one it may not read, or whose copy finds no room
+// (a file-size limit), fails the run as a write failure does, and nothing
+// changes.
+TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
   if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
   if (ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
     GTEST_SKIP() << "hard links of other users' files are not restricted here";
-  for (bool readable : {true, false}) {
-    SCOPED_TRACE(readable ? "readable" : "unreadable");
+  struct Case {
+    const char* what;
+    mode_t mode;
+    size_t size;
+    uint64_t sizeLimit;
+    const char* reason;  // nullptr: carried
+  };
+  const Case kCases[] = {
+      {"readable: copied", 0644, 13, 0, nullptr},
+      {"unreadable", 0600, 13, 0, "Permission denied"},
+      {"no room for the copy", 0644, 200000, 100000, "File too large"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
     PairBoard board;
     board.config.push_back("HTML_DIR OUT\\WEB");
     board.Write();
     ASSERT_EQ(board.RunWith("").exitCode, 0);
-    WriteFile(board.dir.At("out/WEB/shared.txt"), "root's notes\n");
+    const std::string notes(c.size, 'n');
     std::string shared = board.dir.At("out/WEB/shared.txt");
-    ASSERT_EQ(chmod(shared.c_str(), readable ? 0644 : 0600), 0);
+    WriteFile(shared, notes);
+    ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
     SetFileTime(shared, LocalMoment(2021, 3, 4));
     ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
     for (const char* path : {"out", "out/ALLFILES.TXT", "out/NEWFILES.TXT", "out/WEB",
@@ -664,15 +681,16 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedAndOneItMayNotReadFailsTheRun) {
     std::string site = ListDirectory(board.dir.At("out/WEB"));
     board.Listing("bbs/lists/games.lst", CrLf({"NEW.ZIP Brand new, again"}));
 
-    RunResult result = board.RunWith("", {.timeoutSeconds = 60, .userId = kNobody});
+    RunResult result = board.RunWith(
+        "", {.timeoutSeconds = 60, .fileSizeLimit = c.sizeLimit, .userId = kNobody});
     struct stat after {};
     ASSERT_EQ(stat(shared.c_str(), &after), 0);
-    EXPECT_EQ(board.Read("out/WEB/shared.txt"), "root's notes\n");
-    EXPECT_EQ(after.st_mode & 07777, readable ? 0644u : 0600u);
+    EXPECT_EQ(board.Read("out/WEB/shared.txt"), notes);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_mtime, LocalMoment(2021, 3, 4));
     EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
     EXPECT_EQ(ListDirectory(board.dir.At("out/WEB")), site);
-    if (readable) {
+    if (!c.reason) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
       EXPECT_NE(after.st_ino, before.st_ino) << "a copy, as no link may be made";
       EXPECT_NE(board.Read("out/ALLFILES.TXT"), all);
@@ -680,8 +698,8 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedAndOneItMayNotReadFailsTheRun) {
     } else {
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.err, "tfile: cannot replace HTML_DIR OUT\\WEB: cannot carry shared.txt (" +
-                                board.Out() + "/WEB/shared.txt) into the new site: Permission "
-                                "denied" + kOldKeptTail);
+                                board.Out() + "/WEB/shared.txt) into the new site: " + c.reason +
+                                kOldKeptTail);
       EXPECT_EQ(after.st_ino, before.st_ino);
       EXPECT_EQ(board.Read("out/ALLFILES.TXT"), all);
       EXPECT_EQ(board.Read("out/WEB/area-1.html"), page);

@@ -112,7 +112,8 @@ TEST(SiteDirectory, AnEntryOfTheWrongKindUnderAPageNameIsRefused) {
     FileSystem fs;
     SiteDirectory site;
     EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
-    EXPECT_EQ(ProblemOf(site), std::string("it holds ") + c.name + ", which Tivok File did not write");
+    EXPECT_EQ(ProblemOf(site),
+              std::string("it holds ") + c.name + ", which Tivok File did not write");
     EXPECT_EQ(ListDirectory(dir.path), "photo.jpg\nweb\n");
     EXPECT_EQ(ListDirectory(dir.At("web")), ".tfile-site\n" + std::string(c.name) + "\n");
     if (c.kind == kDirectory) {
