@@ -63,8 +63,14 @@ int CopyBytes(int from, int to) {
   }
 }
 
-// Root keeps the owner; anyone else keeps what the host lets them. A
-// set-id bit stays only with the owner it was given by.
+// Root keeps the owner; anyone else keeps the group where they are in it.
+// Failing that the made entry stays the run user's.
+void KeepOwner(int directory, const char* name, const struct stat& original, int flags) {
+  uid_t user = geteuid() == 0 ? original.st_uid : static_cast<uid_t>(-1);
+  (void)fchownat(directory, name, user, original.st_gid, flags);
+}
+
+// A set-id bit stays only with the owner it was given by.
 mode_t KeptMode(const struct stat& original, const struct stat& made) {
   mode_t mode = original.st_mode & 07777;
   if (made.st_uid != original.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
@@ -81,7 +87,7 @@ int CopyFile(const Fd& from, const char* name, const struct stat& info, const Fd
   if (!copy.IsOpen()) return errno;
   int error = CopyBytes(source.Get(), copy.Get());
   struct stat made {};
-  if (!error && geteuid() == 0) (void)fchown(copy.Get(), opened.st_uid, opened.st_gid);
+  if (!error) KeepOwner(copy.Get(), "", opened, AT_EMPTY_PATH);
   if (!error && fstat(copy.Get(), &made) != 0) error = errno;
   if (!error && fchmod(copy.Get(), KeptMode(opened, made)) != 0) error = errno;
   const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
@@ -104,7 +110,7 @@ int CopySpecial(const Fd& from, const char* name, const struct stat& info, const
   } else {
     if (mknodat(into.Get(), name, (info.st_mode & S_IFMT) | 0600, info.st_rdev) != 0)
       return errno;
-    if (geteuid() == 0) (void)fchownat(into.Get(), name, info.st_uid, info.st_gid, 0);
+    KeepOwner(into.Get(), name, info, AT_SYMLINK_NOFOLLOW);
     struct stat made {};
     if (fstatat(into.Get(), name, &made, AT_SYMLINK_NOFOLLOW) != 0 ||
         fchmodat(into.Get(), name, KeptMode(info, made), 0) != 0) {
@@ -113,8 +119,7 @@ int CopySpecial(const Fd& from, const char* name, const struct stat& info, const
       return error;
     }
   }
-  if (S_ISLNK(info.st_mode) && geteuid() == 0)
-    (void)fchownat(into.Get(), name, info.st_uid, info.st_gid, AT_SYMLINK_NOFOLLOW);
+  if (S_ISLNK(info.st_mode)) KeepOwner(into.Get(), name, info, AT_SYMLINK_NOFOLLOW);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   if (utimensat(into.Get(), name, times, AT_SYMLINK_NOFOLLOW) != 0) {
     int error = errno;
@@ -156,7 +161,7 @@ bool CarryDirectory(Walk& walk, const Fd& from, const std::string& name, const s
   if (!CarryAll(walk, inner, made, path, nullptr)) return false;
   if (!made.IsOpen()) return true;
   struct stat madeInfo {};
-  if (geteuid() == 0) (void)fchown(made.Get(), opened.st_uid, opened.st_gid);
+  KeepOwner(made.Get(), "", opened, AT_EMPTY_PATH);
   const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
   if (fstat(made.Get(), &madeInfo) != 0 || fchmod(made.Get(), KeptMode(opened, madeInfo)) != 0 ||
       futimens(made.Get(), times) != 0)

@@ -48,6 +48,10 @@ TEST(CarriedEntries, EveryKindIsCarriedUnchangedAndNothingIsFollowed) {
   ASSERT_EQ(symlink("missing", dir.At("old/dangling").c_str()), 0);
   ASSERT_EQ(mkfifo(dir.At("old/pipe").c_str(), 0640), 0);
   ASSERT_EQ(chmod(dir.At("old/images").c_str(), 0750), 0);
+  bool root = geteuid() == 0;  // root keeps the owner of what it makes anew
+  if (root) {
+    ASSERT_EQ(chown(dir.At("old/images").c_str(), 65534, 65534), 0);
+  }
   SetFileTime(dir.At("old/images"), LocalMoment(2020, 1, 2));
   MakeDirectories(dir.At("new"));
   WriteFile(dir.At("new/page.html"), "new page");
@@ -69,6 +73,9 @@ TEST(CarriedEntries, EveryKindIsCarriedUnchangedAndNothingIsFollowed) {
   struct stat images = StatOf(dir.At("new/images"));
   EXPECT_EQ(images.st_mode & 07777, 0750u);
   EXPECT_EQ(images.st_mtime, LocalMoment(2020, 1, 2));
+  if (root) {
+    EXPECT_EQ(images.st_uid, 65534u);
+  }
   EXPECT_EQ(ListDirectory(dir.At("outside")), "secret.txt\n");
   EXPECT_EQ(ListDirectory(dir.At("old")),
             ".htaccess\ndangling\nimages\npage.html\npipe\nrobots.txt\n");
