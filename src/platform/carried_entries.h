@@ -29,8 +29,6 @@ struct CarryFailure {
   std::string Name;  // the entry, relative to the old version: "images/logo.png"
 };
 
-inline bool Failed(const CarryFailure& failure) { return failure.What != CarryFailure::Kind::None; }
-
 // Carries every entry of `from` (host path fromPath, for messages) that
 // `claim` says is carried into `into`; with `into` closed only checks that
 // they could be: none under a refused name, no mount point, every
