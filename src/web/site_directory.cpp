@@ -44,8 +44,10 @@ bool FailCarry(SiteDirectory& site, const CarryFailure& carry) {
 bool CheckOwnDirectory(SiteDirectory& site) {
   Fd directory = OpenPath(site.TargetPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (!directory.IsOpen()) return Fail(site, Error{errno, site.TargetPath, Step::List});
+  // Messages name an entry by its absolute path.
+  std::unique_ptr<char, decltype(&free)> real(realpath(site.TargetPath.c_str(), nullptr), &free);
   CarryFailure carry;
-  if (!CarryEntries(directory, site.TargetPath, Fd(), SiteEntryClaim, carry))
+  if (!CarryEntries(directory, real ? real.get() : site.TargetPath, Fd(), SiteEntryClaim, carry))
     return FailCarry(site, carry);
   std::vector<DirectoryEntry> entries;
   if (int errorNumber = ReadDirectoryEntries(directory, entries); errorNumber != 0)

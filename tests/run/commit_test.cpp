@@ -641,8 +641,8 @@ TEST(CommitSite, AMountPointInTheSiteRefusesTheRun) {
 // As nobody, in a site of its own: a file of root's that it may read but not
 // link (the kernel's protected_hardlinks) is carried as a copy with its
 // bytes, mode and time; one it may not read, or whose copy finds no room
-// (a file-size limit), fails the run as a write failure does, and nothing
-// changes.
+// (a file-size limit), fails the run as a write failure does, and a
+// directory it may not read refuses the run at its start; nothing changes.
 TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
   if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
@@ -654,11 +654,13 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
     size_t size;
     uint64_t sizeLimit;
     const char* reason;  // nullptr: carried
+    bool directory = false;  // shared.txt is in a directory of that mode
   };
   const Case kCases[] = {
       {"readable: copied", 0644, 13, 0, nullptr},
       {"unreadable", 0600, 13, 0, "Permission denied"},
       {"no room for the copy", 0644, 200000, 100000, "File too large"},
+      {"unreadable directory", 0700, 13, 0, "Permission denied", true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -667,9 +669,11 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
     board.Write();
     ASSERT_EQ(board.RunWith("").exitCode, 0);
     const std::string notes(c.size, 'n');
-    std::string shared = board.dir.At("out/WEB/shared.txt");
+    std::string name = c.directory ? "private/shared.txt" : "shared.txt";
+    std::string shared = board.dir.At("out/WEB/" + name);
     WriteFile(shared, notes);
-    ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(c.directory ? board.dir.At("out/WEB/private").c_str() : shared.c_str(), c.mode),
+              0);
     SetFileTime(shared, LocalMoment(2021, 3, 4));
     ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
     for (const char* path : {"out", "out/ALLFILES.TXT", "out/NEWFILES.TXT", "out/WEB",
@@ -685,8 +689,8 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
         "", {.timeoutSeconds = 60, .fileSizeLimit = c.sizeLimit, .userId = kNobody});
     struct stat after {};
     ASSERT_EQ(stat(shared.c_str(), &after), 0);
-    EXPECT_EQ(board.Read("out/WEB/shared.txt"), notes);
-    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(board.Read("out/WEB/" + name), notes);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
     EXPECT_EQ(after.st_mtime, LocalMoment(2021, 3, 4));
     EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
     EXPECT_EQ(ListDirectory(board.dir.At("out/WEB")), site);
@@ -697,9 +701,12 @@ TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
       EXPECT_NE(board.Read("out/WEB/area-1.html"), page);
     } else {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(result.err, "tfile: cannot replace HTML_DIR OUT\\WEB: cannot carry shared.txt (" +
-                                board.Out() + "/WEB/shared.txt) into the new site: " + c.reason +
-                                kOldKeptTail);
+      EXPECT_EQ(result.err,
+                c.directory ? "tfile: HTML_DIR OUT\\WEB: cannot read private (" + board.Out() +
+                                  "/WEB/private): " + c.reason + "; nothing was changed.\n"
+                            : "tfile: cannot replace HTML_DIR OUT\\WEB: cannot carry shared.txt (" +
+                                  board.Out() + "/WEB/shared.txt) into the new site: " + c.reason +
+                                  kOldKeptTail);
       EXPECT_EQ(after.st_ino, before.st_ino);
       EXPECT_EQ(board.Read("out/ALLFILES.TXT"), all);
       EXPECT_EQ(board.Read("out/WEB/area-1.html"), page);
