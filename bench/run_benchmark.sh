@@ -243,6 +243,19 @@ run_timed() {  # board directory, configuration file: prints "wall user sys rss_
 
 column_median() { awk -v c="$1" '{ print $c }' | median; }
 
+# Two configurations of a board timed alternately, after one untimed run of
+# the second (so that its outputs exist from then on): runs_a and runs_b get
+# run_timed's lines.
+time_alternately() {  # board directory, configuration A, configuration B
+  run_timed "$1" "$3" > /dev/null
+  runs_a=()
+  runs_b=()
+  for ((i = 1; i <= runs; i++)); do
+    runs_a+=("$(run_timed "$1" "$2")")
+    runs_b+=("$(run_timed "$1" "$3")")
+  done
+}
+
 every_rows=()
 diz_rows=()
 rows=()
@@ -306,34 +319,29 @@ for shape in "${shapes[@]}"; do
   fi
   if [ $diz = 1 ]; then
     { cat "$board/TFILE.CFG"; printf 'DIZ_DESCRIPTIONS\r\n'; } > "$board/DIZ.CFG"
-    run_timed "$board" DIZ.CFG > /dev/null  # warm
-    plain_runs=()
-    diz_runs=()
-    for ((i = 1; i <= runs; i++)); do
-      plain_runs+=("$(run_timed "$board" TFILE.CFG)")
-      diz_runs+=("$(run_timed "$board" DIZ.CFG)")
-    done
+    time_alternately "$board" TFILE.CFG DIZ.CFG
+    plain_runs=("${runs_a[@]}")
+    diz_runs=("${runs_b[@]}")
     plain_wall=$(printf '%s\n' "${plain_runs[@]}" | column_median 1)
     diz_wall=$(printf '%s\n' "${diz_runs[@]}" | column_median 1)
     diz_peak=$(printf '%s\n' "${diz_runs[@]}" | awk '$4 > m { m = $4 } END { print m }')
     diz_ratio=$(awk -v a="$diz_wall" -v b="$plain_wall" 'BEGIN { printf "%.2f", a / b }')
     described=$(grep -c ', packed with a DIZ' "$board"/c/Board/ALLFILES.TXT || true)
-    echo "   without DIZ_DESCRIPTIONS: wall $plain_wall s (runs: $(printf '%s\n' "${plain_runs[@]}" | awk '{ printf "%s ", $1 }'))"
-    echo "   with DIZ_DESCRIPTIONS:    wall $diz_wall s (runs: $(printf '%s\n' "${diz_runs[@]}" | awk '{ printf "%s ", $1 }')), peak $diz_peak KB, $described entries described"
+    walls() { printf '%s\n' "$@" | awk '{ printf "%s ", $1 }'; }
+    echo "   without DIZ_DESCRIPTIONS: wall $plain_wall s (runs: $(walls "${plain_runs[@]}"))"
+    echo "   with DIZ_DESCRIPTIONS:    wall $diz_wall s (runs: $(walls "${diz_runs[@]}")), peak" \
+         "$diz_peak KB, $described entries described"
     echo "   with / without: $diz_ratio"
     diz_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %8s | %8s MB |' "$shape" "$plain_wall" \
-      "$diz_wall" "$diz_ratio" "$described" "$(awk -v k="$diz_peak" 'BEGIN { printf "%.1f", k / 1024 }')")")
+      "$diz_wall" "$diz_ratio" "$described" \
+      "$(awk -v k="$diz_peak" 'BEGIN { printf "%.1f", k / 1024 }')")")
     diz_verdicts+=("$shape $diz_ratio")
   fi
   if [ $every_form = 1 ]; then
     write_every_form_config "$board"
-    run_timed "$board" EVERY.CFG > /dev/null  # warm, and the site exists from here on
-    text_runs=()
-    every_runs=()
-    for ((i = 1; i <= runs; i++)); do
-      text_runs+=("$(run_timed "$board" TFILE.CFG)")
-      every_runs+=("$(run_timed "$board" EVERY.CFG)")
-    done
+    time_alternately "$board" TFILE.CFG EVERY.CFG  # the site exists from the first run on
+    text_runs=("${runs_a[@]}")
+    every_runs=("${runs_b[@]}")
     medians=()
     for set in text every; do
       declare -n set_runs=${set}_runs
@@ -369,6 +377,15 @@ printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" \
   "$(printf -- '-%.0s' {1..10})"
 printf '%s\n' "${rows[@]}"
 
+# A table's rule: the first column's dashes, then the right-aligned ones'.
+table_rule() {  # widths
+  local width
+  printf '|%s|' "$(printf -- '-%.0s' $(seq "$1"))"
+  shift
+  for width; do printf '%s:|' "$(printf -- '-%.0s' $(seq "$width"))"; done
+  echo
+}
+
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 # Without the read-ahead (one thread) a shape may take up to 1.2 times the
 # floor; with it, 200 x 2,500 on 4 cores or more at most 0.6 times.
@@ -387,9 +404,7 @@ if [ $every_form = 1 ]; then
   echo "== every form on against the text listings alone ($runs runs each, medians of the wall time)"
   printf '| %-26s | %9s | %9s | %5s | %11s | %11s |\n' board "text only" "every form" ratio \
     "text peak" "every peak"
-  printf '|%s|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..10})" \
-    "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..12})" \
-    "$(printf -- '-%.0s' {1..12})"
+  table_rule 28 10 11 6 12 12
   printf '%s\n' "${every_rows[@]}"
   for line in "${every_verdicts[@]}"; do
     set -- $line
@@ -400,9 +415,7 @@ fi
 if [ $diz = 1 ]; then
   echo "== DIZ_DESCRIPTIONS against the run without ($runs runs each, medians of the wall time)"
   printf '| %-26s | %9s | %9s | %5s | %8s | %11s |\n' board without with ratio described "peak (with)"
-  printf '|%s|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" "$(printf -- '-%.0s' {1..10})" \
-    "$(printf -- '-%.0s' {1..10})" "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..9})" \
-    "$(printf -- '-%.0s' {1..12})"
+  table_rule 28 10 10 6 9 12
   printf '%s\n' "${diz_rows[@]}"
   for line in "${diz_verdicts[@]}"; do
     set -- $line
