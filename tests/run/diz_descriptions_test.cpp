@@ -57,11 +57,18 @@ struct DizBoard : Board {
   DizBoard() {
     Area("Archives", "ARCH.LST", "ARCH");
     Area("Russian", "RUS.LST", "RUS");
+    Area("Disc", "DISC.LST", "DISC", 1);  // a CD-ROM, looked up on disk
     config.insert(config.end(),
                   {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "UTF8_ALLFILES all.utf8", "HTML_DIR Web",
-                   "JSON_CATALOGUE catalogue.json", "CODEPAGE 866 2", "INCLUDE 1-2"});
+                   "JSON_CATALOGUE catalogue.json", "CODEPAGE 866 2", "CDROM_RA_COMPATIBLE",
+                   "INCLUDE 1-3"});
     MakeDirectories(OnC("bbs/Files/Arch"));
     MakeDirectories(OnC("bbs/Files/Rus"));
+    MakeDirectories(OnC("bbs/Files/Disc"));
+    WriteFile(OnC("bbs/Files/Disc/disc.zip"),
+              ReadFile(PythonZip(dir, "disc.zip", {{"FILE_ID.DIZ", "On the disc\r\nread from it"}})));
+    DateFile(OnC("bbs/Files/Disc/disc.zip"));
+    Listing("bbs/lists/disc.lst", CrLf({"DISC.ZIP"}));
     const std::string dizName = "FILE_ID.DIZ";
     Add("GAME.ZIP",
         PythonZip(dir, "game.zip",
@@ -165,9 +172,16 @@ TEST(DizDescriptions, EveryFormCarriesTheDescriptionsOfTheArchives) {
         << *listing;
   }
 
-  // The copy is in the board's code page (437), like the listing it mirrors.
+  // A CD-ROM area's file is never new: its DIZ is in the all-files listing only.
+  std::string disc = "DISC.ZIP    " + SizeColumn(board.OnC("bbs/Files/Disc/disc.zip")) +
+                     "On the disc\r\n" + kIndent + "read from it\r\n\r\n";
+  EXPECT_NE(all.find(disc), std::string::npos) << all;
+  EXPECT_EQ(fresh.find("On the disc"), std::string::npos) << fresh;
+
+  // The copy translates each area's lines from its code page.
   std::string copy = board.Read("all.utf8");
   EXPECT_NE(copy.find("Space Game v1.0\n" + kIndent + "Shoot the aliens\n"), std::string::npos);
+  EXPECT_NE(copy.find("Игра\n" + kIndent + "для двоих\n"), std::string::npos) << copy;
 
   std::string json = board.Read("catalogue.json");
   for (const char* description :
@@ -200,8 +214,9 @@ TEST(DizDescriptions, SameOnOneThreadAndNoneWithoutTheSwitch) {
   DizBoard board;
   board.config.push_back("DIZ_DESCRIPTIONS");
   ASSERT_EQ(board.RunWith().exitCode, 0);
-  std::vector<std::string> outputs = {"ALLFILES.TXT",   "NEWFILES.TXT",    "all.utf8",
-                                      "catalogue.json", "Web/area-1.html", "Web/area-2.html"};
+  std::vector<std::string> outputs = {"ALLFILES.TXT",    "NEWFILES.TXT",    "all.utf8",
+                                      "catalogue.json",  "Web/area-1.html", "Web/area-2.html",
+                                      "Web/area-3.html"};
   std::vector<std::string> pooled;
   for (const std::string& output : outputs) pooled.push_back(board.Read(output));
   RunResult single = board.RunWith({{"TFILE_THREADS", "1"}});
