@@ -66,7 +66,8 @@ struct DizBoard : Board {
     MakeDirectories(OnC("bbs/Files/Rus"));
     MakeDirectories(OnC("bbs/Files/Disc"));
     WriteFile(OnC("bbs/Files/Disc/disc.zip"),
-              ReadFile(PythonZip(dir, "disc.zip", {{"FILE_ID.DIZ", "On the disc\r\nread from it"}})));
+              ReadFile(PythonZip(dir, "disc.zip",
+                                 {{"FILE_ID.DIZ", "On the disc\r\nread from it"}})));
     DateFile(OnC("bbs/Files/Disc/disc.zip"));
     Listing("bbs/lists/disc.lst", CrLf({"DISC.ZIP"}));
     const std::string dizName = "FILE_ID.DIZ";
