@@ -40,6 +40,15 @@ void ReadJob(DizShared& shared, DizJob& job) {
 // Takes the queued jobs a few at a time, oldest first, until none is left.
 void ReadQueue(DizShared& shared) {
   std::vector<std::shared_ptr<DizJob>> taken;
+  try {
+    taken.reserve(kTaken);
+  } catch (const std::bad_alloc&) {
+    // The writer, waiting for a job, stops at the note.
+    NoteOutOfMemory();
+    std::lock_guard lock(shared.Mutex);
+    --shared.Runners;
+    return;
+  }
   for (;;) {
     taken.clear();
     {
