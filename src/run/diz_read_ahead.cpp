@@ -20,7 +20,8 @@ constexpr size_t kArchivesInFlight = 256;
 // Tasks reading archives at once, at most, and archives handed to them at once.
 constexpr size_t kRunners = 4;
 constexpr size_t kBatch = 16;
-constexpr size_t kTaken = 4;  // by a task at once
+constexpr size_t kTaken = 4;  // queued for each task started
+constexpr size_t kTakenAtOnce = 1;
 
 void ReadJob(DizShared& shared, DizJob& job) {
   try {
@@ -41,7 +42,7 @@ void ReadJob(DizShared& shared, DizJob& job) {
 void ReadQueue(DizShared& shared) {
   std::vector<std::shared_ptr<DizJob>> taken;
   try {
-    taken.reserve(kTaken);
+    taken.reserve(kTakenAtOnce);
   } catch (const std::bad_alloc&) {
     // The writer, waiting for a job, stops at the note.
     NoteOutOfMemory();
@@ -57,7 +58,8 @@ void ReadQueue(DizShared& shared) {
         --shared.Runners;
         return;
       }
-      while (taken.size() < kTaken && !shared.Queue.empty()) {
+      while (taken.size() < kTakenAtOnce && !shared.Queue.empty()) {
+        shared.Queue.front()->Taken = true;
         taken.push_back(std::move(shared.Queue.front()));
         shared.Queue.pop_front();
       }
@@ -93,8 +95,9 @@ std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry
 
 // The archives not yet handed to the tasks go to them, with a task to
 // read them unless enough are at it.
-void Flush(DizReadAhead& ahead) {
+void Flush(DizReadAhead& ahead, size_t perTask = kTaken) {
   if (ahead.Unqueued.empty()) return;
+  size_t added = 0;
   {
     std::lock_guard lock(ahead.Shared->Mutex);
     for (std::shared_ptr<DizJob>& job : ahead.Unqueued) {
@@ -102,11 +105,15 @@ void Flush(DizReadAhead& ahead) {
       ahead.Shared->Queue.push_back(std::move(job));
     }
     ahead.Unqueued.clear();
-    if (ahead.Shared->Runners >= kRunners) return;
-    ++ahead.Shared->Runners;
+    // A task for every few archives queued, so that the last ones of an
+    // area, which the writer is about to wait for, are read side by side.
+    size_t wanted = (ahead.Shared->Queue.size() + perTask - 1) / perTask;
+    added = std::min(wanted, kRunners - std::min(kRunners, ahead.Shared->Runners));
+    ahead.Shared->Runners += added;
   }
   // A runner the pool drops (it stops) leaves the count high: the run is over then.
-  SubmitTaskFirst(*ahead.Tasks, [shared = ahead.Shared] { ReadQueue(*shared); });
+  for (size_t i = 0; i < added; ++i)
+    SubmitTaskFirst(*ahead.Tasks, [shared = ahead.Shared] { ReadQueue(*shared); });
 }
 
 void StartJob(DizReadAhead& ahead, std::shared_ptr<DizJob> job) {
@@ -129,6 +136,7 @@ void Fill(DizReadAhead& ahead) {
     CatalogueEvent event;
     if (!NextCatalogueEvent(*ahead.Reader, event)) {
       ahead.ReaderDone = true;
+      Flush(ahead, 1);  // nothing more comes to fill a batch: a task for each
       break;
     }
     if (ahead.Count == ahead.Window.size()) {
@@ -162,10 +170,20 @@ void Fill(DizReadAhead& ahead) {
   }
 }
 
-// Waits for the job; false when the run must stop first.
-bool Await(DizShared& shared, const DizJob& job) {
+// Waits for the job; false when the run must stop first. One that no task
+// has taken yet the writer reads itself rather than wait for a worker to
+// wake (the last archives of a small area).
+bool Await(DizShared& shared, DizJob& job) {
   if (job.Done.load()) return true;
   std::unique_lock lock(shared.Mutex);
+  if (!job.Taken && !shared.Queue.empty() && shared.Queue.front().get() == &job) {
+    std::shared_ptr<DizJob> own = std::move(shared.Queue.front());
+    shared.Queue.pop_front();
+    job.Taken = true;
+    lock.unlock();
+    ReadJob(shared, job);
+    return true;
+  }
   shared.Waiting.store(true);
   bool done;
   while (!(done = job.Done.load()) && !RunMustStop())
@@ -208,7 +226,7 @@ bool NextDescribedEvent(DizReadAhead& ahead, CatalogueEvent& event) {
   if (ahead.Count == 0) return false;
   PendingEvent& head = ahead.Window[ahead.Head];
   if (head.Diz) {
-    if (!head.Diz->Queued) Flush(ahead);
+    if (!head.Diz->Queued) Flush(ahead, 1);
     if (!Await(*ahead.Shared, *head.Diz)) return false;
   }
   event = head.Event;

@@ -29,6 +29,7 @@ struct DizJob {
   std::vector<std::string> Lines;
   std::atomic<bool> Done{false};
   bool Queued = false;  // the writer's: handed to the tasks, or read in place
+  bool Taken = false;   // under DizShared's mutex: out of the queue, being read
 };
 
 // What the tasks share with the window; they hold it, so it outlives an
