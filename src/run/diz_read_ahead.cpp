@@ -17,11 +17,11 @@ constexpr size_t kWindowEvents = 1024;
 constexpr size_t kKeptRoom = 1024;
 constexpr size_t kWindowBytes = size_t{4} << 20;
 constexpr size_t kArchivesInFlight = 256;
-// Tasks reading archives at once, at most, and archives handed to them at once.
+// Tasks reading archives at once, at most; archives handed to them at once,
+// and queued for each task started.
 constexpr size_t kRunners = 4;
 constexpr size_t kBatch = 16;
-constexpr size_t kTaken = 4;  // queued for each task started
-constexpr size_t kTakenAtOnce = 1;
+constexpr size_t kTaken = 4;
 
 void ReadJob(DizShared& shared, DizJob& job) {
   try {
@@ -38,33 +38,21 @@ void ReadJob(DizShared& shared, DizJob& job) {
   }
 }
 
-// Takes the queued jobs a few at a time, oldest first, until none is left.
+// Takes the queued jobs one at a time, oldest first, until none is left.
 void ReadQueue(DizShared& shared) {
-  std::vector<std::shared_ptr<DizJob>> taken;
-  try {
-    taken.reserve(kTakenAtOnce);
-  } catch (const std::bad_alloc&) {
-    // The writer, waiting for a job, stops at the note.
-    NoteOutOfMemory();
-    std::lock_guard lock(shared.Mutex);
-    --shared.Runners;
-    return;
-  }
   for (;;) {
-    taken.clear();
+    std::shared_ptr<DizJob> job;
     {
       std::lock_guard lock(shared.Mutex);
       if (shared.Abandoned || shared.Queue.empty()) {
         --shared.Runners;
         return;
       }
-      while (taken.size() < kTakenAtOnce && !shared.Queue.empty()) {
-        shared.Queue.front()->Taken = true;
-        taken.push_back(std::move(shared.Queue.front()));
-        shared.Queue.pop_front();
-      }
+      job = std::move(shared.Queue.front());
+      shared.Queue.pop_front();
+      job->Taken = true;
     }
-    for (const std::shared_ptr<DizJob>& job : taken) ReadJob(shared, *job);
+    ReadJob(shared, *job);
   }
 }
 
