@@ -100,7 +100,7 @@ std::string RecordFileProblem(FileSystem& fs, std::string_view dosName) {
   RecordFile records;
   OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
   uint64_t size = records.Size;
-  bool opened = records.Fd >= 0;
+  bool opened = records.Fd.IsOpen();
   CloseRecordFile(records);
   std::string name(dosName);
   // A file that is there but cannot be opened is a read failure, which the

@@ -49,8 +49,8 @@ void MakeRoom(DirectoryCache& cache) {
     CloseFd(cache, *cache.OpenDirectories.front());
 }
 
-void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
-  directory.Descriptor.Reset(fd);
+void KeepFd(DirectoryCache& cache, CachedDirectory& directory, Fd fd) {
+  directory.Descriptor = std::move(fd);
   cache.OpenDirectories.push_back(&directory);
 }
 
@@ -82,11 +82,8 @@ void Trim(DirectoryCache& cache) {
   }
 }
 
-int OpenDirectory(const std::string& hostPath) {
-  int fd;
-  do fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+Fd OpenDirectory(const std::string& hostPath) {
+  return OpenPath(hostPath.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 // 0, or the code for a directory that cannot be opened: missing (3), refused
@@ -146,7 +143,7 @@ void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) 
 // Reads a directory into a new cache entry at the front; its code.
 int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   MakeRoom(cache);
-  Fd opened(OpenDirectory(hostPath));
+  Fd opened = OpenDirectory(hostPath);
   int error = opened.IsOpen() ? 0 : errno;
   int code = opened.IsOpen() ? kDosOk : OpenFailureCode(error);
   if (code == kDosPathNotFound || code == kDosReadFault) {
@@ -173,7 +170,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   } else {
     directory.Entries = std::move(entries);
     IndexNames(directory);
-    KeepFd(cache, directory, opened.Release());
+    KeepFd(cache, directory, std::move(opened));
     ++cache.DirectoryReads;
   }
   directory.Bytes = CountBytes(directory);
@@ -221,18 +218,18 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
   return &directory;
 }
 
-int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
+const Fd* DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
   if (directory.Descriptor.IsOpen()) {
     auto& open = cache.OpenDirectories;
     auto it = std::find(open.begin(), open.end(), &directory);
     std::rotate(it, it + 1, open.end());
-    return directory.Descriptor.Get();
+    return &directory.Descriptor;
   }
   MakeRoom(cache);
-  int fd = OpenDirectory(directory.HostPath);
-  if (fd < 0) return -1;
-  KeepFd(cache, directory, fd);
-  return fd;
+  Fd opened = OpenDirectory(directory.HostPath);
+  if (!opened.IsOpen()) return nullptr;
+  KeepFd(cache, directory, std::move(opened));
+  return &directory.Descriptor;
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
@@ -260,7 +257,7 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
 }
 
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
-  fd = Fd(OpenDirectory(hostPath));
+  fd = OpenDirectory(hostPath);
   struct stat info {};
   if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
   if (ReadNames(fd.Get(), directory.Entries) != 0) return false;

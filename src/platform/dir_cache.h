@@ -107,8 +107,9 @@ DirectoryCache MakeDirectoryCache();
 CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code);
 
 // A descriptor of the directory, opened again if it was closed to keep the
-// number open small; -1 with errno set when that fails.
-int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory);
+// number open small; null with errno set when that fails. It stays open
+// until the cache next opens a directory.
+const Fd* DirectoryFd(DirectoryCache& cache, CachedDirectory& directory);
 
 // The entry of that name: the exact spelling if present, else the first of
 // those that differ only in case, in the order of their names.

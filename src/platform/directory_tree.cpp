@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
+
+struct StreamCloser {
+  void operator()(DIR* stream) const { closedir(stream); }
+};
 
 int RemoveContentsOn(const Fd& directory, dev_t device);
 
@@ -42,18 +47,16 @@ int ReadDirectoryEntries(const Fd& directory, std::vector<DirectoryEntry>& entri
   // The stream takes a descriptor of its own, so the caller's stays open.
   Fd own = OpenAt(directory, ".", O_RDONLY | O_DIRECTORY);
   if (!own.IsOpen()) return errno;
-  DIR* stream = fdopendir(own.Get());
+  std::unique_ptr<DIR, StreamCloser> stream(fdopendir(own.Get()));
   if (!stream) return errno;
-  own.Release();  // closedir closes it
+  own.Release();  // the stream closes it
   errno = 0;
-  while (const dirent* entry = readdir(stream)) {
+  while (const dirent* entry = readdir(stream.get())) {
     std::string name = entry->d_name;
     if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
     errno = 0;
   }
-  int error = errno;
-  closedir(stream);
-  return error;
+  return errno;
 }
 
 int RemoveTreeAt(const Fd& directory, const std::string& name) {

@@ -851,23 +851,22 @@ bool IsCommitFileName(std::string_view name) {
 }
 
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
-                         int& fd, int& errorNumber) {
+                         Fd& fd, int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
+  fd = Fd(mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd.IsOpen()) {
     errorNumber = errno;
     return false;
   }
   temporary.Path = pattern;
   // A second descriptor of the same open file holds the lock, so that
   // closing the written one does not release it.
-  temporary.Lock = Fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  temporary.Lock = Fd(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
   if (!temporary.Lock.IsOpen() || flock(temporary.Lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
-      fchmod(fd, mode) != 0) {
+      fchmod(fd.Get(), mode) != 0) {
     errorNumber = errno;
-    Fd written(fd);
-    fd = -1;
+    fd.Reset();
     if (!temporary.Lock.IsOpen()) unlink(pattern.c_str());
     RemoveTemporary(temporary);
     return false;

@@ -126,10 +126,7 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
   struct stat existing {};
   bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
-  int descriptor = -1;
-  bool created = CreateTemporaryFile(file.TargetPath, mode, file.Temporary, descriptor, errorNumber);
-  file.Fd = ::Fd(descriptor);
-  if (!created) {
+  if (!CreateTemporaryFile(file.TargetPath, mode, file.Temporary, file.Fd, errorNumber)) {
     Fail(file, Step::Create, errorNumber);
     return false;
   }
