@@ -38,7 +38,7 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   FileAreaRecord record{};
   if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) {
     if (!Failed(records.Failure)) return AreaSkipReason::NoRecord;  // the file shrank
-    NoteReadFailure(fs.Failure, records.Failure);
+    KeepFirst(fs.Failure, records.Failure);
     return AreaSkipReason::ReadFailed;
   }
   area.Name = FromNulField(record.data() + kRecordNameOffset);

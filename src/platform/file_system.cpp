@@ -20,7 +20,7 @@ namespace {
 int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath, int error,
           ReadFailure* out = nullptr) {
   ReadFailure failure = MakeReadFailure(dosName, hostPath, error);
-  NoteReadFailure(fs.Failure, failure);
+  KeepFirst(fs.Failure, failure);
   if (out) *out = failure;
   return kDosReadFault;
 }

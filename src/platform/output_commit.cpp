@@ -82,12 +82,6 @@ int LockWaitSeconds() {
   return ParseIndex(text);
 }
 
-// "C:\PB\" of "C:\PB\ALLFILES.TXT"; "" of a bare "ALLFILES.TXT".
-std::string DosPrefixOf(std::string_view dosName) {
-  size_t end = dosName.find_last_of("\\/:");
-  return end == std::string_view::npos ? std::string() : std::string(dosName.substr(0, end + 1));
-}
-
 // The DOS directory for a message: "C:\PB", "C:\", or "." for the current one.
 std::string DosDirectoryOf(std::string_view dosPath) {
   std::string prefix = DosPrefixOf(dosPath);

@@ -224,11 +224,7 @@ std::string DescribeOutputFailure(const OutputFile& file) {
   bool denied = errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
   if (denied && !file.TargetPath.empty()) {
     // The listing is made beside its target and renamed over it.
-    size_t slash = file.Where.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : file.Where.substr(0, slash);
-    text += "; the directory " + directory + " must be writable";
+    text += "; the directory " + HostParentOf(file.Where) + " must be writable";
   }
   return text;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/fault_seams.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
@@ -22,7 +23,5 @@ uint64_t InjectedReadFault(std::string_view hostPath) {
     if (error != std::errc() || end != number.data() + number.size() || count == 0) return 0;
     name = name.substr(0, at);
   }
-  size_t slash = hostPath.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
-  return last == name ? count : 0;
+  return HostBaseOf(hostPath) == name ? count : 0;
 }

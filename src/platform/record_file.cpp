@@ -42,7 +42,7 @@ int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize
   struct stat info {};
   if (fstat(input.Fd.Get(), &info) != 0) {
     file.Failure.Errno = errno;
-    NoteReadFailure(fs.Failure, file.Failure);
+    KeepFirst(fs.Failure, file.Failure);
     return kDosReadFault;
   }
   file.Fd = std::move(input.Fd);
