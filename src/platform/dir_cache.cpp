@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -179,12 +179,10 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
 }
 
 size_t BudgetFromEnvironment() {
-  std::string text = GetEnvironment("TFILE_DIRECTORY_CACHE_BUDGET");
-  size_t budget = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), budget);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+  uint64_t budget = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_DIRECTORY_CACHE_BUDGET"), budget))
     return kDefaultCacheBudget;
-  return budget;
+  return static_cast<size_t>(std::min<uint64_t>(budget, SIZE_MAX));
 }
 
 }  // namespace

@@ -42,13 +42,10 @@ struct Faults {
   bool PauseBeforeCommit = false;
 };
 
+// A number of the test seam: 0 when it is none.
 int ParseIndex(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 100000) return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  uint64_t value = 0;
+  return ParseDecimal(text, value) && value <= 1000000 ? static_cast<int>(value) : 0;
 }
 
 // The one place the commit's test seam is read.
@@ -75,11 +72,10 @@ Faults ReadFaults() {
 }
 
 int LockWaitSeconds() {
-  std::string text = GetEnvironment("TFILE_LOCK_WAIT");
-  if (text.empty() || text.size() > 7 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  uint64_t seconds = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_LOCK_WAIT"), seconds) || seconds > 9999999)
     return kDefaultLockWait;
-  return ParseIndex(text);
+  return static_cast<int>(seconds);
 }
 
 // The DOS directory for a message: "C:\PB", "C:\", or "." for the current one.
