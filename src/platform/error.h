@@ -37,7 +37,5 @@ inline void KeepFirst(Kept& kept, const std::type_identity_t<Kept>& error) {
   if (!Failed(kept) && Failed(error)) kept = error;
 }
 
-// "open", "write", ...: for tests and diagnostics.
-const char* StepName(Step step);
 // "cannot write /srv/bbs/ALLFILES.TXT: No space left on device"
 std::string DescribeError(const Error& error);
