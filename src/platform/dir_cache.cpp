@@ -1,6 +1,5 @@
 #include "platform/dir_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/directory_tree.h"
 #include "platform/environment.h"
 
 namespace {
@@ -95,24 +94,13 @@ int OpenFailureCode(int error) {
   return kDosReadFault;
 }
 
-// Reads the names of an open directory; 0 or the errno of the failure.
-int ReadNames(int fd, std::vector<DirEntry>& entries) {
-  alignas(dirent64) char buffer[32 * 1024];
-  for (;;) {
-    ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-        continue;
-      DirEntry item;
-      item.Name = entry->d_name;
-      entries.push_back(std::move(item));
-    }
-  }
+// Reads the names of a directory just opened; 0 or the errno of the failure.
+int ReadNames(const Fd& fd, std::vector<DirEntry>& entries) {
+  return ReadDirectoryNames(fd, [&](std::string_view name, unsigned char) {
+    DirEntry item;
+    item.Name = name;
+    entries.push_back(std::move(item));
+  });
 }
 
 // Index the folded names, at most half the slots filled. Names that fold
@@ -152,7 +140,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   }
   std::vector<DirEntry> entries;
   if (opened.IsOpen()) {
-    int readError = ReadNames(opened.Get(), entries);
+    int readError = ReadNames(opened, entries);
     if (readError != 0) {
       NoteProblem(cache, hostPath, readError);
       return kDosReadFault;
@@ -258,7 +246,7 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory,
   fd = OpenDirectory(hostPath);
   struct stat info {};
   if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
-  if (ReadNames(fd.Get(), directory.Entries) != 0) return false;
+  if (ReadNames(fd, directory.Entries) != 0) return false;
   directory.Self.IsDirectory = true;
   directory.Self.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   directory.SelfKnown = true;
