@@ -244,11 +244,8 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
 
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
   fd = OpenDirectory(hostPath);
-  struct stat info {};
-  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
+  if (!fd.IsOpen() || StatEntry(fd.Get(), "", directory.Self) != 0) return false;
   if (ReadNames(fd, directory.Entries) != 0) return false;
-  directory.Self.IsDirectory = true;
-  directory.Self.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   directory.SelfKnown = true;
   directory.HostPath = hostPath;
   IndexNames(directory);
@@ -256,20 +253,26 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory,
   return true;
 }
 
+int StatEntry(int directory, const char* name, EntryFacts& facts) {
+  struct statx info {};
+  int flags = AT_STATX_DONT_SYNC | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (statx(directory, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) != 0)
+    return errno;
+  facts.IsDirectory = S_ISDIR(info.stx_mode);
+  facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.stx_size);
+  facts.Stamp = DosStampFromTime(info.stx_mtime.tv_sec);
+  return 0;
+}
+
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
   bool ok = true;
   for (size_t i = begin; i < end && ok; ++i) {
-    struct stat info {};
     EntryFacts& facts = directory.Facts[i];
-    if (fstatat(fd, directory.Entries[i].Name.c_str(), &info, 0) != 0) {
+    if (int error = StatEntry(fd, directory.Entries[i].Name.c_str(), facts); error != 0) {
       // Anything but absence is for the cache to meet and report.
       facts.Absent = true;
-      ok = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
-      continue;
+      ok = error == ENOENT || error == ENOTDIR || error == ELOOP;
     }
-    facts.IsDirectory = S_ISDIR(info.st_mode);
-    facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-    facts.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   }
   return ok;
 }

@@ -134,6 +134,11 @@ inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntr
 // in `fd` for the stats; false on any failure, refusal included, for the
 // cache to meet again and report in its order.
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd);
+// The facts of `name` in the directory (links followed; "": the directory
+// itself): 0, or the errno.
+// Taken as the look-up of the name brings them along, so that a share whose
+// attributes expire at once is not asked for them a second time.
+int StatEntry(int directory, const char* name, EntryFacts& facts);
 // Stats entries [begin, end) into directory.Facts, which holds one per
 // entry, through the directory's descriptor; false when one met anything
 // but absence. Chunks of one directory may be stat'ed side by side.

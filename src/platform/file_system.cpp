@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/read_failure.h"
 #include "platform/wildcard.h"
@@ -65,34 +64,27 @@ int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& director
     const CachedDirectory* child = PeekDirectory(fs.Cache, JoinHostPath(directory.HostPath, name));
     if (child && child->SelfKnown) facts = &child->Self;
   }
-  if (facts) {  // stat'ed when the directory was read ahead
-    if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
-      return kDosNoMoreFiles;
-    found.Name = name;
-    found.IsDirectory = facts->IsDirectory;
-    found.Size = facts->Size;
-    found.Stamp = facts->Stamp;
-    return kDosOk;
-  }
-  const Fd* fd = DirectoryFd(fs.Cache, directory);
-  if (!fd) return Fault(fs, dosName, directory.HostPath, errno);
-  struct stat info {};
-  if (fstatat(fd->Get(), name.c_str(), &info, 0) != 0) {
-    int error = errno;
-    if (IsAbsence(error)) return kDosNoMoreFiles;
-    if (error == EACCES || error == EPERM) {
-      fs.Cache.Refused.insert(directory.HostPath);
-      fs.Cache.LastProblem = MakeReadFailure("", JoinHostPath(directory.HostPath, name), error);
-      return kDosAccessDenied;
+  EntryFacts stated;
+  if (!facts) {  // else stat'ed when the directory was read ahead
+    const Fd* fd = DirectoryFd(fs.Cache, directory);
+    if (!fd) return Fault(fs, dosName, directory.HostPath, errno);
+    if (int error = StatEntry(fd->Get(), name.c_str(), stated); error != 0) {
+      if (IsAbsence(error)) return kDosNoMoreFiles;
+      if (error == EACCES || error == EPERM) {
+        fs.Cache.Refused.insert(directory.HostPath);
+        fs.Cache.LastProblem = MakeReadFailure("", JoinHostPath(directory.HostPath, name), error);
+        return kDosAccessDenied;
+      }
+      return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);
     }
-    return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);
+    facts = &stated;
   }
-  bool isDirectory = S_ISDIR(info.st_mode);
-  if (isDirectory && !(attributes & kAttributeDirectory)) return kDosNoMoreFiles;
+  if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
+    return kDosNoMoreFiles;
   found.Name = name;
-  found.IsDirectory = isDirectory;
-  found.Size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-  found.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  found.IsDirectory = facts->IsDirectory;
+  found.Size = facts->Size;
+  found.Stamp = facts->Stamp;
   return kDosOk;
 }
 
