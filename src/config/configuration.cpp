@@ -17,11 +17,16 @@
 namespace {
 
 // Every keyword the file knows, in one table: a line that matches none of
-// them is warned about, and --help and the manual name each. No keyword
-// begins with another, so a line matches at most one.
+// them is warned about, and --help and the manual name each. A keyword that
+// begins with an older one (ALLFILES_ZIP) must be followed by a blank or
+// the line's end, so that every line the older keyword took without a
+// blank ("ALLFILES_ZIP.TXT") still reads as it did; a line takes the
+// longest keyword it matches.
 constexpr ConfigurationKeyword kKeywords[] = {
     {"ALLFILES", KeywordKind::AllFiles},
     {"NEWFILES", KeywordKind::NewFiles},
+    {"ALLFILES_ZIP", KeywordKind::AllFilesZip, true},
+    {"NEWFILES_ZIP", KeywordKind::NewFilesZip, true},
     {"HEADER", KeywordKind::Header},
     {"FOOTER", KeywordKind::Footer},
     {"STRIP_LEADING_SPACES", KeywordKind::StripLeadingSpaces},
@@ -50,13 +55,16 @@ constexpr ConfigurationKeyword kKeywords[] = {
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
+  const ConfigurationKeyword* match = nullptr;
   for (const ConfigurationKeyword& spelling : kKeywords) {
-    if (AsciiUpper(line.substr(0, spelling.Word.size())) == spelling.Word) {
-      value = line.substr(std::min(line.size(), spelling.Word.size()));
-      return spelling.Keyword;
-    }
+    size_t size = spelling.Word.size();
+    if (AsciiUpper(line.substr(0, size)) != spelling.Word) continue;
+    if (spelling.BlankAfter && line.size() > size && line[size] != ' ') continue;
+    if (!match || size > match->Word.size()) match = &spelling;
   }
-  return KeywordKind::None;
+  if (!match) return KeywordKind::None;
+  value = line.substr(std::min(line.size(), match->Word.size()));
+  return match->Keyword;
 }
 
 // The edit distance of two words, for the keyword a misspelt one means.
@@ -220,6 +228,8 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
   switch (MatchKeyword(line, value)) {
     case KeywordKind::AllFiles: settings.AllFilesName = TextValue(context, value); break;
     case KeywordKind::NewFiles: settings.NewFilesName = TextValue(context, value); break;
+    case KeywordKind::AllFilesZip: settings.AllFilesZipName = TextValue(context, value); break;
+    case KeywordKind::NewFilesZip: settings.NewFilesZipName = TextValue(context, value); break;
     case KeywordKind::Header:
       settings.HeaderName = TextValue(context, value);
       noted.Header = context.Number;

@@ -41,6 +41,11 @@ struct ListSettings {
   std::string Utf8NewFilesName;
   std::string HtmlDirName;
   std::string JsonCatalogueName;
+  // ALLFILES_ZIP, NEWFILES_ZIP: the listings packed into ZIPs (DOS names,
+  // in capitals like the listings'); the second only with the new-files
+  // listing.
+  std::string AllFilesZipName;
+  std::string NewFilesZipName;
   // Lines that begin with a blank or "|" continue the entry before them.
   bool IndentedContinuations = false;
   // QUOTED_NAMES: a line that begins with a name in double quotes (which

@@ -26,3 +26,16 @@ std::vector<OutputFile*> ListingFiles(ListingOutputs& outputs) {
   if (outputs.Utf8NewFilesOpen) files.push_back(&outputs.Utf8NewFiles);
   return files;
 }
+
+std::vector<OutputFile*> PackedListingFiles(ListingOutputs& outputs) {
+  std::vector<OutputFile*> files;
+  if (outputs.AllFilesZipOpen) files.push_back(&outputs.AllFilesZip);
+  if (outputs.NewFilesZipOpen) files.push_back(&outputs.NewFilesZip);
+  return files;
+}
+
+const OutputFile* FailedPackedListing(const ListingOutputs& outputs) {
+  if (outputs.AllFilesZipOpen && OutputFailed(outputs.AllFilesZip)) return &outputs.AllFilesZip;
+  if (outputs.NewFilesZipOpen && OutputFailed(outputs.NewFilesZip)) return &outputs.NewFilesZip;
+  return nullptr;
+}

@@ -16,6 +16,13 @@ struct ListingOutputs {
   OutputFile Utf8NewFiles;
   bool Utf8AllFilesOpen = false;
   bool Utf8NewFilesOpen = false;
+  // The packed listings (ALLFILES_ZIP, NEWFILES_ZIP): ZIPs of the two,
+  // written once their listing is complete; each open only when configured
+  // (the second only with the new-files listing).
+  OutputFile AllFilesZip;
+  OutputFile NewFilesZip;
+  bool AllFilesZipOpen = false;
+  bool NewFilesZipOpen = false;
 };
 
 // Writes the line to the all-files listing and, when open, the new-files one.
@@ -28,3 +35,7 @@ bool ListingsFailed(const ListingOutputs& outputs);
 const OutputFile* FailedListing(const ListingOutputs& outputs);
 // The files that are open, each listing before its copy.
 std::vector<OutputFile*> ListingFiles(ListingOutputs& outputs);
+// The packed listings that are open.
+std::vector<OutputFile*> PackedListingFiles(ListingOutputs& outputs);
+// The first of them that has failed, or nullptr.
+const OutputFile* FailedPackedListing(const ListingOutputs& outputs);

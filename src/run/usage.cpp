@@ -25,6 +25,8 @@ std::string UsageText() {
          "Configuration keywords (TFILE.CFG; lines beginning with ; are comments):\n"
          "  ALLFILES <file>         the all-files listing (default ALLFILES.TXT)\n"
          "  NEWFILES <file>         the new-files listing, made when NEWDAYS is set\n"
+         "  ALLFILES_ZIP <file>     the all-files listing packed into a ZIP (ALLFILES.ZIP)\n"
+         "  NEWFILES_ZIP <file>     the new-files listing packed into a ZIP\n"
          "  NEWDAYS <n>             files of the last n days are new (0-255, default 0)\n"
          "  HEADER <file>           copied after the first lines of both listings\n"
          "  FOOTER <file>           copied at the end of both listings\n"

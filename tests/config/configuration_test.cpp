@@ -168,7 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"HEADERS.TXT"}, &ListSettings::HeaderName, "S.TXT"},
         TextCase{{"HEADER\thead.txt"}, &ListSettings::HeaderName, "\tHEAD.TXT"},
         TextCase{{"HEADER head.txt", "HEADER"}, &ListSettings::HeaderName, ""},
-        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}),
+        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"},
+        TextCase{{"ALLFILES_ZIP c:\\lists\\all.zip"}, &ListSettings::AllFilesZipName,
+                 "C:\\LISTS\\ALL.ZIP"},
+        TextCase{{"newfiles_zip   new.zip  "}, &ListSettings::NewFilesZipName, "NEW.ZIP"},
+        TextCase{{"ALLFILES_ZIP all.zip"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"NEWFILES_ZIP new.zip"}, &ListSettings::NewFilesName, ""},
+        TextCase{{"ALLFILES a.txt", "ALLFILES_ZIP a.zip"}, &ListSettings::AllFilesName, "A.TXT"},
+        TextCase{{"ALLFILES_ZIP a.zip", "ALLFILES_ZIP"}, &ListSettings::AllFilesZipName, ""},
+        TextCase{{"ALLFILES_ZIP"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        // Without a blank after it the line is the older keyword's, as it
+        // always was (a tab is no blank).
+        TextCase{{"ALLFILES_ZIP.TXT"}, &ListSettings::AllFilesName, "_ZIP.TXT"},
+        TextCase{{"ALLFILES_ZIP.TXT"}, &ListSettings::AllFilesZipName, ""},
+        TextCase{{"NEWFILES_ZIPPED.TXT"}, &ListSettings::NewFilesName, "_ZIPPED.TXT"},
+        TextCase{{"ALLFILES_ZIP\ta.zip"}, &ListSettings::AllFilesName, "_ZIP\tA.ZIP"}),
     CaseName());
 
 // The names of the newer forms keep their case (a new file is created as

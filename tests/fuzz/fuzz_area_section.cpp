@@ -179,7 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CatalogueOutputs outputs;
   outputs.Listings = &run.Listings;
-  outputs.Forms.push_back(ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame));
+  outputs.Forms.push_back(
+      ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame, run.Moment));
   ProcessArea(run.Fs, run.Settings, kAreaNumber, area, outputs, run.Totals);
   FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.AllFiles));
   if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.NewFiles));

@@ -34,7 +34,8 @@ constexpr char kOutOfMemoryInCommit[] =
 using Outputs = std::map<std::string, std::string>;
 
 constexpr const char* kOutputNames[] = {"ALLFILES.TXT", "NEWFILES.TXT", "ALLUTF8.TXT",
-                                        "NEWUTF8.TXT", "FILES.JSON", "WEB"};
+                                        "NEWUTF8.TXT", "ALLFILES.ZIP", "NEWFILES.ZIP",
+                                        "FILES.JSON", "WEB"};
 
 // A generated board with every form on; its outputs beside the download
 // directories in c/Board.
@@ -47,6 +48,7 @@ struct EveryFormBoard {
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::string config = ReadFile(dir.At("TFILE.CFG"));
     config += "UTF8_ALLFILES C:\\BOARD\\ALLUTF8.TXT\r\nUTF8_NEWFILES C:\\BOARD\\NEWUTF8.TXT\r\n"
+              "ALLFILES_ZIP C:\\BOARD\\ALLFILES.ZIP\r\nNEWFILES_ZIP C:\\BOARD\\NEWFILES.ZIP\r\n"
               "HTML_DIR C:\\BOARD\\WEB\r\nJSON_CATALOGUE C:\\BOARD\\FILES.JSON\r\n";
     WriteFile(dir.At("TFILE.CFG"), config);
     fs::create_directory(dir.At("old"));
