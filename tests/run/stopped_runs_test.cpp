@@ -107,12 +107,12 @@ std::string LeftOver(const Outputs& outputs) {
   return left;
 }
 
-// A board whose run takes about a second on two cores (half that on
-// many); under a sanitizer, whose runs are several times slower, a quarter
+// A board whose run takes about a second with every form on, on two cores
+// as on many; under a sanitizer, whose runs are several times slower, half
 // of it, so that the sweep stays within the time of a CI job.
 constexpr bool kUnderSanitizer = TFILE_UNDER_ADDRESS_SANITIZER || TFILE_UNDER_THREAD_SANITIZER;
-constexpr int kSweepAreas = kUnderSanitizer ? 240 : 480;
-constexpr int kSweepFiles = kUnderSanitizer ? 150 : 300;
+constexpr int kSweepAreas = kUnderSanitizer ? 240 : 340;
+constexpr int kSweepFiles = kUnderSanitizer ? 150 : 210;
 
 TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporary) {
   EveryFormBoard board(kSweepAreas, kSweepFiles);
