@@ -255,7 +255,7 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory,
 
 int StatEntry(int directory, const char* name, EntryFacts& facts) {
   struct statx info {};
-  int flags = AT_STATX_DONT_SYNC | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  int flags = AT_STATX_SYNC_AS_STAT | (*name == '\0' ? AT_EMPTY_PATH : 0);
   if (statx(directory, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) != 0)
     return errno;
   facts.IsDirectory = S_ISDIR(info.stx_mode);

@@ -135,9 +135,9 @@ inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntr
 // cache to meet again and report in its order.
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd);
 // The facts of `name` in the directory (links followed; "": the directory
-// itself): 0, or the errno.
-// Taken as the look-up of the name brings them along, so that a share whose
-// attributes expire at once is not asked for them a second time.
+// itself): 0, or the errno. As current as a stat: never the attributes a
+// share's client merely has cached (AT_STATX_DONT_SYNC), which on NFS or SMB
+// can be those of yesterday's run.
 int StatEntry(int directory, const char* name, EntryFacts& facts);
 // Stats entries [begin, end) into directory.Facts, which holds one per
 // entry, through the directory's descriptor; false when one met anything
