@@ -167,6 +167,29 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
   if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
 }
 
+// The areas of a CODEPAGE line, part of its whole value.
+void CheckCodePageAreas(const LineContext& context, const std::string& value,
+                        std::string_view areas) {
+  std::string problem = SelectionValueProblem(areas, true);
+  if (!problem.empty()) context.Warn("CODEPAGE \"" + value + "\": the areas: " + problem);
+}
+
+// UTF8_TEXT YES or NO; anything else leaves the choice as it was.
+void SetUtf8Text(ListSettings& settings, std::string_view value, const LineContext& context) {
+  using Choice = ListSettings::Utf8Choice;
+  std::string choice = AsciiUpper(TrimSpaces(value));
+  if (choice == "YES" || choice == "NO") {
+    settings.Utf8Text = choice == "YES" ? Choice::Yes : Choice::No;
+    return;
+  }
+  const char* kept = settings.Utf8Text == Choice::Yes  ? "lines are taken as UTF-8 in every area"
+                     : settings.Utf8Text == Choice::No ? "no line is taken as UTF-8"
+                                                       : "lines are taken as UTF-8 only in areas "
+                                                         "of code page 437";
+  context.Warn("UTF8_TEXT \"" + TrimSpaces(value) + "\" is not YES or NO; the line is ignored (" +
+               kept + ")");
+}
+
 std::string WithoutFinal(std::string text, char last) {
   while (!text.empty() && text.back() == last) text.pop_back();
   return text;
@@ -277,17 +300,16 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::WholeLines: settings.WholeLines = true; break;
     case KeywordKind::CodePage:
-      if (std::string problem = ApplyCodePage(settings, value);
-          !problem.empty() && noted.CodePageProblem.empty())
-        noted.CodePageProblem = context.FileName + " line " + std::to_string(context.Number) +
-                                ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      if (std::string problem = ApplyCodePage(settings, value); !problem.empty()) {
+        if (noted.CodePageProblem.empty())
+          noted.CodePageProblem = context.FileName + " line " + std::to_string(context.Number) +
+                                  ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      } else if (std::string named = CodePageAreas(value); !named.empty()) {
+        // The areas are read as INCLUDE reads them, and warned about alike.
+        CheckCodePageAreas(context, TrimSpaces(value), named);
+      }
       break;
-    case KeywordKind::Utf8Text: {
-      std::string choice = AsciiUpper(TrimSpaces(value));
-      if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
-      if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
-      break;
-    }
+    case KeywordKind::Utf8Text: SetUtf8Text(settings, value, context); break;
     case KeywordKind::None: {
       std::string text = "\"" + std::string(line) + "\" matches no keyword; the line is ignored";
       std::string_view nearest = NearestKeyword(line);

@@ -9,6 +9,11 @@ void WriteToNewFiles(ListingOutputs& outputs, std::string_view line) {
   if (outputs.NewFilesOpen) WriteOutputLine(outputs.NewFiles, line);
 }
 
+void SetCopyPage(ListingOutputs& outputs, const CodePage& page) {
+  outputs.Utf8AllFiles.MirrorPage = &page;
+  outputs.Utf8NewFiles.MirrorPage = &page;
+}
+
 bool ListingsFailed(const ListingOutputs& outputs) { return FailedListing(outputs) != nullptr; }
 
 const OutputFile* FailedListing(const ListingOutputs& outputs) {

@@ -29,6 +29,9 @@ struct ListingOutputs {
 void WriteToListings(ListingOutputs& outputs, std::string_view line);
 // Writes the line to the new-files listing when it is open.
 void WriteToNewFiles(ListingOutputs& outputs, std::string_view line);
+// The code page of the lines the listings are given from now on, as their
+// UTF-8 copies translate them.
+void SetCopyPage(ListingOutputs& outputs, const CodePage& page);
 // A write or creation of a listing or of a UTF-8 copy has failed.
 bool ListingsFailed(const ListingOutputs& outputs);
 // The first of them that has failed, or nullptr.

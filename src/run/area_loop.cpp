@@ -1,5 +1,7 @@
 #include "run/area_loop.h"
 
+#include "config/code_pages.h"
+
 #include <memory>
 #include <vector>
 
@@ -77,6 +79,7 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     if (reason == AreaSkipReason::ReadFailed) break;
     if (reason == AreaSkipReason::None && ListingIsAnOutput(fs, number, area, guard)) break;
     if (reason == AreaSkipReason::None) {
+      area.Page = &AreaCodePage(settings, number);  // for the screen
       for (uint32_t copy = 0;
            copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.Failure) &&
            !RunMustStop();

@@ -390,7 +390,8 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   if (!settings.JsonCatalogueName.empty())
     add("the JSON catalogue", settings.JsonCatalogueName, OutputForm::Json);
   if (!settings.HtmlDirName.empty()) {
-    std::string host, ignored;  // a site that cannot be resolved fails when claimed
+    std::string host;
+    SiteFailure ignored;  // a site that cannot be resolved fails when claimed
     if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
       planned.push_back({{"the web site " + settings.HtmlDirName, host}, settings.HtmlDirName,
                          OutputForm::Site});
@@ -402,7 +403,8 @@ bool PrepareOutputs(Run& run, std::string& failure) {
     if (!failure.empty()) return false;
     outputs.push_back(output.File);
     targets.push_back(
-        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName, {}});
+        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName,
+         output.Form == OutputForm::Site ? EntryClaimOf(SiteEntryClaim) : EntryClaimOf()});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
@@ -573,6 +575,10 @@ int RunSteps(Run& run, const std::vector<std::string>& given) {
     ConfigurationReport report =
         ReadConfiguration(run.Settings, run.Areas, run.Fs, run.Now, run.StartupError);
     run.Warnings.insert(run.Warnings.end(), report.Warnings.begin(), report.Warnings.end());
+    // The screen shows area names in their code pages.
+    std::vector<const CodePage*> pages;
+    for (const CodePage& page : run.Settings.CodePages) pages.push_back(&page);
+    ConsoleUseCodePages(run.Screen, pages);
     if (Failed(run.Fs.Failure)) {
       // An input that is there but cannot be read: nothing is made.
       configurationUnread = run.Fs.Failure.DosName == run.Settings.ConfigFileName;

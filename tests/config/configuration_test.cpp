@@ -283,6 +283,12 @@ TEST_F(Configuration, CodePageOfEachArea) {
   EXPECT_EQ(AreaCodePage(later.settings, 15).Number, 1251);
   EXPECT_EQ(AreaCodePage(later.settings, 12).Number, 850);
   EXPECT_EQ(AreaCodePage(later.settings, 21).Number, 866);
+  // A range read otherwise than written is read as INCLUDE reads it: "x-5"
+  // is 0 to 5, "2 4" area 0.
+  Reading odd = Read({"INCLUDE 1", "CODEPAGE 850 x-5", "CODEPAGE 866 2 4"});
+  EXPECT_EQ(AreaCodePage(odd.settings, 5).Number, 850);
+  EXPECT_EQ(AreaCodePage(odd.settings, 0).Number, 866);
+  EXPECT_EQ(AreaCodePage(odd.settings, 2).Number, 850);
 }
 
 TEST_F(Configuration, Utf8TextChoice) {
