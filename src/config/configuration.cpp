@@ -405,7 +405,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
               LineContext{settings.ConfigFileName, lineNumber, line, report.Warnings}, noted);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
-  NoteReadFailure(fs.Failure, reader.Failure);
+  KeepFirst(fs.Failure, reader.Failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (settings.CounterLength > kWidestCounter) {

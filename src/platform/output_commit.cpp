@@ -42,13 +42,10 @@ struct Faults {
   bool PauseBeforeCommit = false;
 };
 
+// A number of the test seam: 0 when it is none.
 int ParseIndex(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 100000) return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  uint64_t value = 0;
+  return ParseDecimal(text, value) && value <= 1000000 ? static_cast<int>(value) : 0;
 }
 
 // The one place the commit's test seam is read.
@@ -75,17 +72,10 @@ Faults ReadFaults() {
 }
 
 int LockWaitSeconds() {
-  std::string text = GetEnvironment("TFILE_LOCK_WAIT");
-  if (text.empty() || text.size() > 7 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  uint64_t seconds = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_LOCK_WAIT"), seconds) || seconds > 9999999)
     return kDefaultLockWait;
-  return ParseIndex(text);
-}
-
-// "C:\PB\" of "C:\PB\ALLFILES.TXT"; "" of a bare "ALLFILES.TXT".
-std::string DosPrefixOf(std::string_view dosName) {
-  size_t end = dosName.find_last_of("\\/:");
-  return end == std::string_view::npos ? std::string() : std::string(dosName.substr(0, end + 1));
+  return static_cast<int>(seconds);
 }
 
 // The DOS directory for a message: "C:\PB", "C:\", or "." for the current one.
@@ -886,23 +876,22 @@ bool IsCommitFileName(std::string_view name) {
 }
 
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
-                         int& fd, int& errorNumber) {
+                         Fd& fd, int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
+  fd = Fd(mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd.IsOpen()) {
     errorNumber = errno;
     return false;
   }
   temporary.Path = pattern;
   // A second descriptor of the same open file holds the lock, so that
   // closing the written one does not release it.
-  temporary.Lock = Fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  temporary.Lock = Fd(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
   if (!temporary.Lock.IsOpen() || flock(temporary.Lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
-      fchmod(fd, mode) != 0) {
+      fchmod(fd.Get(), mode) != 0) {
     errorNumber = errno;
-    Fd written(fd);
-    fd = -1;
+    fd.Reset();
     if (!temporary.Lock.IsOpen()) unlink(pattern.c_str());
     RemoveTemporary(temporary);
     return false;

@@ -121,10 +121,9 @@ struct OutputTemporary {
 };
 
 // Creates an empty temporary file beside targetPath with the given mode;
-// fd is open for writing (the caller owns it). False with errno's value in
-// errorNumber.
+// fd is open for writing. False with errno's value in errorNumber.
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
-                         int& fd, int& errorNumber);
+                         Fd& fd, int& errorNumber);
 // Creates an empty temporary directory beside targetPath (mode 0777 less
 // the umask), to be filled and then committed with IsDirectory set.
 bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& temporary,

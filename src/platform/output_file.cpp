@@ -121,10 +121,7 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
   struct stat existing {};
   bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
-  int descriptor = -1;
-  bool created = CreateTemporaryFile(file.TargetPath, mode, file.Temporary, descriptor, errorNumber);
-  file.Fd = ::Fd(descriptor);
-  if (!created) {
+  if (!CreateTemporaryFile(file.TargetPath, mode, file.Temporary, file.Fd, errorNumber)) {
     Fail(file, Step::Create, errorNumber);
     return false;
   }
@@ -232,11 +229,7 @@ std::string DescribeOutputFailure(const OutputFile& file) {
   bool denied = errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
   if (denied && !file.TargetPath.empty()) {
     // The listing is made beside its target and renamed over it.
-    size_t slash = file.Where.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : file.Where.substr(0, slash);
-    text += "; the directory " + directory + " must be writable";
+    text += "; the directory " + HostParentOf(file.Where) + " must be writable";
   }
   return text;
 }

@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the area listing holds, read plainly.
   const std::vector<std::string> input = ReadableLines(listing);
   TextReader reader;
-  AttachTextReader(reader, open((root + "/AREA/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC),
+  AttachTextReader(reader, OpenPath((root + "/AREA/FILES.BBS").c_str(), O_RDONLY),
                    1 + head[2] / 3 % 8);
   std::vector<std::string> read;
   while (!TextAtEnd(reader)) read.push_back(ReadTextLine(reader));
