@@ -1,6 +1,7 @@
 #include "run/diz_read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <new>
 
@@ -18,7 +19,7 @@ constexpr size_t kKeptRoom = 1024;
 constexpr size_t kWindowBytes = size_t{4} << 20;
 constexpr size_t kArchivesInFlight = 256;
 // Tasks reading archives at once, at most; archives handed to them at once,
-// and queued for each task started.
+// and taken by a task at once, at most.
 constexpr size_t kRunners = 4;
 constexpr size_t kBatch = 16;
 constexpr size_t kTaken = 4;
@@ -38,21 +39,30 @@ void ReadJob(DizShared& shared, DizJob& job) {
   }
 }
 
-// Takes the queued jobs one at a time, oldest first, until none is left.
+// Takes the queued jobs oldest first, a few at a time while many wait and
+// one at a time when few do (so that they are read side by side), until
+// none is left.
 void ReadQueue(DizShared& shared) {
+  std::array<std::shared_ptr<DizJob>, kTaken> taken;
   for (;;) {
-    std::shared_ptr<DizJob> job;
+    size_t count = 0;
     {
       std::lock_guard lock(shared.Mutex);
       if (shared.Abandoned || shared.Queue.empty()) {
         --shared.Runners;
         return;
       }
-      job = std::move(shared.Queue.front());
-      shared.Queue.pop_front();
-      job->Taken = true;
+      size_t wanted = std::clamp<size_t>(shared.Queue.size() / kRunners, 1, kTaken);
+      for (; count < wanted && !shared.Queue.empty(); ++count) {
+        shared.Queue.front()->Taken = true;
+        taken[count] = std::move(shared.Queue.front());
+        shared.Queue.pop_front();
+      }
     }
-    ReadJob(shared, *job);
+    for (size_t i = 0; i < count; ++i) {
+      ReadJob(shared, *taken[i]);
+      taken[i].reset();
+    }
   }
 }
 
@@ -82,8 +92,9 @@ std::shared_ptr<DizJob> MakeJob(DizReadAhead& ahead, const CatalogueEntry& entry
 }
 
 // The archives not yet handed to the tasks go to them, with a task to
-// read them unless enough are at it.
-void Flush(DizReadAhead& ahead, size_t perTask = kTaken) {
+// read them unless enough are at it; `eachNow`: a task for each (up to
+// the most), since the writer is about to wait for them.
+void Flush(DizReadAhead& ahead, bool eachNow = false) {
   if (ahead.Unqueued.empty()) return;
   size_t added = 0;
   {
@@ -93,9 +104,7 @@ void Flush(DizReadAhead& ahead, size_t perTask = kTaken) {
       ahead.Shared->Queue.push_back(std::move(job));
     }
     ahead.Unqueued.clear();
-    // A task for every few archives queued, so that the last ones of an
-    // area, which the writer is about to wait for, are read side by side.
-    size_t wanted = (ahead.Shared->Queue.size() + perTask - 1) / perTask;
+    size_t wanted = eachNow ? ahead.Shared->Queue.size() : 1;
     added = std::min(wanted, kRunners - std::min(kRunners, ahead.Shared->Runners));
     ahead.Shared->Runners += added;
   }
@@ -124,7 +133,7 @@ void Fill(DizReadAhead& ahead) {
     CatalogueEvent event;
     if (!NextCatalogueEvent(*ahead.Reader, event)) {
       ahead.ReaderDone = true;
-      Flush(ahead, 1);  // nothing more comes to fill a batch: a task for each
+      Flush(ahead, true);  // nothing more comes to fill a batch
       break;
     }
     if (ahead.Count == ahead.Window.size()) {
@@ -214,7 +223,7 @@ bool NextDescribedEvent(DizReadAhead& ahead, CatalogueEvent& event) {
   if (ahead.Count == 0) return false;
   PendingEvent& head = ahead.Window[ahead.Head];
   if (head.Diz) {
-    if (!head.Diz->Queued) Flush(ahead, 1);
+    if (!head.Diz->Queued) Flush(ahead, true);
     if (!Await(*ahead.Shared, *head.Diz)) return false;
   }
   event = head.Event;
