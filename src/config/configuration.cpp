@@ -52,6 +52,7 @@ constexpr ConfigurationKeyword kKeywords[] = {
     {"WHOLE_LINES", KeywordKind::WholeLines},
     {"CODEPAGE", KeywordKind::CodePage},
     {"UTF8_TEXT", KeywordKind::Utf8Text},
+    {"DIZ_DESCRIPTIONS", KeywordKind::DizDescriptions},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
@@ -299,6 +300,7 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::PageRows: SetPageRows(settings, value, context); break;
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::WholeLines: settings.WholeLines = true; break;
+    case KeywordKind::DizDescriptions: settings.DizDescriptions = true; break;
     case KeywordKind::CodePage:
       if (std::string problem = ApplyCodePage(settings, value); !problem.empty()) {
         if (noted.CodePageProblem.empty())

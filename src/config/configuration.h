@@ -20,7 +20,7 @@ enum class KeywordKind {
   AllFilesZip, NewFilesZip,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
   JsonCatalogue, IndentedContinuations, BoardName, DownloadUrl, SiteUrl, CdromDateOrder, AtomFeed,
-  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, None,
+  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, DizDescriptions, None,
 };
 
 struct ConfigurationKeyword {

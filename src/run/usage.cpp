@@ -41,6 +41,7 @@ std::string UsageText() {
          "  WHOLE_LINES             listing lines whole (64 KiB) instead of 255 characters\n"
          "  CODEPAGE <n> [<a>-<b>]  code page of the board, or of some areas (437)\n"
          "  UTF8_TEXT YES|NO        UTF-8 listing lines: in every area (YES), in none (NO)\n"
+         "  DIZ_DESCRIPTIONS        archives listed without a description: their FILE_ID.DIZ\n"
          "  UTF8_ALLFILES <file>    a UTF-8 copy of the all-files listing\n"
          "  UTF8_NEWFILES <file>    a UTF-8 copy of the new-files listing\n"
          "  HTML_DIR <dir>          a static web site of the catalogue\n"

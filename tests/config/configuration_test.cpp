@@ -215,6 +215,12 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
 }
 
+TEST_F(Configuration, DizDescriptionsIsASwitch) {
+  EXPECT_FALSE(Read({}).settings.DizDescriptions);
+  EXPECT_TRUE(Read({"Diz_Descriptions no"}).settings.DizDescriptions);
+  EXPECT_FALSE(Read({"DIZ_DESCRIPTION"}).settings.DizDescriptions);
+}
+
 // The site's keywords: the board's name as written, the download prefixes
 // (several lines; the URL is the last word, a directory may hold blanks),
 // the site's URL without its final "/", the CD-ROM date order, the switches
