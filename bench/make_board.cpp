@@ -18,6 +18,9 @@
 //                        lines carry each file's size and date
 //     --shared-every N   every N-th area shares the download directory of
 //                        the area before it (its files lie there too)
+//     --zips P           P percent of the entries are small ZIPs (stored) with a
+//                        FILE_ID.DIZ of three lines, listed without a description;
+//                        the DIZ's first line is "NAME.ZIP, packed with a DIZ"
 //
 // NOW is a Unix time (default: SOURCE_DATE_EPOCH, else today 00:00 UTC).
 // The same arguments make the same board, and both listing layouts of one
@@ -38,6 +41,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "areas/file_area_record.h"
 #include "platform/ascii.h"
@@ -124,6 +129,75 @@ bool MakeDownloadFile(const std::string& path, uint64_t size, time_t moment) {
   return close(fd) == 0 && ok;
 }
 
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void Put(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A ZIP of stored members, as small as a ZIP gets.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string local, central;
+  for (const auto& member : members) {
+    // Named, not bound: a lambda may not capture a structured binding in C++20.
+    const std::string& name = member.first;
+    const std::string& bytes = member.second;
+    uint32_t crc = Crc32(bytes);
+    auto header = [&](std::string& out, bool isCentral) {
+      Put(out, isCentral ? 0x02014b50 : 0x04034b50, 4);
+      if (isCentral) Put(out, 20, 2);      // made by
+      Put(out, 10, 2);                     // needed to extract
+      Put(out, 0, 2);                      // flags
+      Put(out, 0, 2);                      // stored
+      Put(out, 0x0000, 2);                 // time
+      Put(out, 0x5821, 2);                 // date: 1-Jan-2024
+      Put(out, crc, 4);
+      Put(out, bytes.size(), 4);
+      Put(out, bytes.size(), 4);
+      Put(out, name.size(), 2);
+      Put(out, 0, 2);                      // extra
+      if (isCentral) {
+        Put(out, 0, 2);                    // comment
+        Put(out, 0, 2);                    // disk
+        Put(out, 0, 2);                    // internal attributes
+        Put(out, 0, 4);                    // external attributes
+        Put(out, local.size(), 4);         // offset of the local header
+      }
+      out += name;
+    };
+    header(central, true);
+    header(local, false);
+    local += bytes;
+  }
+  std::string zip = local + central;
+  Put(zip, 0x06054b50, 4);
+  Put(zip, 0, 4);
+  Put(zip, members.size(), 2);
+  Put(zip, members.size(), 2);
+  Put(zip, central.size(), 4);
+  Put(zip, local.size(), 4);
+  Put(zip, 0, 2);
+  return zip;
+}
+
+bool MakeZipFile(const std::string& path, const std::string& dosName, time_t moment) {
+  std::string diz = dosName + ", packed with a DIZ\r\nfor the benchmark of DIZ_DESCRIPTIONS\r\n"
+                    "  -= three lines =-\r\n";
+  std::string zip = StoredZip({{"README.TXT", "Read me first.\r\n"}, {"FILE_ID.DIZ", diz}});
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << zip;
+  out.close();
+  struct timespec times[2] = {{moment, 0}, {moment, 0}};
+  return static_cast<bool>(out) && utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::string Description(Random& random) {
   if (Chance(random, 3)) return "";
   if (Chance(random, 30)) return Words(random, 60 + Below(random, 160));  // wraps
@@ -131,7 +205,7 @@ std::string Description(Random& random) {
 }
 
 struct Counts {
-  uint64_t Entries = 0, Missing = 0, OnDisk = 0, Wildcards = 0;
+  uint64_t Entries = 0, Missing = 0, OnDisk = 0, Wildcards = 0, Zips = 0;
 };
 
 struct Options {
@@ -140,6 +214,7 @@ struct Options {
   uint64_t IncludeLines = 0;
   uint64_t CdRomEvery = 0;
   uint64_t SharedEvery = 0;
+  uint64_t ZipPercent = 0;
 };
 
 bool Every(uint64_t every, int number) {
@@ -161,6 +236,19 @@ bool MakeArea(Random& random, const fs::path& directory, const fs::path& listing
     std::string name = DosName(random, i, options.Wildcards > 0);
     // Areas sharing a directory differ in the names' last letter.
     if (Every(options.SharedEvery, number)) name[2] = '_';
+    bool zip = options.ZipPercent > 0 && !cdRom &&
+               Chance(random, static_cast<unsigned>(options.ZipPercent));
+    if (zip) {
+      name.replace(name.size() - 3, 3, "ZIP");
+      line(name);
+      time_t moment = now - static_cast<time_t>(Below(random, 365 * kDay));
+      std::string host = (directory / HostSpelling(random, name)).string();
+      if (!MakeZipFile(host, name, moment)) return false;
+      ++counts.Entries;
+      ++counts.OnDisk;
+      ++counts.Zips;
+      continue;
+    }
     std::string padded = name + std::string(13 - name.size(), ' ');
     if (cdRom) {
       char fields[32];
@@ -224,12 +312,14 @@ int main(int argc, char** argv) {
     if (option == "--lists-together") {
       options.ListsTogether = true;
     } else if ((option == "--wildcards" || option == "--include-lines" ||
-                option == "--cd-rom-every" || option == "--shared-every") &&
+                option == "--cd-rom-every" || option == "--shared-every" ||
+               option == "--zips") &&
                first + 1 < argc) {
       uint64_t count = std::strtoull(argv[++first], nullptr, 10);
       (option == "--wildcards"       ? options.Wildcards
        : option == "--include-lines" ? options.IncludeLines
        : option == "--cd-rom-every"  ? options.CdRomEvery
+       : option == "--zips"          ? options.ZipPercent
                                      : options.SharedEvery) = count;
     } else {
       std::fprintf(stderr, "%s: unknown option %s\n", program, argv[first]);
@@ -241,7 +331,7 @@ int main(int argc, char** argv) {
   if (argc != 5 && argc != 6) {
     std::fprintf(stderr,
                  "usage: %s [--lists-together] [--wildcards N] [--include-lines N] "
-                 "[--cd-rom-every N] [--shared-every N] DIR AREAS FILES SEED [NOW]\n",
+                 "[--cd-rom-every N] [--shared-every N] [--zips P] DIR AREAS FILES SEED [NOW]\n",
                  program);
     return 2;
   }
@@ -316,10 +406,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s", env.c_str());
-  std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu, wildcard entries %llu\n",
+  std::printf("areas %ld, entries %llu, missing %llu, files on disk %llu, wildcard entries %llu, "
+              "zips %llu\n",
               areas, static_cast<unsigned long long>(counts.Entries),
               static_cast<unsigned long long>(counts.Missing),
               static_cast<unsigned long long>(counts.OnDisk),
-              static_cast<unsigned long long>(counts.Wildcards));
+              static_cast<unsigned long long>(counts.Wildcards),
+              static_cast<unsigned long long>(counts.Zips));
   return 0;
 }

@@ -9,6 +9,9 @@
 # 2. 200,000 lines "INCLUDE 0-65535" on a board of 3 areas, with the text
 #    listings alone and with the web site: the site must stay near the
 #    listings' peak.
+# 3. The listing of 1. packed (ALLFILES_ZIP): read back from the finished
+#    listing a block at a time, so it must stay within 4 MB of the text
+#    listings' peak; its member is the listing byte for byte.
 #
 # The peak is the child's maximum resident set as wait4() reports it
 # (getrusage of the child), read by /usr/bin/time; the outputs are checked
@@ -17,7 +20,7 @@
 #   bench/memory_benchmark.sh [-t TFILE] [-g GENERATOR] [-d DIR]
 #
 # Build first: cmake --preset default && cmake --build --preset default
-# Needs /usr/bin/time (Debian: apt-get install time) and python3.
+# Needs /usr/bin/time (Debian: apt-get install time), python3 and unzip.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -86,6 +89,22 @@ python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$(find "$board" -ma
 printf 'description of %s MB: text listings %6d KB, every form %6d KB\n' \
   "$(( $(stat -c %s "$listing") / 1000000 ))" "$text_peak" "$all_peak"
 if [ "$all_peak" -ge "$limit_kb" ]; then echo "every form: over 64 MB" >&2; status=1; fi
+
+# 3. The same listing packed.
+{ cat "$long/TFILE.CFG"; echo 'ALLFILES_ZIP C:\BOARD\ALLFILES.ZIP'; } >"$long/ZIP.CFG"
+zip_peak=$(peak "$long" ZIP.CFG)
+packed=$(find "$board" -maxdepth 1 -iname allfiles.zip)
+listed=$(find "$board" -maxdepth 1 -iname allfiles.txt)
+if ! unzip -p "$packed" ALLFILES.TXT | cmp -s - "$listed"; then
+  echo "the packed listing is not the listing" >&2
+  status=1
+fi
+printf 'listing of %s MB packed: text listings %6d KB, with ALLFILES_ZIP %6d KB\n' \
+  "$(( $(stat -c %s "$listed") / 1000000 ))" "$text_peak" "$zip_peak"
+if [ "$zip_peak" -ge $((text_peak + 4 * 1024)) ]; then
+  echo "the packed listing costs more than 4 MB above the listings" >&2
+  status=1
+fi
 
 # 2. 200,000 INCLUDE lines.
 many=$base/include

@@ -14,7 +14,7 @@
 #     --extras      the cases of memory and wildcards:
 #                     3x20,include=10000    10,000 lines "INCLUDE 0-65535"
 #                     1x50000,wildcards=20000   20,000 "F*.*" entries, each a miss
-#     -b SHAPE      a board AREASxFILES[,together][,wildcards=N][,include=N];
+#     -b SHAPE      a board AREASxFILES[,together][,wildcards=N][,include=N][,zips=P];
 #                   may be given more than once (instead of the sets above).
 #                   "together": every listing in one directory; else each
 #                   listing lies in its area's download directory
@@ -37,6 +37,11 @@
 #                   file system takes to free the old site's blocks;
 #                   without boards named, on its own shapes:
 #                     200x2500,together   2400x10   9999x50
+#     --diz         also time, per board, the run with DIZ_DESCRIPTIONS added to a copy
+#                   of TFILE.CFG against the run without, alternately; without boards
+#                   named, on its own shape (10% of the entries small ZIPs with a
+#                   FILE_ID.DIZ, listed without a description):
+#                     200x2500,together,zips=10
 #     -t PATH       the tfile binary (default: build/tfile)
 #     -g PATH       the board generator (default: build/bench/tfile_make_board)
 #
@@ -59,6 +64,7 @@ jobs=4
 threads=
 trace=0
 every_form=0
+diz=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -74,13 +80,17 @@ while [ $# -gt 0 ]; do
     -t) tfile=$2; shift 2 ;;
     -g) generator=$2; shift 2 ;;
     --every-form) every_form=1; shift ;;
-    -h|--help) sed -n '2,46p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --diz) diz=1; shift ;;
+    -h|--help) sed -n '2,51p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 every_form_set=(200x2500,together 2400x10 9999x50)
 if [ ${#shapes[@]} -eq 0 ] && [ $every_form = 1 ]; then
   shapes=("${every_form_set[@]}")
+fi
+if [ ${#shapes[@]} -eq 0 ] && [ $diz = 1 ]; then
+  shapes=(200x2500,together,zips=10)
 fi
 [ ${#shapes[@]} -gt 0 ] || shapes=("${shape_set[@]}" "${extra_set[@]}")
 
@@ -106,7 +116,7 @@ if [ -z "$base" ]; then
 fi
 mkdir -p "$base"
 
-# Shape AREASxFILES[,together][,wildcards=N][,include=N]: sets areas, files,
+# Shape AREASxFILES[,together][,wildcards=N][,include=N][,zips=P]: sets areas, files,
 # generator_options and include_lines; false for a malformed shape.
 parse_shape() {
   local size=${1%%,*} rest part
@@ -123,6 +133,7 @@ parse_shape() {
       together) generator_options+=(--lists-together) ;;
       wildcards=[0-9]*) generator_options+=(--wildcards "${part#*=}") ;;
       include=[0-9]*) generator_options+=(--include-lines "${part#*=}"); include_lines=${part#*=} ;;
+      zips=[0-9]*) generator_options+=(--zips "${part#*=}") ;;
       *) return 1 ;;
     esac
   done
@@ -235,7 +246,21 @@ run_timed() {  # board directory, configuration file: prints "wall user sys rss_
 
 column_median() { awk -v c="$1" '{ print $c }' | median; }
 
+# Two configurations of a board timed alternately, after one untimed run of
+# the second (so that its outputs exist from then on): runs_a and runs_b get
+# run_timed's lines.
+time_alternately() {  # board directory, configuration A, configuration B
+  run_timed "$1" "$3" > /dev/null
+  runs_a=()
+  runs_b=()
+  for ((i = 1; i <= runs; i++)); do
+    runs_a+=("$(run_timed "$1" "$2")")
+    runs_b+=("$(run_timed "$1" "$3")")
+  done
+}
+
 every_rows=()
+diz_rows=()
 rows=()
 declare -A per_entry_of
 for shape in "${shapes[@]}"; do
@@ -295,16 +320,35 @@ for shape in "${shapes[@]}"; do
     echo "   strace floor: $(count_reads "$board/floor.strace" "$board/board.lists")"
     rm -f "$board/tfile.strace" "$board/floor.strace"
   fi
+  if [ $diz = 1 ]; then
+    { cat "$board/TFILE.CFG"; printf 'DIZ_DESCRIPTIONS\r\n'; } > "$board/DIZ.CFG"
+    time_alternately "$board" TFILE.CFG DIZ.CFG
+    plain_runs=("${runs_a[@]}")
+    diz_runs=("${runs_b[@]}")
+    plain_wall=$(printf '%s\n' "${plain_runs[@]}" | column_median 1)
+    diz_wall=$(printf '%s\n' "${diz_runs[@]}" | column_median 1)
+    diz_peak=$(printf '%s\n' "${diz_runs[@]}" | awk '$4 > m { m = $4 } END { print m }')
+    diz_ratio=$(awk -v a="$diz_wall" -v b="$plain_wall" 'BEGIN { printf "%.2f", a / b }')
+    described=$(grep -c ', packed with a DIZ' "$board"/c/Board/ALLFILES.TXT || true)
+    walls() { printf '%s\n' "$@" | awk '{ printf "%s ", $1 }'; }
+    echo "   without DIZ_DESCRIPTIONS: wall $plain_wall s (runs: $(walls "${plain_runs[@]}"))"
+    echo "   with DIZ_DESCRIPTIONS:    wall $diz_wall s (runs: $(walls "${diz_runs[@]}")), peak" \
+         "$diz_peak KB, $described entries described"
+    echo "   with / without: $diz_ratio"
+    diz_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %8s | %8s MB |' "$shape" "$plain_wall" \
+      "$diz_wall" "$diz_ratio" "$described" \
+      "$(awk -v k="$diz_peak" 'BEGIN { printf "%.1f", k / 1024 }')")")
+    diz_verdicts+=("$shape $diz_ratio")
+  fi
   if [ $every_form = 1 ]; then
     write_every_form_config "$board"
-    run_timed "$board" EVERY.CFG > /dev/null  # warm, and the site exists from here on
-    text_runs=()
-    every_runs=()
+    time_alternately "$board" TFILE.CFG EVERY.CFG  # the site exists from the first run on
+    text_runs=("${runs_a[@]}")
+    every_runs=("${runs_b[@]}")
+    # The site made anew: the old one put aside before each run, untimed.
     fresh_runs=()
     site=$board/c/Board/WEB
     for ((i = 1; i <= runs; i++)); do
-      text_runs+=("$(run_timed "$board" TFILE.CFG)")
-      every_runs+=("$(run_timed "$board" EVERY.CFG)")
       mv "$site" "$site.aside"
       fresh_runs+=("$(run_timed "$board" EVERY.CFG)")
       rm -rf "$site.aside"
@@ -326,7 +370,8 @@ for shape in "${shapes[@]}"; do
     echo "   every form / text only: $every_ratio"
     echo "   every form, the site made anew: wall $fresh_wall s, / text only: $fresh_ratio"
     every_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %7s s | %5s | %8s MB | %8s MB |' "$shape" \
-      "${medians[0]}" "${medians[4]}" "$every_ratio" "$fresh_wall" "$fresh_ratio" "$(awk -v k="${medians[3]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "${medians[0]}" "${medians[4]}" "$every_ratio" "$fresh_wall" "$fresh_ratio" \
+      "$(awk -v k="${medians[3]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
       "$(awk -v k="${medians[7]}" 'BEGIN { printf "%.1f", k / 1024 }')")")
     every_verdicts+=("$shape $every_ratio ${medians[7]}")
   fi
@@ -348,6 +393,15 @@ printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" \
   "$(printf -- '-%.0s' {1..10})"
 printf '%s\n' "${rows[@]}"
 
+# A table's rule: the first column's dashes, then the right-aligned ones'.
+table_rule() {  # widths
+  local width
+  printf '|%s|' "$(printf -- '-%.0s' $(seq "$1"))"
+  shift
+  for width; do printf '%s:|' "$(printf -- '-%.0s' $(seq "$width"))"; done
+  echo
+}
+
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
 # Without the read-ahead (one thread) a shape may take up to 1.2 times the
 # floor; with it, 200 x 2,500 on 4 cores or more at most 0.6 times.
@@ -366,15 +420,22 @@ if [ $every_form = 1 ]; then
   echo "== every form on against the text listings alone ($runs runs each, medians of the wall time)"
   printf '| %-26s | %9s | %9s | %5s | %9s | %5s | %11s | %11s |\n' board "text only" "every form" \
     ratio "site anew" ratio "text peak" "every peak"
-  printf '|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n' "$(printf -- '-%.0s' {1..28})" \
-    "$(printf -- '-%.0s' {1..10})" "$(printf -- '-%.0s' {1..11})" "$(printf -- '-%.0s' {1..6})" \
-    "$(printf -- '-%.0s' {1..10})" "$(printf -- '-%.0s' {1..6})" "$(printf -- '-%.0s' {1..12})" \
-    "$(printf -- '-%.0s' {1..12})"
+  table_rule 28 10 11 6 10 6 12 12
   printf '%s\n' "${every_rows[@]}"
   for line in "${every_verdicts[@]}"; do
     set -- $line
     echo "   $1: every form / text only $2 (target at most 1.6): $(verdict "$2 <= 1.6")"
     echo "   $1: every form peak RSS $3 KB (target under 65536): $(verdict "$3 < 65536")"
+  done
+fi
+if [ $diz = 1 ]; then
+  echo "== DIZ_DESCRIPTIONS against the run without ($runs runs each, medians of the wall time)"
+  printf '| %-26s | %9s | %9s | %5s | %8s | %11s |\n' board without with ratio described "peak (with)"
+  table_rule 28 10 10 6 9 12
+  printf '%s\n' "${diz_rows[@]}"
+  for line in "${diz_verdicts[@]}"; do
+    set -- $line
+    echo "   $1: with / without DIZ_DESCRIPTIONS $2 (target at most 2): $(verdict "$2 <= 2")"
   done
 fi
 small=${per_entry_of[2500x50,together]:-}

@@ -255,6 +255,28 @@ DizReading ReadDiz(const Fd& file, const std::string& path) {
   }
   if (!S_ISREG(status.st_mode)) return DizReading{};
   Source source;
+  if (status.st_size <= static_cast<off_t>(kBlockSize)) {
+    // A small archive (most uploads' DIZ carriers) is read in one call, not
+    // once for each seek of its reader.
+    std::string bytes(static_cast<size_t>(status.st_size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      ssize_t n = pread(file.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        DizReading reading;
+        reading.Status = DizStatus::Unreadable;
+        reading.Failure = Error{errno, path, Step::Read};
+        return reading;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    source.Memory = bytes;
+    source.Size = static_cast<int64_t>(got);
+    return Read(source, path);
+  }
   source.Descriptor = file.Get();
   source.Size = static_cast<int64_t>(status.st_size);
   source.Buffer.resize(kBlockSize);

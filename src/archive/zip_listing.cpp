@@ -1,67 +1,197 @@
 #include "archive/zip_listing.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/termination.h"
 #include "platform/write_all.h"
 
 namespace {
 
-struct WriterCloser {
-  void operator()(archive* handle) const { archive_write_free(handle); }
-};
-using ArchiveWriter = std::unique_ptr<archive, WriterCloser>;
-struct EntryCloser {
-  void operator()(archive_entry* entry) const { archive_entry_free(entry); }
-};
-using ArchiveEntry = std::unique_ptr<archive_entry, EntryCloser>;
+// Written with zlib itself rather than libarchive's writer: libarchive ends
+// the process when an allocation of its own fails, and a run out of memory
+// must fail as any run does. Every size is known to fit the classic ZIP
+// fields (a listing of 4 GiB or more is refused), so there is no ZIP64.
+constexpr size_t kBlock = 64 * 1024;
+constexpr uint64_t kZipLimit = std::numeric_limits<uint32_t>::max();
+constexpr uint16_t kVersion = 20;                  // deflate
+constexpr uint16_t kMadeOnUnix = 3 << 8 | kVersion;
+constexpr uint32_t kRegularFile = 0100644u << 16;  // external attributes, as unzip reads them
 
-struct Sink {
-  int Descriptor;
-  int WriteErrno = 0;
+void Put16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8 & 0xFF);
+}
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// What the local header and the central directory say of a member.
+struct Member {
+  std::string Name;
+  uint64_t Offset = 0;  // of its local header, from the ZIP's start
+  uint32_t Crc = 0;
+  uint64_t Packed = 0;
+  uint64_t Size = 0;
 };
 
-la_ssize_t WriteOut(archive* a, void* data, const void* bytes, size_t size) {
-  auto* sink = static_cast<Sink*>(data);
-  if (int error = WriteAll(sink->Descriptor, bytes, size)) {
-    sink->WriteErrno = error;
-    archive_set_error(a, error, "write error");
-    return -1;
+// The extended timestamp (0x5455): the modification time in UTC seconds.
+std::string TimeField(time_t moment) {
+  std::string field;
+  Put16(field, 0x5455);
+  Put16(field, 5);
+  field += '\x01';
+  Put32(field, static_cast<uint32_t>(moment));
+  return field;
+}
+
+// The fields from "version needed" to the extra field's length, which the
+// local header and the central directory share.
+std::string CommonFields(const Member& member, uint32_t dosStamp, size_t extra) {
+  std::string fields;
+  Put16(fields, kVersion);
+  Put16(fields, 0);  // flags: sizes in the header, names in ASCII
+  Put16(fields, Z_DEFLATED);
+  Put16(fields, dosStamp & 0xFFFF);
+  Put16(fields, dosStamp >> 16);
+  Put32(fields, member.Crc);
+  Put32(fields, static_cast<uint32_t>(member.Packed));
+  Put32(fields, static_cast<uint32_t>(member.Size));
+  Put16(fields, static_cast<uint32_t>(member.Name.size()));
+  Put16(fields, static_cast<uint32_t>(extra));
+  return fields;
+}
+
+// The ZIP being written: where it is, and the first failure.
+struct ZipOutput {
+  int Descriptor = -1;
+  uint64_t Start = 0;    // the descriptor's offset when the ZIP began
+  uint64_t Written = 0;  // bytes of the ZIP so far
+  Error Failure;
+  const std::string* Path = nullptr;
+  time_t Moment = 0;
+  uint32_t DosStamp = 0;
+};
+
+bool Fail(ZipOutput& zip, int errorNumber) {
+  if (!Failed(zip.Failure)) zip.Failure = Error{errorNumber, *zip.Path, Step::Write};
+  return false;
+}
+
+bool Emit(ZipOutput& zip, const void* bytes, size_t size) {
+  if (Failed(zip.Failure)) return false;
+  if (int error = WriteAll(zip.Descriptor, bytes, size)) return Fail(zip, error);
+  zip.Written += size;
+  return zip.Written < kZipLimit || Fail(zip, EFBIG);
+}
+
+bool Emit(ZipOutput& zip, std::string_view bytes) { return Emit(zip, bytes.data(), bytes.size()); }
+
+std::string LocalHeader(const ZipOutput& zip, const Member& member) {
+  std::string extra = TimeField(zip.Moment);
+  std::string header;
+  Put32(header, 0x04034b50);
+  header += CommonFields(member, zip.DosStamp, extra.size());
+  return header + member.Name + extra;
+}
+
+// The local header's CRC and sizes, once the member's data is written.
+bool PatchLocalHeader(ZipOutput& zip, const Member& member) {
+  std::string fields;
+  Put32(fields, member.Crc);
+  Put32(fields, static_cast<uint32_t>(member.Packed));
+  Put32(fields, static_cast<uint32_t>(member.Size));
+  off_t at = static_cast<off_t>(zip.Start + member.Offset + 14);
+  for (size_t done = 0; done < fields.size();) {
+    ssize_t n = pwrite(zip.Descriptor, fields.data() + done, fields.size() - done,
+                       at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(zip, n < 0 ? errno : EIO);
+    done += static_cast<size_t>(n);
   }
-  return static_cast<la_ssize_t>(size);
+  return true;
+}
+
+// One member: its bytes come from `next` (a block at a time, false at a
+// failure of its own), deflated as they come.
+template <typename NextBlock>
+bool WriteMember(ZipOutput& zip, Member& member, NextBlock next) {
+  member.Offset = zip.Written;
+  if (!Emit(zip, LocalHeader(zip, member))) return false;
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return Fail(zip, ENOMEM);
+  std::unique_ptr<Bytef[]> out(new (std::nothrow) Bytef[kBlock]);
+  bool ok = out != nullptr || Fail(zip, ENOMEM);
+  uLong crc = crc32(0, nullptr, 0);
+  std::string_view block;
+  int flush = Z_NO_FLUSH;
+  while (ok && flush != Z_FINISH) {
+    ok = next(block);
+    if (!ok) break;
+    flush = block.empty() ? Z_FINISH : Z_NO_FLUSH;
+    // (crc32 of a null block would start the sum again.)
+    if (!block.empty())
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()),
+                  static_cast<uInt>(block.size()));
+    member.Size += block.size();
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+    stream.avail_in = static_cast<uInt>(block.size());
+    do {
+      stream.next_out = out.get();
+      stream.avail_out = kBlock;
+      deflate(&stream, flush);  // cannot fail with a stream set up as here
+      ok = Emit(zip, out.get(), kBlock - stream.avail_out);
+    } while (ok && stream.avail_out == 0);
+  }
+  member.Packed = stream.total_out;
+  member.Crc = static_cast<uint32_t>(crc);
+  deflateEnd(&stream);
+  return ok && PatchLocalHeader(zip, member);
+}
+
+bool WriteCentralDirectory(ZipOutput& zip, const std::vector<Member>& members) {
+  uint64_t start = zip.Written;
+  std::string extra = TimeField(zip.Moment);
+  std::string directory;
+  for (const Member& member : members) {
+    Put32(directory, 0x02014b50);
+    Put16(directory, kMadeOnUnix);
+    directory += CommonFields(member, zip.DosStamp, extra.size());
+    Put16(directory, 0);  // comment
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes: binary
+    Put32(directory, kRegularFile);
+    Put32(directory, static_cast<uint32_t>(member.Offset));
+    directory += member.Name + extra;
+  }
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, static_cast<uint32_t>(members.size()));
+  Put16(end, static_cast<uint32_t>(members.size()));
+  Put32(end, static_cast<uint32_t>(directory.size()));
+  Put32(end, static_cast<uint32_t>(start));
+  Put16(end, 0);  // comment
+  return Emit(zip, directory) && Emit(zip, end);
 }
 
 std::string Cut(std::string line) {
   if (line.size() > kDizWidth) line.resize(kDizWidth);
   return line;
-}
-
-// A regular file of the given size, owned by nobody in particular, with
-// only its modification time set.
-ArchiveEntry NewMember(const std::string& name, int64_t size, time_t moment) {
-  ArchiveEntry entry(archive_entry_new());
-  if (!entry) return entry;
-  archive_entry_set_pathname(entry.get(), name.c_str());
-  archive_entry_set_filetype(entry.get(), AE_IFREG);
-  archive_entry_set_perm(entry.get(), 0644);
-  archive_entry_set_size(entry.get(), size);
-  archive_entry_set_mtime(entry.get(), moment, 0);
-  return entry;
-}
-
-// What failed: our write, our read of the listing, or libarchive itself.
-Error Failure(const Sink& sink, int readErrno, const std::string& outputPath,
-              const std::string& listingPath) {
-  if (readErrno) return Error{readErrno, listingPath, Step::Read};
-  return Error{sink.WriteErrno ? sink.WriteErrno : EIO, outputPath, Step::Write};
 }
 
 }  // namespace
@@ -83,44 +213,67 @@ Error WriteListingZip(const Fd& output, const std::string& outputPath, const Fd&
                       const std::string& listingPath, const ListingZipFacts& facts) {
   struct stat status {};
   if (fstat(listing.Get(), &status) != 0) return Error{errno, listingPath, Step::Read};
+  if (static_cast<uint64_t>(status.st_size) >= kZipLimit)
+    return Error{EFBIG, outputPath, Step::Write};
   std::string diz;
   for (const std::string& line : ListingZipDizLines(facts)) diz += line + "\r\n";
 
-  Sink sink{output.Get()};
-  int readErrno = 0;
-  ArchiveWriter writer(archive_write_new());
-  if (!writer) return Error{ENOMEM, outputPath, Step::Write};
-  archive* a = writer.get();
-  // Whole blocks, the last one not padded: the file is exactly the ZIP.
-  if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
-      archive_write_zip_set_compression_deflate(a) != ARCHIVE_OK ||
-      archive_write_set_bytes_per_block(a, 64 * 1024) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
-      archive_write_open2(a, &sink, nullptr, WriteOut, nullptr, nullptr) != ARCHIVE_OK)
-    return Failure(sink, readErrno, outputPath, listingPath);
+  ZipOutput zip;
+  zip.Descriptor = output.Get();
+  off_t start = lseek(output.Get(), 0, SEEK_CUR);
+  zip.Start = start > 0 ? static_cast<uint64_t>(start) : 0;
+  zip.Path = &outputPath;
+  zip.Moment = facts.Moment;
+  zip.DosStamp = DosStampFromTime(facts.Moment);
 
-  ArchiveEntry member = NewMember(facts.MemberName, status.st_size, facts.Moment);
-  if (!member || archive_write_header(a, member.get()) != ARCHIVE_OK)
-    return Failure(sink, readErrno, outputPath, listingPath);
-  std::unique_ptr<char[]> block(new char[64 * 1024]);
-  int64_t written = 0;
-  while (written < status.st_size) {
-    ssize_t n = pread(listing.Get(), block.get(), 64 * 1024, written);
-    if (n < 0 && errno == EINTR) continue;
+  std::vector<Member> members(2);
+  members[0].Name = facts.MemberName;
+  members[1].Name = "FILE_ID.DIZ";
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBlock]);
+  if (!buffer) return Error{ENOMEM, outputPath, Step::Write};
+  Error readFailure;
+  uint64_t read = 0;
+  const uint64_t size = static_cast<uint64_t>(status.st_size);
+  auto nextOfListing = [&](std::string_view& block) {
+    block = {};
+    if (read == size) return true;
+    // A big listing takes seconds to deflate: a stop is not kept waiting.
+    if (RunMustStop()) return Fail(zip, EINTR);
+    ssize_t n;
+    do {
+      n = pread(listing.Get(), buffer.get(),
+                static_cast<size_t>(std::min<uint64_t>(kBlock, size - read)),
+                static_cast<off_t>(read));
+    } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       // A listing that shrank under us would give a ZIP that lies.
-      readErrno = n < 0 ? errno : EIO;
-      return Failure(sink, readErrno, outputPath, listingPath);
+      readFailure = Error{n < 0 ? errno : EIO, listingPath, Step::Read};
+      return false;
     }
-    if (archive_write_data(a, block.get(), static_cast<size_t>(n)) != n)
-      return Failure(sink, readErrno, outputPath, listingPath);
-    written += n;
-  }
+    read += static_cast<uint64_t>(n);
+    block = std::string_view(buffer.get(), static_cast<size_t>(n));
+    return true;
+  };
+  bool dizGiven = false;
+  auto nextOfDiz = [&](std::string_view& block) {
+    block = dizGiven ? std::string_view() : std::string_view(diz);
+    dizGiven = true;
+    return true;
+  };
+  if (WriteMember(zip, members[0], nextOfListing) && WriteMember(zip, members[1], nextOfDiz))
+    WriteCentralDirectory(zip, members);
+  if (Failed(readFailure)) return readFailure;
+  return zip.Failure;
+}
 
-  ArchiveEntry dizMember = NewMember("FILE_ID.DIZ", static_cast<int64_t>(diz.size()), facts.Moment);
-  if (!dizMember || archive_write_header(a, dizMember.get()) != ARCHIVE_OK ||
-      archive_write_data(a, diz.data(), diz.size()) != static_cast<la_ssize_t>(diz.size()) ||
-      archive_write_close(a) != ARCHIVE_OK)
-    return Failure(sink, readErrno, outputPath, listingPath);
-  return Error{};
+bool PackListingFile(const OutputFile& listing, OutputFile& zip, const ListingZipFacts& facts) {
+  if (!OutputFailed(zip) && zip.Fd.IsOpen()) {
+    // The lock's descriptor is the temporary's own open file: no name is
+    // looked up again.
+    Error error = WriteListingZip(zip.Fd, zip.Where, listing.Temporary.Lock, listing.Where, facts);
+    if (Failed(error)) zip.Failure = error;
+    // As memory running out anywhere else: the run says so, not a write.
+    if (error.Errno == ENOMEM) NoteOutOfMemory();
+  }
+  return FinishOutputFile(zip);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/fd.h"
+#include "platform/output_file.h"
 
 struct ListingZipFacts {
   std::string MemberName;  // "ALLFILES.TXT", "NEWFILES.TXT"
@@ -34,3 +35,10 @@ std::vector<std::string> ListingZipDizLines(const ListingZipFacts& facts);
 // `outputPath` and `listingPath` name them in the Error.
 Error WriteListingZip(const Fd& output, const std::string& outputPath, const Fd& listing,
                       const std::string& listingPath, const ListingZipFacts& facts);
+
+// The packed listing of a run: `listing` finished (its temporary complete),
+// `zip` created and empty. The listing is read back from its temporary, a
+// block at a time, so it is never held in memory; the ZIP is then finished
+// as every output is (removed when anything failed). False on failure, with
+// the reason in zip.Failure.
+bool PackListingFile(const OutputFile& listing, OutputFile& zip, const ListingZipFacts& facts);

@@ -38,7 +38,7 @@ AreaSkipReason ReadFileArea(FileSystem& fs, RecordFile& records, int16_t areaNum
   FileAreaRecord record{};
   if (!ReadRecord(records, static_cast<uint64_t>(areaNumber - 1), record.data())) {
     if (!Failed(records.Failure)) return AreaSkipReason::NoRecord;  // the file shrank
-    NoteReadFailure(fs.Failure, records.Failure);
+    KeepFirst(fs.Failure, records.Failure);
     return AreaSkipReason::ReadFailed;
   }
   area.Name = FromNulField(record.data() + kRecordNameOffset);
@@ -100,7 +100,7 @@ std::string RecordFileProblem(FileSystem& fs, std::string_view dosName) {
   RecordFile records;
   OpenRecordFile(fs, dosName, kFileAreaRecordSize, records);
   uint64_t size = records.Size;
-  bool opened = records.Fd >= 0;
+  bool opened = records.Fd.IsOpen();
   CloseRecordFile(records);
   std::string name(dosName);
   // A file that is there but cannot be opened is a read failure, which the

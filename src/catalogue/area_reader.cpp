@@ -173,7 +173,7 @@ bool NextCatalogueEvent(AreaReader& reader, CatalogueEvent& event) {
       }
       CloseTextReader(reader.Text);
       WarnOfLongLines(reader);
-      NoteReadFailure(reader.Fs->Failure, reader.Text.Failure);
+      KeepFirst(reader.Fs->Failure, reader.Text.Failure);
       reader.Stage = AreaReader::Stage::Done;
       event = Event(reader, EventKind::AreaEnd);
       return true;

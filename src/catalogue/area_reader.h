@@ -23,7 +23,9 @@ struct AreaReader {
   bool TakesUtf8 = false;  // a line in UTF-8 is taken as such
   TextReader Text;
   AreaTally Tally;
-  CatalogueEntry Entry;  // the latest file entry of the area
+  // The latest file entry of the area; every field is set anew at each
+  // entry, so a caller may take it away (swap) between events.
+  CatalogueEntry Entry;
   bool HasEntry = false;
   // The latest event was a file entry or a line that belongs to it, so an
   // indented line (INDENTED_CONTINUATIONS) would continue it.

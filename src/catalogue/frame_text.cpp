@@ -19,7 +19,7 @@ std::vector<std::string> ReadLines(FileSystem& fs, const std::string& name, cons
     text += lines.back() + '\n';
   }
   CloseTextReader(reader);
-  NoteReadFailure(fs.Failure, reader.Failure);
+  KeepFirst(fs.Failure, reader.Failure);
   if (IsUtf8BeyondAscii(text)) {
     for (std::string& line : lines) line = Utf8ToPage(line, page, false);
   }

@@ -18,21 +18,10 @@
 
 namespace {
 
-std::string_view LastHostComponent(std::string_view hostPath) {
-  size_t slash = hostPath.rfind('/');
-  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
-}
-
 bool IsDotName(std::string_view name) { return !name.empty() && name[0] == '.'; }
 
 size_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
-
-// The directory part of a DOS file name, its separator included.
-std::string DosDirectoryOf(const std::string& dosName) {
-  size_t separator = dosName.find_last_of("\\/:");
-  return separator == std::string::npos ? "" : dosName.substr(0, separator + 1);
-}
 
 std::string_view FoldedOf(const BoardCheck& check, const ListedName& name) {
   return std::string_view(check.Names).substr(name.Text, name.Length);
@@ -105,8 +94,7 @@ const std::map<std::string, std::vector<std::string>>& TwinGroupsOf(BoardCheck& 
   if (found != check.TwinGroups.end()) return found->second;
   std::map<std::string, std::vector<std::string>>& groups = check.TwinGroups[host];
   std::vector<std::string> names;
-  int errorNumber = 0;
-  if (ListHostNames(fs, host, names, errorNumber) != kDosOk) return groups;
+  if (Failed(ListHostNames(fs, host, names))) return groups;
   std::vector<std::pair<std::string, std::string>> folded;
   for (std::string& name : names)
     if (!IsDotName(name)) folded.emplace_back(AsciiUpper(name), std::move(name));
@@ -150,7 +138,7 @@ std::vector<size_t> FindPathTwins(BoardCheck& check, FileSystem& fs, const std::
         auto key = std::make_pair(parentHost, group->first);
         auto known = check.PathTwinFindings.find(key);
         if (known == check.PathTwinFindings.end()) {
-          std::string usedName(LastHostComponent(used));
+          std::string usedName = HostBaseOf(used);
           AddFinding(check, FindingKind::PathTwins, position,
                      DosText(next, PageAt(check, position)), HostText(used),
                      "host directories " + JoinNames(group->second) + " match it by case; " +
@@ -260,12 +248,11 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
   std::vector<uint32_t> listed;
   listed.swap(directory.Listed);  // not needed after this
   std::vector<std::string> names;
-  int errorNumber = 0;
-  if (ListHostNames(fs, directory.HostPath, names, errorNumber) != kDosOk) {
+  if (Error error = ListHostNames(fs, directory.HostPath, names); Failed(error)) {
     const CodePage& page = PageAt(check, directory.Selected.front());
     check.Report.Errors.push_back("cannot read the download directory " +
                                   DosText(directory.DosPath, page) + " (" +
-                                  HostText(directory.HostPath) + "): " + std::strerror(errorNumber));
+                                  HostText(directory.HostPath) + "): " + std::strerror(error.Errno));
     return;
   }
   names.erase(std::remove_if(names.begin(), names.end(), IsDotName), names.end());
@@ -330,7 +317,7 @@ void CompareDirectory(BoardCheck& check, FileSystem& fs, uint32_t index) {
       AddFinding(check, FindingKind::CaseTwins, position, HostText(folded[i].first),
                  HostText(reached),
                  "host names " + JoinNames(group) + " differ only in case; DOS reaches " +
-                     HostText(LastHostComponent(reached)))
+                     HostText(HostBaseOf(reached)))
           .Areas = areas;
     }
     i = groupEnd;
@@ -424,7 +411,7 @@ void NoteBoardRecord(BoardCheck& check, FileSystem& fs, int16_t number, const Fi
   if (check.Records.size() < static_cast<size_t>(number)) check.Records.resize(static_cast<size_t>(number));
   CheckedRecord& record = check.Records[static_cast<size_t>(number - 1)];
   if (!stored.ListPath.empty()) {
-    std::string directory = DosDirectoryOf(stored.ListPath);
+    std::string directory = DosPrefixOf(stored.ListPath);
     std::string_view name = std::string_view(stored.ListPath).substr(directory.size());
     HostEntryInfo holder = StatHostPath(HostPathOf(fs, directory.empty() ? "." : directory));
     if (holder.IsDirectory && !name.empty())
@@ -483,7 +470,7 @@ bool NoteSelectedArea(BoardCheck& check, FileSystem& fs, int16_t number, const F
     return true;
 
   CheckPathTwins(check, fs, area.FilePath, position);
-  CheckPathTwins(check, fs, DosDirectoryOf(area.ListPath), position);
+  CheckPathTwins(check, fs, DosPrefixOf(area.ListPath), position);
   if (reason != AreaSkipReason::None || !record) return true;
   if (record->Directory != kNoIndex) check.Directories[record->Directory].Selected.push_back(position);
   return true;

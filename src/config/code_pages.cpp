@@ -27,11 +27,16 @@ const CodePage& AreaCodePage(const ListSettings& settings, int16_t areaNumber) {
   return BoardCodePage(settings);
 }
 
-std::string ApplyCodePage(ListSettings& settings, std::string_view value) {
+std::string CodePageAreas(std::string_view value) {
   std::string text = TrimSpaces(value);
   size_t blank = text.find(' ');
-  std::string numberText = text.substr(0, blank);
-  std::string areas = blank == std::string::npos ? "" : TrimSpaces(text.substr(blank));
+  return blank == std::string::npos ? "" : TrimSpaces(text.substr(blank));
+}
+
+std::string ApplyCodePage(ListSettings& settings, std::string_view value) {
+  std::string text = TrimSpaces(value);
+  std::string numberText = text.substr(0, text.find(' '));
+  std::string areas = CodePageAreas(text);
   int32_t number = IsNumberText(numberText) ? ParseNumber(numberText) : 0;
   if (number < 1 || number > 65535) return "\"" + numberText + "\" is no code page number";
   auto page = static_cast<uint16_t>(number);

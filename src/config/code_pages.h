@@ -3,6 +3,7 @@
 // CODEPAGE n a-b for some areas (the last line that names an area wins).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "config/list_settings.h"
@@ -13,6 +14,9 @@ const CodePage& BoardCodePage(const ListSettings& settings);
 // The page of an area's listing and name.
 const CodePage& AreaCodePage(const ListSettings& settings, int16_t areaNumber);
 
+// The areas a CODEPAGE value names after its number ("10-20"), "" for
+// the board.
+std::string CodePageAreas(std::string_view value);
 // Reads a CODEPAGE value ("866" or "850 10-20") into the settings, loading
 // the page once; "" when taken, else why not.
 std::string ApplyCodePage(ListSettings& settings, std::string_view value);

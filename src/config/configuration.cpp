@@ -17,11 +17,16 @@
 namespace {
 
 // Every keyword the file knows, in one table: a line that matches none of
-// them is warned about, and --help and the manual name each. No keyword
-// begins with another, so a line matches at most one.
+// them is warned about, and --help and the manual name each. A keyword that
+// begins with an older one (ALLFILES_ZIP) must be followed by a blank or
+// the line's end, so that every line the older keyword took without a
+// blank ("ALLFILES_ZIP.TXT") still reads as it did; a line takes the
+// longest keyword it matches.
 constexpr ConfigurationKeyword kKeywords[] = {
     {"ALLFILES", KeywordKind::AllFiles},
     {"NEWFILES", KeywordKind::NewFiles},
+    {"ALLFILES_ZIP", KeywordKind::AllFilesZip, true},
+    {"NEWFILES_ZIP", KeywordKind::NewFilesZip, true},
     {"HEADER", KeywordKind::Header},
     {"FOOTER", KeywordKind::Footer},
     {"STRIP_LEADING_SPACES", KeywordKind::StripLeadingSpaces},
@@ -47,16 +52,20 @@ constexpr ConfigurationKeyword kKeywords[] = {
     {"WHOLE_LINES", KeywordKind::WholeLines},
     {"CODEPAGE", KeywordKind::CodePage},
     {"UTF8_TEXT", KeywordKind::Utf8Text},
+    {"DIZ_DESCRIPTIONS", KeywordKind::DizDescriptions},
 };
 
 KeywordKind MatchKeyword(std::string_view line, std::string_view& value) {
+  const ConfigurationKeyword* match = nullptr;
   for (const ConfigurationKeyword& spelling : kKeywords) {
-    if (AsciiUpper(line.substr(0, spelling.Word.size())) == spelling.Word) {
-      value = line.substr(std::min(line.size(), spelling.Word.size()));
-      return spelling.Keyword;
-    }
+    size_t size = spelling.Word.size();
+    if (AsciiUpper(line.substr(0, size)) != spelling.Word) continue;
+    if (spelling.BlankAfter && line.size() > size && line[size] != ' ') continue;
+    if (!match || size > match->Word.size()) match = &spelling;
   }
-  return KeywordKind::None;
+  if (!match) return KeywordKind::None;
+  value = line.substr(std::min(line.size(), match->Word.size()));
+  return match->Keyword;
 }
 
 // The edit distance of two words, for the keyword a misspelt one means.
@@ -159,6 +168,29 @@ void CheckSelection(const LineContext& context, const char* keyword, std::string
   if (!problem.empty()) context.Warn(std::string(keyword) + " \"" + std::string(value) + "\": " + problem);
 }
 
+// The areas of a CODEPAGE line, part of its whole value.
+void CheckCodePageAreas(const LineContext& context, const std::string& value,
+                        std::string_view areas) {
+  std::string problem = SelectionValueProblem(areas, true);
+  if (!problem.empty()) context.Warn("CODEPAGE \"" + value + "\": the areas: " + problem);
+}
+
+// UTF8_TEXT YES or NO; anything else leaves the choice as it was.
+void SetUtf8Text(ListSettings& settings, std::string_view value, const LineContext& context) {
+  using Choice = ListSettings::Utf8Choice;
+  std::string choice = AsciiUpper(TrimSpaces(value));
+  if (choice == "YES" || choice == "NO") {
+    settings.Utf8Text = choice == "YES" ? Choice::Yes : Choice::No;
+    return;
+  }
+  const char* kept = settings.Utf8Text == Choice::Yes  ? "lines are taken as UTF-8 in every area"
+                     : settings.Utf8Text == Choice::No ? "no line is taken as UTF-8"
+                                                       : "lines are taken as UTF-8 only in areas "
+                                                         "of code page 437";
+  context.Warn("UTF8_TEXT \"" + TrimSpaces(value) + "\" is not YES or NO; the line is ignored (" +
+               kept + ")");
+}
+
 std::string WithoutFinal(std::string text, char last) {
   while (!text.empty() && text.back() == last) text.pop_back();
   return text;
@@ -220,6 +252,8 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
   switch (MatchKeyword(line, value)) {
     case KeywordKind::AllFiles: settings.AllFilesName = TextValue(context, value); break;
     case KeywordKind::NewFiles: settings.NewFilesName = TextValue(context, value); break;
+    case KeywordKind::AllFilesZip: settings.AllFilesZipName = TextValue(context, value); break;
+    case KeywordKind::NewFilesZip: settings.NewFilesZipName = TextValue(context, value); break;
     case KeywordKind::Header:
       settings.HeaderName = TextValue(context, value);
       noted.Header = context.Number;
@@ -266,18 +300,18 @@ void ApplyLine(ListSettings& settings, AreaList& areas, std::string_view line, b
     case KeywordKind::PageRows: SetPageRows(settings, value, context); break;
     case KeywordKind::QuotedNames: settings.QuotedNames = true; break;
     case KeywordKind::WholeLines: settings.WholeLines = true; break;
+    case KeywordKind::DizDescriptions: settings.DizDescriptions = true; break;
     case KeywordKind::CodePage:
-      if (std::string problem = ApplyCodePage(settings, value);
-          !problem.empty() && noted.CodePageProblem.empty())
-        noted.CodePageProblem = context.FileName + " line " + std::to_string(context.Number) +
-                                ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      if (std::string problem = ApplyCodePage(settings, value); !problem.empty()) {
+        if (noted.CodePageProblem.empty())
+          noted.CodePageProblem = context.FileName + " line " + std::to_string(context.Number) +
+                                  ": CODEPAGE " + TrimSpaces(value) + ": " + problem;
+      } else if (std::string named = CodePageAreas(value); !named.empty()) {
+        // The areas are read as INCLUDE reads them, and warned about alike.
+        CheckCodePageAreas(context, TrimSpaces(value), named);
+      }
       break;
-    case KeywordKind::Utf8Text: {
-      std::string choice = AsciiUpper(TrimSpaces(value));
-      if (choice == "YES") settings.Utf8Text = ListSettings::Utf8Choice::Yes;
-      if (choice == "NO") settings.Utf8Text = ListSettings::Utf8Choice::No;
-      break;
-    }
+    case KeywordKind::Utf8Text: SetUtf8Text(settings, value, context); break;
     case KeywordKind::None: {
       std::string text = "\"" + std::string(line) + "\" matches no keyword; the line is ignored";
       std::string_view nearest = NearestKeyword(line);
@@ -371,7 +405,7 @@ ConfigurationReport ReadConfiguration(ListSettings& settings, AreaList& areas, F
               LineContext{settings.ConfigFileName, lineNumber, line, report.Warnings}, noted);
   } while (!TextAtEnd(reader));
   CloseTextReader(reader);
-  NoteReadFailure(fs.Failure, reader.Failure);
+  KeepFirst(fs.Failure, reader.Failure);
 
   settings.DescriptionWidth = static_cast<uint8_t>(52 - settings.CounterLength);
   if (settings.CounterLength > kWidestCounter) {

@@ -17,14 +17,18 @@ constexpr uint8_t kWidestCounter = 51;
 
 enum class KeywordKind {
   AllFiles, NewFiles, Header, Footer, StripLeadingSpaces, NewDays, ProboardPath,
+  AllFilesZip, NewFilesZip,
   CdromRaCompatible, CounterLength, Include, Exclude, Utf8AllFiles, Utf8NewFiles, HtmlDir,
   JsonCatalogue, IndentedContinuations, BoardName, DownloadUrl, SiteUrl, CdromDateOrder, AtomFeed,
-  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, None,
+  SiteSearch, PageRows, QuotedNames, WholeLines, CodePage, Utf8Text, DizDescriptions, None,
 };
 
 struct ConfigurationKeyword {
   std::string_view Word;
   KeywordKind Keyword;
+  // Only before a blank or the line's end: the keyword begins with an older
+  // one, which takes every other line that begins so.
+  bool BlankAfter = false;
 };
 
 // Every keyword TFILE.CFG knows, the one list: --help and the manual name

@@ -41,6 +41,11 @@ struct ListSettings {
   std::string Utf8NewFilesName;
   std::string HtmlDirName;
   std::string JsonCatalogueName;
+  // ALLFILES_ZIP, NEWFILES_ZIP: the listings packed into ZIPs (DOS names,
+  // in capitals like the listings'); the second only with the new-files
+  // listing.
+  std::string AllFilesZipName;
+  std::string NewFilesZipName;
   // Lines that begin with a blank or "|" continue the entry before them.
   bool IndentedContinuations = false;
   // QUOTED_NAMES: a line that begins with a name in double quotes (which
@@ -49,6 +54,9 @@ struct ListSettings {
   // WHOLE_LINES: the text listings read listing lines whole (up to 64 KiB)
   // too, instead of cutting them at 255 characters.
   bool WholeLines = false;
+  // DIZ_DESCRIPTIONS: a found archive listed without a description takes
+  // the one packed in it (FILE_ID.DIZ, else DESC.SDI).
+  bool DizDescriptions = false;
   // CODEPAGE: the board's code page, and (CODEPAGE n a-b) the areas whose
   // listings are in another, in file order; the tables of every page named
   // but 437, which the program knows itself.

@@ -9,6 +9,11 @@ void WriteToNewFiles(ListingOutputs& outputs, std::string_view line) {
   if (outputs.NewFilesOpen) WriteOutputLine(outputs.NewFiles, line);
 }
 
+void SetCopyPage(ListingOutputs& outputs, const CodePage& page) {
+  outputs.Utf8AllFiles.MirrorPage = &page;
+  outputs.Utf8NewFiles.MirrorPage = &page;
+}
+
 bool ListingsFailed(const ListingOutputs& outputs) { return FailedListing(outputs) != nullptr; }
 
 const OutputFile* FailedListing(const ListingOutputs& outputs) {
@@ -25,4 +30,17 @@ std::vector<OutputFile*> ListingFiles(ListingOutputs& outputs) {
   if (outputs.Utf8AllFilesOpen) files.push_back(&outputs.Utf8AllFiles);
   if (outputs.Utf8NewFilesOpen) files.push_back(&outputs.Utf8NewFiles);
   return files;
+}
+
+std::vector<OutputFile*> PackedListingFiles(ListingOutputs& outputs) {
+  std::vector<OutputFile*> files;
+  if (outputs.AllFilesZipOpen) files.push_back(&outputs.AllFilesZip);
+  if (outputs.NewFilesZipOpen) files.push_back(&outputs.NewFilesZip);
+  return files;
+}
+
+const OutputFile* FailedPackedListing(const ListingOutputs& outputs) {
+  if (outputs.AllFilesZipOpen && OutputFailed(outputs.AllFilesZip)) return &outputs.AllFilesZip;
+  if (outputs.NewFilesZipOpen && OutputFailed(outputs.NewFilesZip)) return &outputs.NewFilesZip;
+  return nullptr;
 }

@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/environment.h"
@@ -24,13 +24,10 @@ ClockReading ClockFromTime(time_t moment) {
 }
 
 time_t ReadMoment() {
-  std::string epoch = GetEnvironment("SOURCE_DATE_EPOCH");
-  if (!epoch.empty() && epoch.find_first_not_of("0123456789") == std::string::npos) {
-    errno = 0;
-    char* end = nullptr;
-    long long seconds = std::strtoll(epoch.c_str(), &end, 10);
-    if (errno == 0 && *end == '\0') return static_cast<time_t>(seconds);
-  }
+  uint64_t seconds = 0;
+  if (ParseDecimal(GetEnvironment("SOURCE_DATE_EPOCH"), seconds) &&
+      seconds <= static_cast<uint64_t>(std::numeric_limits<time_t>::max()))
+    return static_cast<time_t>(seconds);
   return std::time(nullptr);
 }
 

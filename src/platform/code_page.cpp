@@ -230,13 +230,16 @@ char ProgramCharacter(const CodePage& page, char32_t code) {
   return '?';
 }
 
-std::string Utf8ToPage(std::string_view utf8, const CodePage& page, bool transliterate) {
+std::string Utf8ToPage(std::string_view utf8, const CodePage& page, bool transliterate,
+                       std::vector<uint32_t>* from) {
   std::string out;
   out.reserve(utf8.size());
+  if (from) from->clear();
   std::string target = IconvName(page.Number) + "//TRANSLIT";
   // Opened at the first character the page lacks: most lines have none.
   std::unique_ptr<Converter> converter;
   for (size_t i = 0; i < utf8.size();) {
+    auto start = static_cast<uint32_t>(i);
     char32_t code = DecodeUtf8(utf8, i);
     if (code == kByteOrderMark) continue;
     int byte = code == kInvalidCode ? -1 : PageByteOf(page, code);
@@ -248,6 +251,7 @@ std::string Utf8ToPage(std::string_view utf8, const CodePage& page, bool transli
     } else {
       out += '?';
     }
+    if (from) from->resize(out.size(), start);
   }
   return out;
 }

@@ -60,8 +60,10 @@ char ProgramCharacter(const CodePage& page, char32_t code);
 
 // A UTF-8 text in the page: byte-order marks dropped; a character the page
 // lacks becomes iconv's closest transliteration when `transliterate`,
-// else "?" (as does a malformed sequence).
-std::string Utf8ToPage(std::string_view utf8, const CodePage& page, bool transliterate);
+// else "?" (as does a malformed sequence). With `from`, each byte of the
+// result gets the offset in utf8 of the character it stands for.
+std::string Utf8ToPage(std::string_view utf8, const CodePage& page, bool transliterate,
+                       std::vector<uint32_t>* from = nullptr);
 
 // Valid UTF-8 with at least one multi-byte sequence: a text that a UTF-8
 // editor saved. One pass; only bytes above 127 are looked at closely.

@@ -120,8 +120,8 @@ void NextRow(Console& console) {
   }
 }
 
-void PutCell(Console& console, uint8_t ch) {
-  console.Cells[console.Row - 1][console.Column - 1] = ScreenCell{ch, console.Fg, console.Bg};
+void PutCell(Console& console, uint8_t ch, const CodePage* page = nullptr) {
+  console.Cells[console.Row - 1][console.Column - 1] = ScreenCell{ch, console.Fg, console.Bg, page};
   if (++console.Column > kScreenColumns) {
     console.Column = 1;
     NextRow(console);
@@ -154,8 +154,12 @@ void MoveTerminalCursor(Console& console, int column, int row) {
   console.ShownRow = row;
 }
 
+const CodePage& PageOf(const ScreenCell& cell) {
+  return cell.Page ? *cell.Page : DefaultCodePage();
+}
+
 bool CellsDiffer(const Console& console, const ScreenCell& a, const ScreenCell& b) {
-  if (a.Ch != b.Ch) return true;
+  if (a.Ch != b.Ch || a.Page != b.Page) return true;
   return console.Colour && (a.Fg != b.Fg || a.Bg != b.Bg);
 }
 
@@ -175,7 +179,7 @@ void SendChanges(Console& console) {
       if (!CellsDiffer(console, cell, seen)) continue;
       MoveTerminalCursor(console, c + 1, r + 1);
       SendColours(console, cell.Fg, cell.Bg);
-      AppendScreenGlyph(console, console.Pending, cell.Ch);
+      AppendScreenGlyph(console, console.Pending, cell.Ch, PageOf(cell));
       seen = cell;
       // After the last column terminals differ in where the cursor is.
       console.ShownColumn = c + 1 < columns ? c + 2 : 0;
@@ -218,8 +222,11 @@ void AppendFinalScreen(Console& console) {
     if (row > 1 && ScreenRowText(console, row).empty() &&
         ScreenRowText(console, row - 1).empty())
       continue;
-    for (char ch : ScreenRowText(console, row))
-      AppendScreenGlyph(console, console.Pending, static_cast<uint8_t>(ch));
+    size_t length = ScreenRowText(console, row).size();
+    for (size_t column = 0; column < length; ++column) {
+      const ScreenCell& cell = console.Cells[row - 1][column];
+      AppendScreenGlyph(console, console.Pending, cell.Ch, PageOf(cell));
+    }
     console.Pending += '\n';
   }
 }
@@ -261,22 +268,28 @@ char AsciiOfGlyph(char32_t code) {
 
 }  // namespace
 
-const ScreenCodePage& Cp437Screen() {
-  static const ScreenCodePage page{"437", Cp437ToUnicode};
-  return page;
-}
-
-void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch) {
+void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch,
+                       const CodePage& page) {
+  char32_t glyph = page.Glyphs[ch];
+  bool control = ch < 32 || ch == 127;
   switch (console.Charset) {
     case ConsoleCharset::Utf8:
-      AppendBmpAsUtf8(out, console.CodePage->Glyph(ch));
+      AppendBmpAsUtf8(out, glyph);
       return;
-    case ConsoleCharset::CodePage:
-      // The C1 range and the controls could act on a terminal.
-      out += ch < 32 || ch == 127 || (ch >= 0x80 && ch <= 0x9F) ? '?' : static_cast<char>(ch);
+    case ConsoleCharset::CodePage: {
+      const CodePage& shown = console.LocalePage ? *console.LocalePage : DefaultCodePage();
+      int byte = shown.Number == page.Number ? ch : control ? -1 : PageByteOf(shown, glyph);
+      if (byte < 0) {
+        out += control ? '?' : AsciiOfGlyph(glyph);
+      } else {
+        // The C1 range and the controls could act on a terminal.
+        out += byte < 32 || byte == 127 || (byte >= 0x80 && byte <= 0x9F) ? '?'
+                                                                          : static_cast<char>(byte);
+      }
       return;
+    }
     case ConsoleCharset::Ascii:
-      out += ch < 32 || ch == 127 ? '?' : AsciiOfGlyph(console.CodePage->Glyph(ch));
+      out += control ? '?' : AsciiOfGlyph(glyph);
       return;
   }
 }
@@ -286,10 +299,20 @@ bool IsUtf8Locale(std::string_view lcAll, std::string_view lcCtype, std::string_
 }
 
 ConsoleCharset LocaleCharset(std::string_view lcAll, std::string_view lcCtype,
-                             std::string_view lang, const ScreenCodePage& page) {
+                             std::string_view lang, const std::vector<const CodePage*>& pages,
+                             const CodePage** named) {
   std::string_view locale = DecidingLocale(lcAll, lcCtype, lang);
   if (NamesUtf8(locale)) return ConsoleCharset::Utf8;
-  if (NamesCodePage(locale, page.Number)) return ConsoleCharset::CodePage;
+  for (const CodePage* page : pages) {
+    if (NamesCodePage(locale, std::to_string(page->Number))) {
+      if (named) *named = page;
+      return ConsoleCharset::CodePage;
+    }
+  }
+  if (NamesCodePage(locale, "437")) {
+    if (named) *named = &DefaultCodePage();
+    return ConsoleCharset::CodePage;
+  }
   return ConsoleCharset::Ascii;
 }
 
@@ -297,16 +320,16 @@ void ConsoleStart(Console& console, int fd) {
   bool terminal = fd >= 0 && isatty(fd) == 1 && GetEnvironment("TERM") != "dumb";
   ConsoleStartWith(console, terminal ? ConsoleMode::Terminal : ConsoleMode::Plain, fd, false,
                    GetEnvironment("NO_COLOR").empty());
-  ConsoleUseCodePage(console, *console.CodePage);
+  ConsoleUseCodePages(console, {});
   if (terminal && TerminalColumns(fd) > 0) console.Columns = TerminalColumns(fd);
 }
 
 void ConsoleSetCharset(Console& console, ConsoleCharset charset) { console.Charset = charset; }
 
-void ConsoleUseCodePage(Console& console, const ScreenCodePage& page) {
-  console.CodePage = &page;
+void ConsoleUseCodePages(Console& console, const std::vector<const CodePage*>& pages) {
+  console.LocalePage = nullptr;
   console.Charset = LocaleCharset(GetEnvironment("LC_ALL"), GetEnvironment("LC_CTYPE"),
-                                  GetEnvironment("LANG"), page);
+                                  GetEnvironment("LANG"), pages, &console.LocalePage);
 }
 
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8, bool colour) {
@@ -388,12 +411,13 @@ void ConsoleWrite(Console& console, std::string_view text) {
   if (direct) SendPending(console);
 }
 
-void ConsoleWriteGlyphs(Console& console, std::string_view text) {
+void ConsoleWriteGlyphs(Console& console, std::string_view text, const CodePage& page) {
   bool direct = WritesDirectly(console);
+  const CodePage* own = &page == &DefaultCodePage() ? nullptr : &page;
   for (char raw : text) {
     uint8_t ch = static_cast<uint8_t>(raw);
-    PutCell(console, ch);
-    if (direct) AppendScreenGlyph(console, console.Pending, ch);
+    PutCell(console, ch, own);
+    if (direct) AppendScreenGlyph(console, console.Pending, ch, page);
   }
   if (direct) SendPending(console);
 }

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/code_page.h"
 
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
@@ -17,22 +20,19 @@ constexpr int kScreenRows = 25;
 enum class ConsoleMode { Memory, Terminal, Plain };
 
 // How the screen's bytes reach the user: in a UTF-8 locale as the glyphs of
-// the code page; in a locale whose character set is that code page as the
-// bytes; otherwise as plain ASCII (frame lines as |, - and +, "?" for the
-// rest), so that a log under cron holds no byte a tool takes for binary.
+// their code pages; in a locale whose character set is a code page of the
+// board as that page's bytes (the other pages' characters it has too);
+// otherwise as plain ASCII (frame lines as |, - and +, "?" for the rest),
+// so that a log under cron holds no byte a tool takes for binary.
 enum class ConsoleCharset { Utf8, CodePage, Ascii };
 
-// The screen's code page: how a locale names it, and the glyph of each byte.
-struct ScreenCodePage {
-  std::string_view Number;       // "437": a character set CP437, IBM437 or 437
-  char32_t (*Glyph)(uint8_t ch);  // the Unicode code point the screen shows
-};
-const ScreenCodePage& Cp437Screen();
-
+// A cell's byte, in its code page: the program's own texts are CP437
+// (nullptr), an area's name is in the area's page.
 struct ScreenCell {
   uint8_t Ch = ' ';
   uint8_t Fg = 7;
   uint8_t Bg = 0;
+  const CodePage* Page = nullptr;
 };
 
 struct Console {
@@ -43,7 +43,8 @@ struct Console {
   uint8_t Bg = 0;
   ConsoleMode Mode = ConsoleMode::Memory;
   ConsoleCharset Charset = ConsoleCharset::CodePage;
-  const ScreenCodePage* CodePage = &Cp437Screen();
+  // With the CodePage charset: the page the locale names (CP437 when none is set).
+  const CodePage* LocalePage = nullptr;
   bool Colour = true;    // false under NO_COLOR: layout kept, no colours
   bool Cleared = false;  // the screen has been cleared once
   bool CursorHidden = false;
@@ -69,18 +70,21 @@ void ConsoleStart(Console& console, int fd);
 void ConsoleStartWith(Console& console, ConsoleMode mode, int fd, bool utf8,
                       bool colour);
 void ConsoleSetCharset(Console& console, ConsoleCharset charset);
-// The board's code page for the screen, the charset decided anew from the
-// locale for it (ConsoleStart takes code page 437).
-void ConsoleUseCodePage(Console& console, const ScreenCodePage& page);
+// The board's code pages for the screen (CP437 is always one), the charset
+// decided anew from the locale for them (ConsoleStart takes CP437 alone).
+void ConsoleUseCodePages(Console& console, const std::vector<const CodePage*>& pages);
 // Whether the locale asks for UTF-8: the first of LC_ALL, LC_CTYPE and LANG
 // that is not empty decides.
 bool IsUtf8Locale(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
-// The charset of the locale (the same variables) for a screen in `page`.
+// The charset of the locale (the same variables) for a screen of these
+// pages; for CodePage, `named` is the page the locale names.
 ConsoleCharset LocaleCharset(std::string_view lcAll, std::string_view lcCtype,
-                             std::string_view lang, const ScreenCodePage& page);
-// Appends one screen byte as the console's charset has it; a control code
-// never goes out as itself.
-void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch);
+                             std::string_view lang, const std::vector<const CodePage*>& pages,
+                             const CodePage** named = nullptr);
+// Appends one screen byte of that page as the console's charset has it; a
+// control code never goes out as itself.
+void AppendScreenGlyph(const Console& console, std::string& out, uint8_t ch,
+                       const CodePage& page = DefaultCodePage());
 
 // The terminal is now `columns` wide (from TIOCGWINSZ, after SIGWINCH):
 // the next flush draws the screen anew, clipped to that width.
@@ -95,9 +99,11 @@ void ConsoleGotoXY(Console& console, int column, int row);
 // The program's own text: the bell (7), backspace (8), line feed (10) and
 // carriage return (13) act as the console's controls.
 void ConsoleWrite(Console& console, std::string_view text);
-// Text from outside (an area name): every byte is a character cell, shown
-// as its glyph, so that nothing in it can act on the screen or terminal.
-void ConsoleWriteGlyphs(Console& console, std::string_view text);
+// Text from outside (an area name) in its code page: every byte is a
+// character cell, shown as its glyph, so that nothing in it can act on the
+// screen or terminal.
+void ConsoleWriteGlyphs(Console& console, std::string_view text,
+                        const CodePage& page = DefaultCodePage());
 void ConsoleLineEnd(Console& console);
 // On a terminal the cursor stays hidden until ConsoleShowCursor or
 // ConsoleFinish (which a run stopped by a signal reaches too); Ctrl-Z

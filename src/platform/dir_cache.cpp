@@ -1,17 +1,16 @@
 #include "platform/dir_cache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cstring>
+#include <cstdint>
 
 #include "platform/ascii.h"
 #include "platform/clock.h"
+#include "platform/directory_tree.h"
 #include "platform/environment.h"
 
 namespace {
@@ -49,8 +48,8 @@ void MakeRoom(DirectoryCache& cache) {
     CloseFd(cache, *cache.OpenDirectories.front());
 }
 
-void KeepFd(DirectoryCache& cache, CachedDirectory& directory, int fd) {
-  directory.Descriptor.Reset(fd);
+void KeepFd(DirectoryCache& cache, CachedDirectory& directory, Fd fd) {
+  directory.Descriptor = std::move(fd);
   cache.OpenDirectories.push_back(&directory);
 }
 
@@ -82,11 +81,8 @@ void Trim(DirectoryCache& cache) {
   }
 }
 
-int OpenDirectory(const std::string& hostPath) {
-  int fd;
-  do fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+Fd OpenDirectory(const std::string& hostPath) {
+  return OpenPath(hostPath.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 // 0, or the code for a directory that cannot be opened: missing (3), refused
@@ -98,24 +94,13 @@ int OpenFailureCode(int error) {
   return kDosReadFault;
 }
 
-// Reads the names of an open directory; 0 or the errno of the failure.
-int ReadNames(int fd, std::vector<DirEntry>& entries) {
-  alignas(dirent64) char buffer[32 * 1024];
-  for (;;) {
-    ssize_t got = getdents64(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-        continue;
-      DirEntry item;
-      item.Name = entry->d_name;
-      entries.push_back(std::move(item));
-    }
-  }
+// Reads the names of a directory just opened; 0 or the errno of the failure.
+int ReadNames(const Fd& fd, std::vector<DirEntry>& entries) {
+  return ReadDirectoryNames(fd, [&](std::string_view name, unsigned char) {
+    DirEntry item;
+    item.Name = name;
+    entries.push_back(std::move(item));
+  });
 }
 
 // Index the folded names, at most half the slots filled. Names that fold
@@ -146,7 +131,7 @@ void NoteProblem(DirectoryCache& cache, const std::string& hostPath, int error) 
 // Reads a directory into a new cache entry at the front; its code.
 int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   MakeRoom(cache);
-  Fd opened(OpenDirectory(hostPath));
+  Fd opened = OpenDirectory(hostPath);
   int error = opened.IsOpen() ? 0 : errno;
   int code = opened.IsOpen() ? kDosOk : OpenFailureCode(error);
   if (code == kDosPathNotFound || code == kDosReadFault) {
@@ -155,7 +140,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   }
   std::vector<DirEntry> entries;
   if (opened.IsOpen()) {
-    int readError = ReadNames(opened.Get(), entries);
+    int readError = ReadNames(opened, entries);
     if (readError != 0) {
       NoteProblem(cache, hostPath, readError);
       return kDosReadFault;
@@ -173,7 +158,7 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
   } else {
     directory.Entries = std::move(entries);
     IndexNames(directory);
-    KeepFd(cache, directory, opened.Release());
+    KeepFd(cache, directory, std::move(opened));
     ++cache.DirectoryReads;
   }
   directory.Bytes = CountBytes(directory);
@@ -182,12 +167,10 @@ int ReadDirectory(DirectoryCache& cache, const std::string& hostPath) {
 }
 
 size_t BudgetFromEnvironment() {
-  std::string text = GetEnvironment("TFILE_DIRECTORY_CACHE_BUDGET");
-  size_t budget = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), budget);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+  uint64_t budget = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_DIRECTORY_CACHE_BUDGET"), budget))
     return kDefaultCacheBudget;
-  return budget;
+  return static_cast<size_t>(std::min<uint64_t>(budget, SIZE_MAX));
 }
 
 }  // namespace
@@ -221,18 +204,18 @@ CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath
   return &directory;
 }
 
-int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
+const Fd* DirectoryFd(DirectoryCache& cache, CachedDirectory& directory) {
   if (directory.Descriptor.IsOpen()) {
     auto& open = cache.OpenDirectories;
     auto it = std::find(open.begin(), open.end(), &directory);
     std::rotate(it, it + 1, open.end());
-    return directory.Descriptor.Get();
+    return &directory.Descriptor;
   }
   MakeRoom(cache);
-  int fd = OpenDirectory(directory.HostPath);
-  if (fd < 0) return -1;
-  KeepFd(cache, directory, fd);
-  return fd;
+  Fd opened = OpenDirectory(directory.HostPath);
+  if (!opened.IsOpen()) return nullptr;
+  KeepFd(cache, directory, std::move(opened));
+  return &directory.Descriptor;
 }
 
 const DirEntry* LookupEntry(const CachedDirectory& directory, std::string_view name) {
@@ -260,12 +243,9 @@ void FoldNames(DirectoryCache& cache, CachedDirectory& directory) {
 }
 
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd) {
-  fd = Fd(OpenDirectory(hostPath));
-  struct stat info {};
-  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0) return false;
-  if (ReadNames(fd.Get(), directory.Entries) != 0) return false;
-  directory.Self.IsDirectory = true;
-  directory.Self.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  fd = OpenDirectory(hostPath);
+  if (!fd.IsOpen() || StatEntry(fd.Get(), "", directory.Self) != 0) return false;
+  if (ReadNames(fd, directory.Entries) != 0) return false;
   directory.SelfKnown = true;
   directory.HostPath = hostPath;
   IndexNames(directory);
@@ -273,20 +253,26 @@ bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory,
   return true;
 }
 
+int StatEntry(int directory, const char* name, EntryFacts& facts) {
+  struct statx info {};
+  int flags = AT_STATX_SYNC_AS_STAT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (statx(directory, name, flags, STATX_TYPE | STATX_SIZE | STATX_MTIME, &info) != 0)
+    return errno;
+  facts.IsDirectory = S_ISDIR(info.stx_mode);
+  facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.stx_size);
+  facts.Stamp = DosStampFromTime(info.stx_mtime.tv_sec);
+  return 0;
+}
+
 bool StatEntries(CachedDirectory& directory, size_t begin, size_t end, int fd) {
   bool ok = true;
   for (size_t i = begin; i < end && ok; ++i) {
-    struct stat info {};
     EntryFacts& facts = directory.Facts[i];
-    if (fstatat(fd, directory.Entries[i].Name.c_str(), &info, 0) != 0) {
+    if (int error = StatEntry(fd, directory.Entries[i].Name.c_str(), facts); error != 0) {
       // Anything but absence is for the cache to meet and report.
       facts.Absent = true;
-      ok = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
-      continue;
+      ok = error == ENOENT || error == ENOTDIR || error == ELOOP;
     }
-    facts.IsDirectory = S_ISDIR(info.st_mode);
-    facts.Size = facts.IsDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-    facts.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
   }
   return ok;
 }

@@ -107,8 +107,9 @@ DirectoryCache MakeDirectoryCache();
 CachedDirectory* GetDirectory(DirectoryCache& cache, const std::string& hostPath, int& code);
 
 // A descriptor of the directory, opened again if it was closed to keep the
-// number open small; -1 with errno set when that fails.
-int DirectoryFd(DirectoryCache& cache, CachedDirectory& directory);
+// number open small; null with errno set when that fails. It stays open
+// until the cache next opens a directory.
+const Fd* DirectoryFd(DirectoryCache& cache, CachedDirectory& directory);
 
 // The entry of that name: the exact spelling if present, else the first of
 // those that differ only in case, in the order of their names.
@@ -133,6 +134,11 @@ inline const EntryFacts* FactsOf(const CachedDirectory& directory, const DirEntr
 // in `fd` for the stats; false on any failure, refusal included, for the
 // cache to meet again and report in its order.
 bool ReadDirectoryApart(const std::string& hostPath, CachedDirectory& directory, Fd& fd);
+// The facts of `name` in the directory (links followed; "": the directory
+// itself): 0, or the errno. As current as a stat: never the attributes a
+// share's client merely has cached (AT_STATX_DONT_SYNC), which on NFS or SMB
+// can be those of yesterday's run.
+int StatEntry(int directory, const char* name, EntryFacts& facts);
 // Stats entries [begin, end) into directory.Facts, which holds one per
 // entry, through the directory's descriptor; false when one met anything
 // but absence. Chunks of one directory may be stat'ed side by side.

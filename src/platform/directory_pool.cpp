@@ -33,9 +33,10 @@ struct TaskTicket {
   TaskTicket(const TaskTicket&) = delete;
   TaskTicket& operator=(const TaskTicket&) = delete;
   ~TaskTicket() {
-    if (--Pool.Queued != 0) return;
-    std::lock_guard<std::mutex> lock(Pool.Mutex);  // so that the wait cannot miss it
-    Pool.Changed.notify_all();
+    // Counted off under the lock: the pool's end, which waits for the
+    // count, cannot then come before this ticket is done with the pool.
+    std::lock_guard<std::mutex> lock(Pool.Mutex);
+    if (--Pool.Queued == 0) Pool.Changed.notify_all();
   }
 };
 

@@ -37,23 +37,30 @@ int RemoveContentsOn(const Fd& directory, dev_t device) {
 
 }  // namespace
 
+int ReadDirectoryNames(const Fd& directory,
+                       const std::function<void(std::string_view name, unsigned char type)>& take) {
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    ssize_t got = getdents64(directory.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..") take(name, entry->d_type);
+    }
+  }
+}
+
 int ReadDirectoryEntries(const Fd& directory, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  // The stream takes a descriptor of its own, so the caller's stays open.
   Fd own = OpenAt(directory, ".", O_RDONLY | O_DIRECTORY);
   if (!own.IsOpen()) return errno;
-  DIR* stream = fdopendir(own.Get());
-  if (!stream) return errno;
-  own.Release();  // closedir closes it
-  errno = 0;
-  while (const dirent* entry = readdir(stream)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") entries.push_back({std::move(name), entry->d_type});
-    errno = 0;
-  }
-  int error = errno;
-  closedir(stream);
-  return error;
+  return ReadDirectoryNames(own, [&](std::string_view name, unsigned char type) {
+    entries.push_back({std::string(name), type});
+  });
 }
 
 int RemoveTreeAt(const Fd& directory, const std::string& name) {

@@ -4,7 +4,9 @@
 // never enters another file system: whatever is mounted below is left, and
 // so is the directory that holds it.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd.h"
@@ -14,8 +16,13 @@ struct DirectoryEntry {
   unsigned char Type = 0;  // DT_REG, DT_DIR, ...; DT_UNKNOWN where the host does not say
 };
 
-// The entries of an open directory, without "." and "..". 0 or the errno
-// of the failure.
+// The one way a directory is read: each name from where the descriptor
+// stands (one just opened: all of them), without "." and "..", handed to
+// `take` with its type. 0 or the errno of the failure.
+int ReadDirectoryNames(const Fd& directory,
+                       const std::function<void(std::string_view name, unsigned char type)>& take);
+// The entries of an open directory, read through a descriptor of its own
+// (the caller's is left where it stands). 0 or the errno of the failure.
 int ReadDirectoryEntries(const Fd& directory, std::vector<DirectoryEntry>& entries);
 
 // Removes `name` in `directory` and, when it is a directory on the same

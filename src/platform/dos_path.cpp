@@ -16,15 +16,20 @@ std::string JoinHostPath(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
-std::string HostParentOf(const std::string& path) {
+std::string HostParentOf(std::string_view path) {
   size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
 }
 
-std::string HostBaseOf(const std::string& path) {
+std::string HostBaseOf(std::string_view path) {
   size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string DosPrefixOf(std::string_view dosName) {
+  size_t end = dosName.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string() : std::string(dosName.substr(0, end + 1));
 }
 
 std::string DriveVariable(char letter, std::string& value) {

@@ -20,8 +20,11 @@ HostName SplitDosName(std::string_view dosName);
 std::string JoinHostPath(const std::string& directory, const std::string& name);
 // The directory a host path lies in ("." for a bare name, "/" at the root)
 // and its last component.
-std::string HostParentOf(const std::string& path);
-std::string HostBaseOf(const std::string& path);
+std::string HostParentOf(std::string_view path);
+std::string HostBaseOf(std::string_view path);
+// The directory part of a DOS name with its separator: "C:\PB\" of
+// "C:\PB\ALLFILES.TXT", "C:" of "C:X"; "" of a bare "ALLFILES.TXT".
+std::string DosPrefixOf(std::string_view dosName);
 
 // The host directory a drive letter maps to, or "" when none is set.
 std::string DriveMapping(char letter);

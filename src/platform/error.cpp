@@ -2,23 +2,6 @@
 
 #include <cstring>
 
-const char* StepName(Step step) {
-  switch (step) {
-    case Step::Open: return "open";
-    case Step::Read: return "read";
-    case Step::Create: return "create";
-    case Step::Write: return "write";
-    case Step::Sync: return "sync";
-    case Step::Lock: return "lock";
-    case Step::Journal: return "journal";
-    case Step::Replace: return "replace";
-    case Step::Remove: return "remove";
-    case Step::Recover: return "recover";
-    case Step::List: return "list";
-  }
-  return "?";
-}
-
 std::string DescribeError(const Error& error) {
   const char* verb = "cannot use ";
   switch (error.What) {

@@ -3,7 +3,9 @@
 // what failed (errno), where (the host path), and which step was under way.
 // DOS result codes stay only where the DOS-facing look-ups answer them.
 
+#include <concepts>
 #include <string>
+#include <type_traits>
 
 enum class Step {
   Open,      // an input opened for reading
@@ -27,12 +29,13 @@ struct Error {
 
 inline bool Failed(const Error& error) { return error.Errno != 0; }
 
-// Keeps the first error: later ones are usually its echoes.
-inline void KeepFirst(Error& kept, const Error& error) {
+// Keeps the first error: later ones are usually its echoes. (Of one kind:
+// an Error, or a ReadFailure with its DOS name.)
+template <typename Kept>
+  requires std::derived_from<Kept, Error>
+inline void KeepFirst(Kept& kept, const std::type_identity_t<Kept>& error) {
   if (!Failed(kept) && Failed(error)) kept = error;
 }
 
-// "open", "write", ...: for tests and diagnostics.
-const char* StepName(Step step);
 // "cannot write /srv/bbs/ALLFILES.TXT: No space left on device"
 std::string DescribeError(const Error& error);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/clock.h"
 #include "platform/dos_path.h"
 #include "platform/read_failure.h"
 #include "platform/wildcard.h"
@@ -20,7 +19,7 @@ namespace {
 int Fault(FileSystem& fs, std::string_view dosName, const std::string& hostPath, int error,
           ReadFailure* out = nullptr) {
   ReadFailure failure = MakeReadFailure(dosName, hostPath, error);
-  NoteReadFailure(fs.Failure, failure);
+  KeepFirst(fs.Failure, failure);
   if (out) *out = failure;
   return kDosReadFault;
 }
@@ -65,34 +64,27 @@ int Describe(FileSystem& fs, std::string_view dosName, CachedDirectory& director
     const CachedDirectory* child = PeekDirectory(fs.Cache, JoinHostPath(directory.HostPath, name));
     if (child && child->SelfKnown) facts = &child->Self;
   }
-  if (facts) {  // stat'ed when the directory was read ahead
-    if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
-      return kDosNoMoreFiles;
-    found.Name = name;
-    found.IsDirectory = facts->IsDirectory;
-    found.Size = facts->Size;
-    found.Stamp = facts->Stamp;
-    return kDosOk;
-  }
-  int fd = DirectoryFd(fs.Cache, directory);
-  if (fd < 0) return Fault(fs, dosName, directory.HostPath, errno);
-  struct stat info {};
-  if (fstatat(fd, name.c_str(), &info, 0) != 0) {
-    int error = errno;
-    if (IsAbsence(error)) return kDosNoMoreFiles;
-    if (error == EACCES || error == EPERM) {
-      fs.Cache.Refused.insert(directory.HostPath);
-      fs.Cache.LastProblem = MakeReadFailure("", JoinHostPath(directory.HostPath, name), error);
-      return kDosAccessDenied;
+  EntryFacts stated;
+  if (!facts) {  // else stat'ed when the directory was read ahead
+    const Fd* fd = DirectoryFd(fs.Cache, directory);
+    if (!fd) return Fault(fs, dosName, directory.HostPath, errno);
+    if (int error = StatEntry(fd->Get(), name.c_str(), stated); error != 0) {
+      if (IsAbsence(error)) return kDosNoMoreFiles;
+      if (error == EACCES || error == EPERM) {
+        fs.Cache.Refused.insert(directory.HostPath);
+        fs.Cache.LastProblem = MakeReadFailure("", JoinHostPath(directory.HostPath, name), error);
+        return kDosAccessDenied;
+      }
+      return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);
     }
-    return Fault(fs, dosName, JoinHostPath(directory.HostPath, name), error);
+    facts = &stated;
   }
-  bool isDirectory = S_ISDIR(info.st_mode);
-  if (isDirectory && !(attributes & kAttributeDirectory)) return kDosNoMoreFiles;
+  if (facts->Absent || (facts->IsDirectory && !(attributes & kAttributeDirectory)))
+    return kDosNoMoreFiles;
   found.Name = name;
-  found.IsDirectory = isDirectory;
-  found.Size = isDirectory ? 0 : static_cast<uint64_t>(info.st_size);
-  found.Stamp = DosStampFromTime(info.st_mtim.tv_sec);
+  found.IsDirectory = facts->IsDirectory;
+  found.Size = facts->Size;
+  found.Stamp = facts->Stamp;
   return kDosOk;
 }
 
@@ -252,27 +244,22 @@ int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
     fs.ReadAheadFiles.erase(readAhead);
     return kDosOk;
   }
-  int directoryFd = DirectoryFd(fs.Cache, *parent);
-  if (directoryFd < 0) return Fault(fs, dosName, parent->HostPath, errno, &input.Failure);
+  const Fd* directoryFd = DirectoryFd(fs.Cache, *parent);
+  if (!directoryFd) return Fault(fs, dosName, parent->HostPath, errno, &input.Failure);
   // Non-blocking, so that opening a FIFO cannot wait for a writer.
-  int opened;
-  do opened = openat(directoryFd, entry->Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  while (opened < 0 && errno == EINTR);
-  if (opened < 0) {
+  Fd opened = OpenAt(*directoryFd, entry->Name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (!opened.IsOpen()) {
     if (IsAbsence(errno)) return kDosFileNotFound;
     return Fault(fs, dosName, input.HostPath, errno, &input.Failure);
   }
   struct stat info {};
-  int error = fstat(opened, &info) != 0 ? errno : 0;
+  int error = fstat(opened.Get(), &info) != 0 ? errno : 0;
   // Only regular files are read: a FIFO or a device could block or never end.
   if (error == 0 && !S_ISREG(info.st_mode)) error = S_ISDIR(info.st_mode) ? EISDIR : ENOTSUP;
-  if (error != 0) {
-    close(opened);
-    return Fault(fs, dosName, input.HostPath, error, &input.Failure);
-  }
+  if (error != 0) return Fault(fs, dosName, input.HostPath, error, &input.Failure);
   // O_NONBLOCK stays: a "regular" file of the kernel's that would block a
   // read then ends instead of hanging the run.
-  input.Fd = opened;
+  input.Fd = std::move(opened);
   return kDosOk;
 }
 
@@ -300,11 +287,4 @@ std::string PeekHostDirectory(const FileSystem& fs, std::string_view dosName) {
     directory = &component == &host.Components.back() ? nullptr : PeekDirectory(fs.Cache, path);
   }
   return host.Components.empty() ? std::string() : path;
-}
-
-int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd) {
-  OpenedInput input;
-  int code = OpenForReading(fs, dosName, input);
-  fd = input.Fd;
-  return code;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/dir_cache.h"
 #include "platform/dos_codes.h"
+#include "platform/fd.h"
 
 // Attribute masks of the directory search. The host has no hidden, system
 // or volume-label entries, so the only bit that matters is the directory.
@@ -64,20 +65,19 @@ int ResolveParent(FileSystem& fs, std::string_view dosName, CachedDirectory*& pa
 int FindFile(FileSystem& fs, std::string_view dosName);
 
 struct OpenedInput {
-  int Fd = -1;
+  ::Fd Fd;
   std::vector<char> Bytes;  // the file's, when it was read ahead (Fd stays -1)
   bool ReadAhead = false;
   std::string HostPath;
   ReadFailure Failure;  // set with kDosReadFault
 };
 
-// Opens a regular file for reading: 0 (fd set), 2, 3 or kDosReadFault (a
+// Opens a regular file for reading: 0 (Fd set), 2, 3 or kDosReadFault (a
 // directory, a FIFO or a device is refused too, so that nothing can block
 // or run forever). The empty name stands for standard input: it opens,
-// with fd -1, and yields nothing.
+// with no Fd, and yields nothing.
 int OpenForReading(FileSystem& fs, std::string_view dosName, OpenedInput& input,
                    bool takeReadAhead = false);
-int OpenForReading(FileSystem& fs, std::string_view dosName, int& fd);
 
 // The host path that dosName leads to: the host's spelling of an existing
 // entry, else the name's last component as given. Empty when its directory

@@ -4,19 +4,18 @@
 
 #include <cerrno>
 
-int ListHostNames(FileSystem& fs, const std::string& hostDirectory,
-                  std::vector<std::string>& names, int& errorNumber) {
+Error ListHostNames(FileSystem& fs, const std::string& hostDirectory,
+                    std::vector<std::string>& names) {
   names.clear();
-  errorNumber = 0;
   int code = 0;
   CachedDirectory* directory = GetDirectory(fs.Cache, hostDirectory, code);
   if (!directory) {
-    errorNumber = fs.Cache.LastProblem.Errno != 0 ? fs.Cache.LastProblem.Errno : ENOENT;
-    return code;
+    int error = fs.Cache.LastProblem.Errno != 0 ? fs.Cache.LastProblem.Errno : ENOENT;
+    return Error{error, hostDirectory, Step::List};
   }
   names.reserve(directory->Entries.size());
   for (const DirEntry& entry : directory->Entries) names.push_back(entry.Name);
-  return kDosOk;
+  return {};
 }
 
 HostEntryInfo StatHostPath(const std::string& hostPath) {

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/file_system.h"
 
 // Every name in a host directory, as the host spells it, without "." and
-// "..": 0, or 3 (missing), 5 (refused) or kDosReadFault with the errno in
-// errorNumber. It goes through the directory cache, like every look-up.
-int ListHostNames(FileSystem& fs, const std::string& hostDirectory,
-                  std::vector<std::string>& names, int& errorNumber);
+// "..", or the failure (missing, refused, unreadable) with step List. It
+// goes through the directory cache, like every look-up.
+Error ListHostNames(FileSystem& fs, const std::string& hostDirectory,
+                    std::vector<std::string>& names);
 
 struct HostEntryInfo {
   bool Exists = false;

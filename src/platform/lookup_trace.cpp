@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ std::string Reason(int errorNumber, LookFor kind) {
 
 // Why the host directory `path` cannot be read, by opening it once more.
 std::string DirectoryProblem(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
-    return "cannot be read";
-  }
+  if (OpenPath(path.c_str(), O_RDONLY | O_DIRECTORY).IsOpen()) return "cannot be read";
   return Reason(errno, LookFor::Directory);
 }
 
@@ -40,9 +37,7 @@ std::string FileProblem(const std::string& path, LookFor kind) {
   if (kind == LookFor::Directory) return S_ISDIR(info.st_mode) ? "" : "not a directory";
   if (S_ISDIR(info.st_mode)) return "a directory, not a file";
   if (!S_ISREG(info.st_mode)) return "not a regular file";
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Reason(errno, kind);
-  close(fd);
+  if (!OpenPath(path.c_str(), O_RDONLY | O_NONBLOCK).IsOpen()) return Reason(errno, kind);
   return "";
 }
 

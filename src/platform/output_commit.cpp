@@ -42,13 +42,10 @@ struct Faults {
   bool PauseBeforeCommit = false;
 };
 
+// A number of the test seam: 0 when it is none.
 int ParseIndex(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 100000) return 0;
-    value = value * 10 + (c - '0');
-  }
-  return value;
+  uint64_t value = 0;
+  return ParseDecimal(text, value) && value <= 1000000 ? static_cast<int>(value) : 0;
 }
 
 // The one place the commit's test seam is read.
@@ -75,17 +72,10 @@ Faults ReadFaults() {
 }
 
 int LockWaitSeconds() {
-  std::string text = GetEnvironment("TFILE_LOCK_WAIT");
-  if (text.empty() || text.size() > 7 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  uint64_t seconds = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_LOCK_WAIT"), seconds) || seconds > 9999999)
     return kDefaultLockWait;
-  return ParseIndex(text);
-}
-
-// "C:\PB\" of "C:\PB\ALLFILES.TXT"; "" of a bare "ALLFILES.TXT".
-std::string DosPrefixOf(std::string_view dosName) {
-  size_t end = dosName.find_last_of("\\/:");
-  return end == std::string_view::npos ? std::string() : std::string(dosName.substr(0, end + 1));
+  return static_cast<int>(seconds);
 }
 
 // The DOS directory for a message: "C:\PB", "C:\", or "." for the current one.
@@ -113,6 +103,7 @@ struct Place {
   std::string DosPrefix;  // of the first output configured in it
   Fd Lock;
   std::vector<JournalOutput> Outputs;
+  std::vector<EntryClaimOf> Claims;  // of each of Outputs
   bool JournalWritten = false;
 
   std::string LockHost() const { return JoinHostPath(HostPath, kLockName); }
@@ -177,6 +168,7 @@ bool OpenPlaces(const std::vector<CommitOutput>& outputs, Places& places,
       found = places.All.end() - 1;
     }
     found->Outputs.push_back({HostBaseOf(output.TargetPath), output.IsDirectory});
+    found->Claims.push_back(output.ClaimEntry);
     identities.push_back(identity);
   }
   std::sort(places.All.begin(), places.All.end(), [](const Place& a, const Place& b) {
@@ -314,7 +306,8 @@ struct Item {
   JournalEntry Entry;
   size_t Place = 0;
   Fd OldDirectory;  // the old version of a directory output, checked
-  std::function<bool(std::string_view, bool)> OwnsEntry;  // of the old directory
+  Fd NewDirectory;  // its new version, which took the old one's foreign entries
+  EntryClaimOf ClaimEntry;  // of the old directory
 };
 
 std::vector<JournalEntry> EntriesOf(const std::vector<Item>& items, size_t place) {
@@ -444,17 +437,10 @@ int SwitchToFallback(std::vector<Item>& items, size_t from, Places& places) {
 // leads there.
 void RemoveOldDirectory(int directory, const Item& item) {
   if (!item.OldDirectory.IsOpen()) return;
-  if (item.OwnsEntry) {
-    // Checked before the exchange; anything put there since is not ours
-    // and stays (and so does the directory).
-    std::vector<DirectoryEntry> entries;
-    ReadDirectoryEntries(item.OldDirectory, entries);
-    for (const DirectoryEntry& entry : entries) {
-      struct stat info {};
-      if (fstatat(item.OldDirectory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          item.OwnsEntry(entry.Name, S_ISREG(info.st_mode)))
-        unlinkat(item.OldDirectory.Get(), entry.Name.c_str(), 0);
-    }
+  if (item.ClaimEntry) {
+    // What was carried is in the new version, and what came since is
+    // carried now; anything else stays (and so does the directory).
+    SettleOldEntries(item.OldDirectory, item.NewDirectory, item.ClaimEntry);
   } else {
     RemoveContents(item.OldDirectory);
   }
@@ -475,9 +461,27 @@ bool OwnedByTheRun(const Fd& directory, const struct stat& entry, const std::str
          target.st_uid == entry.st_uid;
 }
 
+// Removes a version of an output that is the run's to remove (opened:
+// the same, locked). A directory whose entries are claimed gives up only
+// what the program wrote and what the output's version in place holds too;
+// an old version known from the journal carries the rest there first.
+void RemoveVersionAt(const Fd& directory, const std::string& name, const Fd& opened,
+                     const std::string& output, const EntryClaimOf& claim, bool isOld) {
+  struct stat info {};
+  if (claim && fstat(opened.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    Fd now = OpenAt(directory, output.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (isOld) SettleOldEntries(opened, now, claim);
+    else RemoveDuplicateEntries(opened, now, claim);
+    unlinkat(directory.Get(), name.c_str(), AT_REMOVEDIR);  // stays when anything is left
+    return;
+  }
+  RemoveTreeAt(directory, name);
+}
+
 // Removes what a name of a killed run's journal holds, when it is the
 // run's and no live run holds it locked (as its temporary).
-void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::string& output) {
+void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::string& output,
+                   const EntryClaimOf& claim, bool isOld) {
   struct stat named {}, opened {};
   if (name.empty() ||
       fstatat(directory.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -488,6 +492,8 @@ void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::stri
     if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
         flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
       return;
+    RemoveVersionAt(directory, name, fd, output, claim, isOld);
+    return;
   }
   RemoveTreeAt(directory, name);
 }
@@ -499,15 +505,17 @@ void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
     if (item.Entry.IsDirectory && item.OldDirectory.IsOpen()) {
       RemoveOldDirectory(directory.Get(), item);
     } else if (item.Entry.IsDirectory) {
-      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target);
+      RemoveOwnedAt(directory, item.Entry.Backup, item.Entry.Target, item.ClaimEntry, true);
     } else {
       unlinkat(directory.Get(), item.Entry.Backup.c_str(), 0);
     }
   }
 }
 
-// An old directory output: a directory (no link), holding only what the
-// program wrote. Opened once, to be removed through this descriptor.
+// An old directory output: a directory (no link), holding nothing under
+// the program's names that it did not write. Opened once, to be removed
+// through this descriptor; what else it holds is carried into the new
+// version now, the last step before the exchange.
 bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& item, size_t index,
                        CommitFailure& failure) {
   auto fail = [&](int code, std::string problem = "") {
@@ -521,18 +529,25 @@ bool CheckOldDirectory(const Place& place, const CommitOutput& output, Item& ite
   item.OldDirectory = OpenAt(place.Directory, item.Entry.Target.c_str(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
   if (!item.OldDirectory.IsOpen()) return fail(errno);
-  item.OwnsEntry = output.OwnsEntry;
-  std::vector<DirectoryEntry> entries;
-  if (int error = ReadDirectoryEntries(item.OldDirectory, entries); error != 0)
-    return fail(error);
-  for (const DirectoryEntry& entry : entries) {
-    struct stat info {};
-    if (fstatat(item.OldDirectory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      return fail(errno);
-    if (output.OwnsEntry && !output.OwnsEntry(entry.Name, S_ISREG(info.st_mode)))
-      return fail(EEXIST, "it holds " + entry.Name + ", which Tivok File did not write");
-  }
-  return true;
+  item.ClaimEntry = output.ClaimEntry;
+  if (!output.ClaimEntry) return true;
+  item.NewDirectory = OpenAt(place.Directory, item.Entry.Temp.c_str(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  struct stat made {};
+  if (!item.NewDirectory.IsOpen() || fstat(item.NewDirectory.Get(), &made) != 0) return fail(errno);
+  if (static_cast<uint64_t>(made.st_ino) != item.Entry.Inode ||
+      static_cast<uint64_t>(made.st_dev) != item.Entry.Device)
+    return fail(EAGAIN);
+  CarryFailure carry;
+  if (CarryEntries(item.OldDirectory, JoinHostPath(place.HostPath, item.Entry.Target),
+                   item.NewDirectory, output.ClaimEntry, carry))
+    return true;
+  using Kind = CarryFailure::Kind;
+  if (carry.What == Kind::Failed && carry.Name.empty()) return fail(carry.Cause.Errno);
+  int code = carry.What == Kind::Reserved ? EEXIST
+             : carry.What == Kind::MountPoint ? EXDEV
+                                              : carry.Cause.Errno;
+  return fail(code, DescribeCarryFailure(carry, true));
 }
 
 // Where each output stands before the commit: its new version's identity,
@@ -675,7 +690,8 @@ int Resolve(const Places& places, const std::vector<Item>& items, std::string& f
   }
   SyncAll(places);
   for (const Item& item : items)
-    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target);
+    RemoveOwnedAt(places.All[item.Place].Directory, item.Entry.Temp, item.Entry.Target,
+                  item.ClaimEntry, false);
   return 0;
 }
 
@@ -711,7 +727,9 @@ void RemoveStale(const Place& place) {
     if (!fd.IsOpen() || fstat(fd.Get(), &opened) != 0 || !SameIdentity(named, opened) ||
         flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
       continue;
-    RemoveTreeAt(place.Directory, entry.Name);
+    size_t index = static_cast<size_t>(output - outputs.data());
+    RemoveVersionAt(place.Directory, entry.Name, fd, output->Name,
+                    index < place.Claims.size() ? place.Claims[index] : EntryClaimOf(), false);
   }
 }
 
@@ -802,7 +820,14 @@ bool RecoverOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fai
     std::vector<JournalEntry> entries;
     if (!ReadJournal(places.All[i], entries, failure)) return false;
     places.All[i].JournalWritten = !entries.empty();
-    for (JournalEntry& entry : entries) items.push_back(Item{std::move(entry), i, Fd(), {}});
+    for (JournalEntry& entry : entries) {
+      Item item{std::move(entry), i, Fd(), Fd(), {}};
+      // A site's old version gives up only what the new one holds too.
+      for (size_t k = 0; k < outputs.size(); ++k)
+        if (placeOf[k] == i && HostBaseOf(outputs[k].TargetPath) == item.Entry.Target)
+          item.ClaimEntry = outputs[k].ClaimEntry;
+      items.push_back(std::move(item));
+    }
   }
   if (!items.empty()) {
     std::string failedName;
@@ -851,23 +876,22 @@ bool IsCommitFileName(std::string_view name) {
 }
 
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
-                         int& fd, int& errorNumber) {
+                         Fd& fd, int& errorNumber) {
   temporary = OutputTemporary{};
   std::string pattern = TemporaryPattern(targetPath);
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
+  fd = Fd(mkostemp(pattern.data(), O_CLOEXEC));
+  if (!fd.IsOpen()) {
     errorNumber = errno;
     return false;
   }
   temporary.Path = pattern;
   // A second descriptor of the same open file holds the lock, so that
   // closing the written one does not release it.
-  temporary.Lock = Fd(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  temporary.Lock = Fd(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
   if (!temporary.Lock.IsOpen() || flock(temporary.Lock.Get(), LOCK_EX | LOCK_NB) != 0 ||
-      fchmod(fd, mode) != 0) {
+      fchmod(fd.Get(), mode) != 0) {
     errorNumber = errno;
-    Fd written(fd);
-    fd = -1;
+    fd.Reset();
     if (!temporary.Lock.IsOpen()) unlink(pattern.c_str());
     RemoveTemporary(temporary);
     return false;

@@ -52,11 +52,11 @@
 #include <sys/types.h>
 
 #include <cerrno>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/carried_entries.h"
 #include "platform/error.h"
 #include "platform/fd.h"
 
@@ -66,10 +66,13 @@ struct CommitOutput {
   std::string TargetPath;  // host path that it replaces or creates
   bool IsDirectory = false;
   std::string DosName;     // as configured, for messages ("C:\PB\ALLFILES.TXT")
-  // Of a directory: whether an entry of its old version is one the program
-  // wrote (by name and kind); the commit refuses to remove an old version
-  // that holds anything else. Unset: every entry is.
-  std::function<bool(std::string_view name, bool isRegularFile)> OwnsEntry;
+  // Of a directory: what each entry of its old version is (by name and
+  // kind). Just before the exchange, under the lock, the entries the
+  // program did not write are carried into the new version (a refused one
+  // or a mount point refuses the commit); once the new version is in
+  // place, the old one gives up only what the program wrote and what was
+  // carried (see carried_entries.h). Unset: every entry is the program's.
+  EntryClaimOf ClaimEntry;
 };
 
 struct CommitFailure {
@@ -118,10 +121,9 @@ struct OutputTemporary {
 };
 
 // Creates an empty temporary file beside targetPath with the given mode;
-// fd is open for writing (the caller owns it). False with errno's value in
-// errorNumber.
+// fd is open for writing. False with errno's value in errorNumber.
 bool CreateTemporaryFile(const std::string& targetPath, mode_t mode, OutputTemporary& temporary,
-                         int& fd, int& errorNumber);
+                         Fd& fd, int& errorNumber);
 // Creates an empty temporary directory beside targetPath (mode 0777 less
 // the umask), to be filled and then committed with IsDirectory set.
 bool CreateTemporaryDirectory(const std::string& targetPath, OutputTemporary& temporary,

@@ -22,22 +22,6 @@ void Fail(OutputFile& file, Step step, int errorNumber) {
   file.Failure = Error{errorNumber, file.Where.empty() ? file.TargetPath : file.Where, step};
 }
 
-// The listing's bytes as its UTF-8 copy has them: each line translated,
-// its CR LF made LF. The bytes end at a line's end.
-void TranslateChunk(std::string_view chunk, const CodePage& page, std::string& out) {
-  out.clear();
-  while (!chunk.empty()) {
-    size_t end = chunk.find('\n');
-    std::string_view line = chunk.substr(0, end);
-    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    AppendPageAsUtf8(out, line, page);
-    if (end == std::string_view::npos) break;
-    out += '\n';
-    chunk.remove_prefix(end + 1);
-  }
-}
-
 void WriteBytes(OutputFile& file, std::string_view bytes) {
   if (OutputFailed(file) || !file.Fd.IsOpen() || bytes.empty()) return;
   if (int errorNumber = WriteAll(file.Fd.Get(), bytes.data(), bytes.size()); errorNumber != 0)
@@ -46,14 +30,25 @@ void WriteBytes(OutputFile& file, std::string_view bytes) {
 
 void Flush(OutputFile& file) {
   if (OutputFailed(file) || file.Buffer.empty()) return;
-  if (OutputFile* mirror = file.Mirror; mirror && !OutputFailed(*mirror) && mirror->Fd.IsOpen()) {
-    TranslateChunk(file.Buffer, mirror->MirrorPage ? *mirror->MirrorPage : DefaultCodePage(),
-                   mirror->Buffer);
-    WriteBytes(*mirror, mirror->Buffer);
-    mirror->Buffer.clear();
-  }
   WriteBytes(file, file.Buffer);
   file.Buffer.clear();
+}
+
+// The mirror of the file, when it has one that still takes lines.
+OutputFile* OpenMirror(const OutputFile& file) {
+  OutputFile* mirror = file.Mirror;
+  return mirror && !OutputFailed(*mirror) && mirror->Fd.IsOpen() ? mirror : nullptr;
+}
+
+void EndMirrorLine(OutputFile& mirror) {
+  mirror.Buffer += '\n';
+  if (mirror.Buffer.size() >= kBufferSize) Flush(mirror);
+}
+
+void AppendLine(OutputFile& file, std::string_view line) {
+  file.Buffer.append(line);
+  file.Buffer.append("\r\n");
+  if (file.Buffer.size() >= kBufferSize) Flush(file);
 }
 
 // Follows a chain of symlinks to the path it ends at, which may not exist
@@ -126,10 +121,7 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
   struct stat existing {};
   bool replacing = stat(file.TargetPath.c_str(), &existing) == 0;
   if (replacing) mode = existing.st_mode & 07777;
-  int descriptor = -1;
-  bool created = CreateTemporaryFile(file.TargetPath, mode, file.Temporary, descriptor, errorNumber);
-  file.Fd = ::Fd(descriptor);
-  if (!created) {
+  if (!CreateTemporaryFile(file.TargetPath, mode, file.Temporary, file.Fd, errorNumber)) {
     Fail(file, Step::Create, errorNumber);
     return false;
   }
@@ -144,9 +136,21 @@ bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file
 
 void WriteOutputLine(OutputFile& file, std::string_view line) {
   if (OutputFailed(file) || !file.Fd.IsOpen()) return;
-  file.Buffer.append(line);
-  file.Buffer.append("\r\n");
-  if (file.Buffer.size() >= kBufferSize) Flush(file);
+  if (OutputFile* mirror = OpenMirror(file)) {
+    AppendPageAsUtf8(mirror->Buffer, line,
+                     mirror->MirrorPage ? *mirror->MirrorPage : DefaultCodePage());
+    EndMirrorLine(*mirror);
+  }
+  AppendLine(file, line);
+}
+
+void WriteOutputLineWithCopy(OutputFile& file, std::string_view line, std::string_view copy) {
+  if (OutputFailed(file) || !file.Fd.IsOpen()) return;
+  if (OutputFile* mirror = OpenMirror(file)) {
+    mirror->Buffer.append(copy);
+    EndMirrorLine(*mirror);
+  }
+  AppendLine(file, line);
 }
 
 void WriteOutputText(OutputFile& file, std::string_view text) {
@@ -183,10 +187,8 @@ bool FinishOutputFile(OutputFile& file) {
 }
 
 bool FinishOutputFiles(const std::vector<OutputFile*>& files) {
-  // Every listing hands its last bytes to its copy first; then no file
-  // touches another and each can be finished on a thread of its own.
-  for (OutputFile* file : files)
-    if (file->Mirror && file->Fd.IsOpen()) Flush(*file);
+  // A copy has every line of its listing already: each file can be
+  // finished on its own.
   bool ok = true;
   for (OutputFile* file : files) ok = FinishOutputFile(*file) && ok;
   return ok;
@@ -227,11 +229,7 @@ std::string DescribeOutputFailure(const OutputFile& file) {
   bool denied = errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS;
   if (denied && !file.TargetPath.empty()) {
     // The listing is made beside its target and renamed over it.
-    size_t slash = file.Where.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "."
-                            : slash == 0               ? "/"
-                                                       : file.Where.substr(0, slash);
-    text += "; the directory " + directory + " must be writable";
+    text += "; the directory " + HostParentOf(file.Where) + " must be writable";
   }
   return text;
 }

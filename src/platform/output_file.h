@@ -22,12 +22,13 @@ struct OutputFile {
   ::Fd Fd;
   std::string Buffer;
   Error Failure;  // the first failure; after it, writes do nothing
-  // Another file that gets everything written to this one as a UTF-8 copy:
-  // translated from the listing's code page as iconv does, with LF line ends. Each full
-  // buffer of the listing is translated into the copy's buffer and written
-  // there, on the listing's own thread.
+  // Another file that gets every line written to this one as a UTF-8 copy:
+  // translated from the code page of the line as iconv does (control bytes
+  // as they are), or given as written, each ended by LF alone; on the
+  // listing's own thread.
   OutputFile* Mirror = nullptr;
-  // Of a mirror: the code page its listing is in (CP437 when none is set).
+  // Of a mirror: the code page of the lines its listing is given now (CP437
+  // when none is set). The listing's writer sets it where the page changes.
   const CodePage* MirrorPage = nullptr;
 };
 
@@ -43,8 +44,11 @@ bool ResolveOutputPath(FileSystem& fs, std::string_view dosName, std::string& ho
 // Starts a listing under dosName at the path above, keeping the name and
 // permissions of a file it replaces. False on failure.
 bool CreateOutputFile(FileSystem& fs, std::string_view dosName, OutputFile& file);
-// Appends line + CR LF. After a failure, writes do nothing.
+// Appends line + CR LF, and its translation to the mirror. After a
+// failure, writes do nothing.
 void WriteOutputLine(OutputFile& file, std::string_view line);
+// The same, the mirror getting `copy` (UTF-8 already) for the line.
+void WriteOutputLineWithCopy(OutputFile& file, std::string_view line, std::string_view copy);
 // Appends bytes as they are (pages and documents made in UTF-8 already).
 void WriteOutputText(OutputFile& file, std::string_view text);
 // Starts a file of that name in a host directory of the program's own (a
@@ -53,8 +57,7 @@ void WriteOutputText(OutputFile& file, std::string_view text);
 bool CreateFileInDirectory(const std::string& directory, std::string_view name,
                            OutputFile& file);
 // Flushes and closes the temporary file, which then stands complete beside
-// the old listing; on failure it is removed. False on failure. A listing
-// with a mirror is finished before its mirror. Not synced here: the commit
+// the old listing; on failure it is removed. False on failure. Not synced here: the commit
 // syncs each output file system once before its journal.
 bool FinishOutputFile(OutputFile& file);
 // Finishes the files one after another. False when any of them failed;

@@ -1,8 +1,9 @@
 #include "platform/read_failure.h"
 
-#include <charconv>
 #include <cstring>
 
+#include "platform/dos_path.h"
+#include "platform/environment.h"
 #include "platform/fault_seams.h"
 
 std::string DescribeReadFailure(const ReadFailure& failure) {
@@ -17,12 +18,8 @@ uint64_t InjectedReadFault(std::string_view hostPath) {
   uint64_t count = 1;
   size_t at = name.rfind('@');
   if (at != std::string_view::npos) {
-    std::string_view number = name.substr(at + 1);
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);
-    if (error != std::errc() || end != number.data() + number.size() || count == 0) return 0;
+    if (!ParseDecimal(name.substr(at + 1), count) || count == 0) return 0;
     name = name.substr(0, at);
   }
-  size_t slash = hostPath.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
-  return last == name ? count : 0;
+  return HostBaseOf(hostPath) == name ? count : 0;
 }

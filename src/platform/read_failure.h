@@ -1,8 +1,9 @@
 #pragma once
 // An input that is there but could not be read. Such an input is never
 // taken as empty or as ended: the failure is carried up to the run, which
-// stops and names it. It is the program's one error (errno, host path,
-// step) with the DOS name that the messages give beside the host path.
+// stops at the first (KeepFirst) and names it. It is the program's one
+// error (errno, host path, step) with the DOS name that the messages give
+// beside the host path.
 
 #include <cstdint>
 #include <string>
@@ -23,11 +24,6 @@ inline ReadFailure MakeReadFailure(std::string_view dosName, const std::string& 
   failure.What = step;
   failure.DosName = std::string(dosName);
   return failure;
-}
-
-// Keeps the first failure: the run ends at it, later ones are its echoes.
-inline void NoteReadFailure(ReadFailure& kept, const ReadFailure& failure) {
-  if (!Failed(kept) && Failed(failure)) kept = failure;
 }
 
 // "cannot read C:\PB\FILECFG.PRO (/srv/pb/FILECFG.PRO): Input/output error"

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -18,7 +19,7 @@ void ReadWhole(RecordFile& file) {
   std::vector<char> bytes(file.Size);
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t got = pread(file.Fd, bytes.data() + done, bytes.size() - done,
+    ssize_t got = pread(file.Fd.Get(), bytes.data() + done, bytes.size() - done,
                         static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return;
@@ -37,15 +38,14 @@ int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize
   int code = OpenForReading(fs, dosName, input);
   file.Failure = code == kDosReadFault ? input.Failure
                                         : MakeReadFailure(dosName, input.HostPath, 0);
-  if (input.Fd < 0) return code;
+  if (!input.Fd.IsOpen()) return code;
   struct stat info {};
-  if (fstat(input.Fd, &info) != 0) {
+  if (fstat(input.Fd.Get(), &info) != 0) {
     file.Failure.Errno = errno;
-    NoteReadFailure(fs.Failure, file.Failure);
-    close(input.Fd);
+    KeepFirst(fs.Failure, file.Failure);
     return kDosReadFault;
   }
-  file.Fd = input.Fd;
+  file.Fd = std::move(input.Fd);
   file.Size = static_cast<uint64_t>(info.st_size);
   file.FaultAtRead = InjectedReadFault(input.HostPath);
   ReadWhole(file);
@@ -53,7 +53,7 @@ int OpenRecordFile(FileSystem& fs, std::string_view dosName, uint32_t recordSize
 }
 
 uint64_t RecordCount(const RecordFile& file) {
-  if (file.Fd < 0 || file.RecordSize == 0) return 0;
+  if (!file.Fd.IsOpen() || file.RecordSize == 0) return 0;
   return file.Size / file.RecordSize;
 }
 
@@ -71,7 +71,7 @@ bool ReadRecord(RecordFile& file, uint64_t index, void* out) {
     ++file.Reads;
     ssize_t got = file.Reads == file.FaultAtRead
                       ? (errno = EIO, -1)
-                      : pread(file.Fd, target + done, file.RecordSize - done,
+                      : pread(file.Fd.Get(), target + done, file.RecordSize - done,
                               offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
@@ -91,14 +91,13 @@ bool PeekRecord(const RecordFile& file, uint64_t index, void* out) {
     return true;
   }
   ssize_t got;
-  do got = pread(file.Fd, out, file.RecordSize, static_cast<off_t>(index * file.RecordSize));
+  do got = pread(file.Fd.Get(), out, file.RecordSize, static_cast<off_t>(index * file.RecordSize));
   while (got < 0 && errno == EINTR);
   return got == static_cast<ssize_t>(file.RecordSize);
 }
 
 void CloseRecordFile(RecordFile& file) {
-  if (file.Fd >= 0) close(file.Fd);
-  file.Fd = -1;
+  file.Fd.Reset();
   file.Size = 0;
   std::vector<char>().swap(file.Bytes);
 }

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/read_failure.h"
 
 struct RecordFile {
-  int Fd = -1;
+  ::Fd Fd;
   uint64_t Size = 0;
   uint32_t RecordSize = 0;
   ReadFailure Failure;  // of the open, the fstat or a read

@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <new>
 #include <system_error>
 #include <utility>
+
+#include "platform/termination.h"
 
 namespace {
 
@@ -18,6 +21,11 @@ void Work(TaskPool& pool) {
     std::exception_ptr failure;
     try {
       task();
+    } catch (const std::bad_alloc&) {
+      // Whatever the task: the reader stops at its next event and the run
+      // fails as memory running out, through its one path.
+      NoteOutOfMemory();
+      failure = std::current_exception();
     } catch (...) {
       failure = std::current_exception();
     }

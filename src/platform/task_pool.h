@@ -6,8 +6,10 @@
 // the reader is one long task on a worker added for it.
 //
 // A task that throws does not take the pool down: the first exception is
-// kept for the owner to ask about. Stopping drops the tasks not started
-// and waits for the ones under way.
+// kept for the owner to ask about (the run throws it again once the reader
+// has stopped). Memory running out in a task is noted at once
+// (NoteOutOfMemory), so that the reader stops at its next event. Stopping
+// drops the tasks not started and waits for the ones under way.
 
 #include <atomic>
 #include <condition_variable>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -12,7 +13,7 @@ constexpr char kEndOfFile = 26;
 // Makes at least one byte available; false at the end or on a read error.
 bool Fill(TextReader& reader) {
   if (reader.Position < reader.Length) return true;
-  if (reader.Ended || reader.Fd < 0) {
+  if (reader.Ended || !reader.Fd.IsOpen()) {
     reader.Ended = true;
     return false;
   }
@@ -20,7 +21,7 @@ bool Fill(TextReader& reader) {
     ++reader.Reads;
     ssize_t got = reader.Reads == reader.FaultAtRead
                       ? (errno = EIO, -1)
-                      : read(reader.Fd, reader.Buffer.data(), reader.Buffer.size());
+                      : read(reader.Fd.Get(), reader.Buffer.data(), reader.Buffer.size());
     if (got > 0) {
       reader.Position = 0;
       reader.Length = static_cast<size_t>(got);
@@ -38,22 +39,23 @@ bool Fill(TextReader& reader) {
 
 }  // namespace
 
-void AttachTextReader(TextReader& reader, int fd, size_t bufferSize) {
+void AttachTextReader(TextReader& reader, Fd fd, size_t bufferSize) {
   size_t capacity = reader.Capacity;
   reader = TextReader{};
   reader.Capacity = capacity;
-  reader.Fd = fd;
+  reader.Fd = std::move(fd);
   reader.Buffer.resize(bufferSize > 0 ? bufferSize : 1);
 }
 
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader) {
   OpenedInput input;
   int code = OpenForReading(fs, dosName, input, true);
-  AttachTextReader(reader, input.Fd);
+  bool opened = input.Fd.IsOpen();
+  AttachTextReader(reader, std::move(input.Fd));
   if (input.ReadAhead) {
     reader.Buffer = std::move(input.Bytes);
     reader.Length = reader.Buffer.size();
-  } else if (input.Fd < 0) {
+  } else if (!opened) {
     reader.Ended = true;
   }
   if (code == kDosReadFault) {
@@ -104,8 +106,7 @@ void ReadTextLine(TextReader& reader, std::string& line) {
 }
 
 void CloseTextReader(TextReader& reader) {
-  if (reader.Fd >= 0) close(reader.Fd);
-  reader.Fd = -1;
+  reader.Fd.Reset();
   reader.Ended = true;
   reader.Position = reader.Length = 0;
 }

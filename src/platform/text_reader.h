@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/read_failure.h"
 
@@ -20,7 +21,7 @@ constexpr size_t kTextLineCapacity = 255;
 constexpr size_t kLongLineCapacity = 64 * 1024;
 
 struct TextReader {
-  int Fd = -1;
+  ::Fd Fd;
   std::vector<char> Buffer;
   size_t Position = 0;
   size_t Length = 0;
@@ -36,7 +37,7 @@ struct TextReader {
 // reader is at its end (with kDosReadFault, its failure says why).
 int OpenTextReader(FileSystem& fs, std::string_view dosName, TextReader& reader);
 // Reads from an open descriptor, which the reader then owns.
-void AttachTextReader(TextReader& reader, int fd, size_t bufferSize = 64 * 1024);
+void AttachTextReader(TextReader& reader, Fd fd, size_t bufferSize = 64 * 1024);
 bool TextAtEnd(TextReader& reader);
 std::string ReadTextLine(TextReader& reader);
 // The same into a string of the caller's, whose room is used again.

@@ -1,5 +1,7 @@
 #include "run/area_loop.h"
 
+#include "config/code_pages.h"
+
 #include <memory>
 #include <vector>
 
@@ -9,15 +11,23 @@
 #include "platform/termination.h"
 #include "run/area_read_ahead.h"
 #include "run/console_display.h"
+#include "run/diz_read_ahead.h"
 #include "run/skipped_areas.h"
 
 void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
-                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals) {
+                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals,
+                 TaskPool* dizTasks) {
   AreaReader reader;
   OpenAreaReader(reader, fs, settings, areaNumber, area);
   CatalogueEvent event;
   // A stop (a signal, memory run out) is taken between events.
-  while (!RunMustStop() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
+  if (settings.DizDescriptions) {
+    DizReadAhead ahead;
+    StartDizReadAhead(ahead, reader, dizTasks);
+    while (!RunMustStop() && NextDescribedEvent(ahead, event)) DeliverEvent(outputs, event);
+  } else {
+    while (!RunMustStop() && NextCatalogueEvent(reader, event)) DeliverEvent(outputs, event);
+  }
   AddToRunTotals(totals, reader.Tally);
 }
 
@@ -77,13 +87,14 @@ void ProcessAreas(const AreaList& areas, const ListSettings& settings, FileSyste
     if (reason == AreaSkipReason::ReadFailed) break;
     if (reason == AreaSkipReason::None && ListingIsAnOutput(fs, number, area, guard)) break;
     if (reason == AreaSkipReason::None) {
+      area.Page = &AreaCodePage(settings, number);  // for the screen
       for (uint32_t copy = 0;
            copy < counts[index] && !CatalogueFailed(outputs) && !Failed(fs.Failure) &&
            !RunMustStop();
            ++copy) {
         ShowAreaProgress(progress.Screen, progress.Quiet, totals, progress.SpinnerPosition,
                          number, area);
-        ProcessArea(fs, settings, number, area, outputs, totals);
+        ProcessArea(fs, settings, number, area, outputs, totals, readAhead ? &tasks : nullptr);
         ++skipped.Listed;
         // An area's directories are not needed once it is done.
         ReleaseAreaDirectories(fs.Cache);

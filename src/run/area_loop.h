@@ -30,9 +30,11 @@ struct ListingGuard {
 };
 
 // One valid area: read once, its events handed to every output, and the
-// totals grown by its figures.
+// totals grown by its figures. With DIZ_DESCRIPTIONS the archives are read
+// on `dizTasks` (null: in place).
 void ProcessArea(FileSystem& fs, const ListSettings& settings, int16_t areaNumber,
-                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals);
+                 const FileArea& area, CatalogueOutputs& outputs, RunTotals& totals,
+                 TaskPool* dizTasks = nullptr);
 
 // Every entry of the area list in order; areas that are not valid are
 // skipped and noted in `skipped` for the warnings. Each valid area is read

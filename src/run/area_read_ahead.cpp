@@ -1,7 +1,7 @@
 #include "run/area_read_ahead.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstdint>
 
 #include "areas/file_area_record.h"
 #include "platform/ascii.h"
@@ -67,11 +67,9 @@ namespace {
 
 // TFILE_THREADS as a number, or 0.
 size_t GivenThreads() {
-  std::string text = GetEnvironment("TFILE_THREADS");
-  size_t threads = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
-  return std::min(threads, kThreadLimit);
+  uint64_t threads = 0;
+  if (!ParseDecimal(GetEnvironment("TFILE_THREADS"), threads)) return 0;
+  return static_cast<size_t>(std::min<uint64_t>(threads, kThreadLimit));
 }
 
 }  // namespace

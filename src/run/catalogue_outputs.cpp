@@ -1,25 +1,63 @@
 #include "run/catalogue_outputs.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+
+#include "archive/zip_listing.h"
 #include "listing/listing_documents.h"
 #include "listing/listing_outputs.h"
 
+namespace {
+
+// What the FILE_ID.DIZ of a packed listing says.
+ListingZipFacts PackedFacts(const char* member, const char* title, const ListSettings& settings,
+                            int64_t files, int64_t kiloBytes, time_t moment) {
+  ListingZipFacts facts;
+  facts.MemberName = member;
+  facts.BoardName = settings.BoardName;
+  facts.Title = title;
+  facts.Files = static_cast<uint64_t>(std::max<int64_t>(files, 0));
+  facts.KiloBytes = static_cast<uint64_t>(std::max<int64_t>(kiloBytes, 0));
+  facts.Moment = moment;
+  return facts;
+}
+
+// Each packed listing from its complete listing; the first failure.
+Error PackListings(ListingOutputs& outputs, const ListSettings& settings,
+                   const RunTotals& totals, time_t moment) {
+  if (outputs.AllFilesZipOpen)
+    PackListingFile(outputs.AllFiles, outputs.AllFilesZip,
+                    PackedFacts("ALLFILES.TXT", "All files", settings, totals.TotalFiles,
+                                totals.TotalKBytes, moment));
+  if (outputs.NewFilesZipOpen && !FailedPackedListing(outputs))
+    PackListingFile(outputs.NewFiles, outputs.NewFilesZip,
+                    PackedFacts("NEWFILES.TXT", "New files", settings, totals.TotalNewFiles,
+                                totals.TotalNewKBytes, moment));
+  const OutputFile* failed = FailedPackedListing(outputs);
+  return failed ? failed->Failure : Error{};
+}
+
+}  // namespace
+
 CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
-                           const RunTotals& totals, const FrameText& frame) {
+                           const RunTotals& totals, const FrameText& frame, time_t moment) {
   TextListings* form = &listings;
   const ListSettings* options = &settings;
   return {[form, options](const CatalogueEvent& event) {
             WriteListingEvent(*form, *options, event);
             return !ListingsFailed(form->Outputs);
           },
-          [form, options, &totals, &frame] {
+          [form, options, &totals, &frame, moment] {
             WriteListingSummary(form->Outputs, *options, totals, frame.Footer);
             // The one place the listings and their copies are finished and synced.
             FinishOutputFiles(ListingFiles(form->Outputs));
-            const OutputFile* failed = FailedListing(form->Outputs);
-            return failed ? failed->Failure : Error{};
+            if (const OutputFile* failed = FailedListing(form->Outputs)) return failed->Failure;
+            return PackListings(form->Outputs, *options, totals, moment);
           },
           [form] {
             for (OutputFile* file : ListingFiles(form->Outputs)) AbandonOutputFile(*file);
+            for (OutputFile* file : PackedListingFiles(form->Outputs)) AbandonOutputFile(*file);
           }};
 }
 

@@ -5,6 +5,7 @@
 // the relay; with one (TFILE_THREADS=1) each is called in place, on the
 // reader's thread.
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -35,9 +36,11 @@ struct CatalogueOutputs {
   Error Ended;                        // the first error of the forms' ends
 };
 
-// The forms. Each keeps references to what it is given.
+// The forms. Each keeps references to what it is given. The listings
+// pack themselves, when asked, with the run's moment as the time of every
+// member.
 CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
-                           const RunTotals& totals, const FrameText& frame);
+                           const RunTotals& totals, const FrameText& frame, time_t moment);
 CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame);
 CatalogueForm SearchForm(SiteSearch& search);
 CatalogueForm JsonForm(JsonCatalogue& json);

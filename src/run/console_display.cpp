@@ -118,9 +118,10 @@ void ShowAreaProgress(Console& console, bool quiet, const RunTotals& totals,
   std::string line = CutText(
       "Processing area: " + area.Name + " (" + std::to_string(areaNumber) + ")", kTextCapacity);
   // Padded to the full row so that no rest of a longer name stays behind.
-  // The name comes from the board: its bytes are shown, never obeyed.
+  // The name comes from the board: its bytes are shown in the area's code
+  // page, never obeyed.
   ConsoleGotoXY(console, 1, 8);
-  ConsoleWriteGlyphs(console, PadRight(line, kScreenColumns));
+  ConsoleWriteGlyphs(console, PadRight(line, kScreenColumns), PageOf(area));
   ConsoleFlush(console);
 }
 

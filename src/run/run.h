@@ -3,6 +3,7 @@
 // parts it uses.
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Run {
   FileSystem Fs;
   Console Screen;
   ClockReading Now;  // read once: a run that passes midnight keeps its day
+  time_t Moment = 0;  // the same moment, for the packed listings' member times
   uint8_t SpinnerPosition = 0;
   int16_t StartupError = 0;
   // The outputs, which no listing file met on the way may be.

@@ -53,6 +53,10 @@ std::string RunSummaryLine(const Run& run, double seconds) {
     parts.push_back(Written(listings.Utf8AllFiles.Name, listings.Utf8AllFiles.TargetPath, all));
   if (listings.Utf8NewFilesOpen)
     parts.push_back(Written(listings.Utf8NewFiles.Name, listings.Utf8NewFiles.TargetPath, fresh));
+  if (listings.AllFilesZipOpen)
+    parts.push_back(Written(listings.AllFilesZip.Name, listings.AllFilesZip.TargetPath, all));
+  if (listings.NewFilesZipOpen)
+    parts.push_back(Written(listings.NewFilesZip.Name, listings.NewFilesZip.TargetPath, fresh));
   if (!settings.HtmlDirName.empty()) {
     size_t pages = HtmlPagesWritten(run.Site);
     parts.push_back(Written("web site", run.Site.Directory.TargetPath,

@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "areas/file_area_record.h"
@@ -61,6 +62,21 @@ bool CreateUtf8Copy(FileSystem& fs, const std::string& name, const CodePage& pag
 constexpr char kOldKept[] = "; the old listing is left as it was.\n";
 constexpr char kOldOutputsKept[] = "; the old outputs are left as they were.\n";
 
+// The packed listings the configuration names, each an empty temporary
+// until its listing is complete.
+bool CreatePackedListings(FileSystem& fs, const ListSettings& settings,
+                          ListingOutputs& listings) {
+  if (!settings.AllFilesZipName.empty()) {
+    listings.AllFilesZipOpen = true;
+    if (!CreateOutputFile(fs, settings.AllFilesZipName, listings.AllFilesZip)) return false;
+  }
+  if (!settings.NewFilesZipName.empty() && settings.MakeNewFiles) {
+    listings.NewFilesZipOpen = true;
+    if (!CreateOutputFile(fs, settings.NewFilesZipName, listings.NewFilesZip)) return false;
+  }
+  return true;
+}
+
 // "" for a lock whose wait a termination signal ended: the run says it
 // was stopped, as any stopped run does.
 std::string CommitFailureMessage(const std::vector<std::string>& names,
@@ -110,7 +126,8 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   ListingOutputs& listings = run.Listings.Outputs;
   // The run's forms, each listed once as it is created.
   outputs.Listings = &run.Listings;
-  outputs.Forms.push_back(ListingsForm(run.Listings, settings, run.Totals, run.Frame));
+  outputs.Forms.push_back(
+      ListingsForm(run.Listings, settings, run.Totals, run.Frame, run.Moment));
   bool ok = CreateOutputFile(run.Fs, settings.AllFilesName, listings.AllFiles);
   if (ok && settings.MakeNewFiles) {
     listings.NewFilesOpen = true;
@@ -124,6 +141,10 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
                         listings.NewFiles, listings.Utf8NewFiles, listings.Utf8NewFilesOpen);
   if (!ok) {
     failure = "tfile: " + DescribeOutputFailure(*FailedListing(listings)) + kOldKept;
+    return false;
+  }
+  if (!CreatePackedListings(run.Fs, settings, listings)) {
+    failure = "tfile: " + DescribeOutputFailure(*FailedPackedListing(listings)) + kOldOutputsKept;
     return false;
   }
   if (!settings.JsonCatalogueName.empty()) {
@@ -153,12 +174,17 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
     run.Warnings.push_back("UTF8_NEWFILES " + settings.Utf8NewFilesName +
                            " is not written: no new-files listing is made (it needs NEWFILES "
                            "and NEWDAYS)");
+  if (!settings.NewFilesZipName.empty() && !settings.MakeNewFiles)
+    run.Warnings.push_back("NEWFILES_ZIP " + settings.NewFilesZipName +
+                           " is not written: no new-files listing is made (it needs NEWFILES "
+                           "and NEWDAYS)");
   return true;
 }
 
 // The files of the run's outputs, in the order of the commit.
 std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs& outputs) {
   std::vector<OutputFile*> files = ListingFiles(listings);
+  for (OutputFile* file : PackedListingFiles(listings)) files.push_back(file);
   if (outputs.Json) files.push_back(&outputs.Json->File);
   return files;
 }
@@ -167,6 +193,8 @@ std::vector<OutputFile*> OutputFiles(ListingOutputs& listings, CatalogueOutputs&
 std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outputs) {
   if (const OutputFile* failed = FailedListing(listings))
     return "tfile: " + DescribeOutputFailure(*failed) + kOldKept;
+  if (const OutputFile* failed = FailedPackedListing(listings))
+    return "tfile: " + DescribeOutputFailure(*failed) + kOldOutputsKept;
   if (outputs.Json && OutputFailed(outputs.Json->File))
     return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
   if (outputs.Site && Failed(outputs.Site->Failure))
@@ -262,7 +290,7 @@ bool IsForeignLinkInSharedDirectory(const std::string& path) {
   return shared && link.st_uid != geteuid() && link.st_uid != directory.st_uid;
 }
 
-enum class OutputForm { Listing, Json, Site };
+enum class OutputForm { Listing, Json, Site, PackedListing };
 
 struct PlannedOutput {
   RunFile File;
@@ -270,13 +298,25 @@ struct PlannedOutput {
   OutputForm Form = OutputForm::Listing;
 };
 
+// A ZIP whose first member is a listing under the name a packed listing
+// gives it (the name follows the local header's 30 bytes).
+bool IsPackedListing(std::string_view bytes) {
+  if (bytes.size() < 42 || !bytes.starts_with("PK\x03\x04") || bytes[26] != 12 || bytes[27] != 0)
+    return false;
+  std::string_view member = bytes.substr(30, 12);
+  return member == "ALLFILES.TXT" || member == "NEWFILES.TXT";
+}
+
 // The file begins as an earlier output of that form does: a listing or
-// its UTF-8 copy with its "Created by" line, the JSON with its generator.
+// its UTF-8 copy with its "Created by" line, the JSON with its generator,
+// a packed listing with its listing.
 bool IsEarlierOutput(const std::string& path, OutputForm form) {
   Fd fd = OpenPath(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   char bytes[64] = {};
   ssize_t got = fd.IsOpen() ? pread(fd.Get(), bytes, sizeof bytes, 0) : -1;
   if (got <= 0) return false;
+  if (form == OutputForm::PackedListing)
+    return IsPackedListing(std::string_view(bytes, static_cast<size_t>(got)));
   std::string start;  // of the JSON without its white space
   for (char c : std::string_view(bytes, static_cast<size_t>(got)))
     if (form != OutputForm::Json || (c != ' ' && c != '\t' && c != '\r' && c != '\n'))
@@ -351,10 +391,15 @@ bool PrepareOutputs(Run& run, std::string& failure) {
   if (!settings.Utf8AllFilesName.empty()) add("the UTF-8 copy", settings.Utf8AllFilesName);
   if (!settings.Utf8NewFilesName.empty() && settings.MakeNewFiles)
     add("the UTF-8 copy", settings.Utf8NewFilesName);
+  if (!settings.AllFilesZipName.empty())
+    add("the packed listing", settings.AllFilesZipName, OutputForm::PackedListing);
+  if (!settings.NewFilesZipName.empty() && settings.MakeNewFiles)
+    add("the packed listing", settings.NewFilesZipName, OutputForm::PackedListing);
   if (!settings.JsonCatalogueName.empty())
     add("the JSON catalogue", settings.JsonCatalogueName, OutputForm::Json);
   if (!settings.HtmlDirName.empty()) {
-    std::string host, ignored;  // a site that cannot be resolved fails when claimed
+    std::string host;
+    SiteFailure ignored;  // a site that cannot be resolved fails when claimed
     if (ResolveSitePath(run.Fs, settings.HtmlDirName, host, ignored))
       planned.push_back({{"the web site " + settings.HtmlDirName, host}, settings.HtmlDirName,
                          OutputForm::Site});
@@ -366,7 +411,8 @@ bool PrepareOutputs(Run& run, std::string& failure) {
     if (!failure.empty()) return false;
     outputs.push_back(output.File);
     targets.push_back(
-        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName, {}});
+        {"", output.File.HostPath, output.Form == OutputForm::Site, output.DosName,
+         output.Form == OutputForm::Site ? EntryClaimOf(SiteEntryClaim) : EntryClaimOf()});
   }
   std::vector<RunFile> inputs = RunInputs(run);
   FileClash clash;
@@ -441,6 +487,7 @@ bool ProduceOutputs(Run& run, std::string& failure) {
 // know of it.
 void AbandonRunOutputs(Run& run) {
   for (OutputFile* file : ListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
+  for (OutputFile* file : PackedListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
   AbandonOutputFile(run.Json.File);
   AbandonSiteSearch(run.Search);
   AbandonHtmlSite(run.Site);
@@ -532,10 +579,15 @@ int RunSteps(Run& run, const std::vector<std::string>& given) {
       run.Warnings.push_back("/C file " + DescribeLookup(run.Fs, missingName, LookFor::File) +
                              "; " + run.Settings.ConfigFileName + " was read instead");
     }
-    run.Now = ReadClock();
+    run.Moment = ReadMoment();
+    run.Now = ClockFromTime(run.Moment);
     ConfigurationReport report =
         ReadConfiguration(run.Settings, run.Areas, run.Fs, run.Now, run.StartupError);
     run.Warnings.insert(run.Warnings.end(), report.Warnings.begin(), report.Warnings.end());
+    // The screen shows area names in their code pages.
+    std::vector<const CodePage*> pages;
+    for (const CodePage& page : run.Settings.CodePages) pages.push_back(&page);
+    ConsoleUseCodePages(run.Screen, pages);
     if (Failed(run.Fs.Failure)) {
       // An input that is there but cannot be read: nothing is made.
       configurationUnread = run.Fs.Failure.DosName == run.Settings.ConfigFileName;

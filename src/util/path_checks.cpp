@@ -1,7 +1,5 @@
 #include "util/path_checks.h"
 
-#include <unistd.h>
-
 #include "platform/ascii.h"
 #include "util/text.h"
 
@@ -28,8 +26,7 @@ PathCheck CheckFile(FileSystem& fs, std::string_view name) {
 
 bool FileExists(FileSystem& fs, std::string_view name) {
   if (name.empty()) return false;
-  int fd = -1;
-  int code = OpenForReading(fs, name, fd);
-  if (fd < 0) return false;
-  return close(fd) == 0 && code == kDosOk;
+  OpenedInput input;
+  int code = OpenForReading(fs, name, input);
+  return input.Fd.IsOpen() && input.Fd.Close() == 0 && code == kDosOk;
 }

@@ -763,7 +763,7 @@ void AbandonHtmlSite(HtmlSite& site) {
 }
 
 std::string DescribeHtmlFailure(const HtmlSite& site) {
-  if (!site.Directory.Problem.empty()) return DescribeSiteFailure(site.Directory);
+  if (SiteFailed(site.Directory)) return DescribeSiteFailure(site.Directory);
   return DescribeSiteError(site, site.Failure);
 }
 

@@ -9,6 +9,7 @@
 
 #include "catalogue/entry_facts.h"
 #include "platform/cp437.h"
+#include "platform/dos_path.h"
 #include "version.h"
 #include "web/web_format.h"
 
@@ -338,8 +339,7 @@ bool BeginJsonCatalogue(JsonCatalogue& json, FileSystem& fs, std::string_view do
   json.Cutoff = cutoff;
   SetDownloadLinks(json.Links, settings.DownloadUrls);
   if (!CreateOutputFile(fs, dosName, json.File)) return false;
-  std::string_view temporary = json.File.Temporary.Path;
-  json.Notes.Directory = std::string(temporary.substr(0, temporary.rfind('/') + 1));
+  json.Notes.Directory = HostParentOf(json.File.Temporary.Path);
   json.State = std::make_unique<JsonWriterState>();
   Writer& writer = json.State->Writer;
   writer.StartObject();

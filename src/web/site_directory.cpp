@@ -20,38 +20,49 @@ namespace {
 
 constexpr const char* kMarkText =
     "This directory is the web site of the file catalogue, written by Tivok File.\n"
-    "Every run replaces all of it; files put here by hand stop the next run.\n";
+    "Every run replaces the files it wrote; files put here by hand are kept.\n";
 
-bool Fail(SiteDirectory& site, const std::string& problem) {
-  site.Problem = problem;
+bool Fail(SiteDirectory& site, Error cause, std::string entry = "") {
+  site.Failure = SiteFailure{std::move(cause), std::move(entry), ""};
   return false;
 }
 
-bool FailErrno(SiteDirectory& site, const char* step, int errorNumber) {
-  return Fail(site, std::string(step) + ": " + std::strerror(errorNumber));
+bool Refuse(SiteFailure& failure, std::string refusal) {
+  failure = SiteFailure{Error{}, "", std::move(refusal)};
+  return false;
 }
 
-// Empty, or marked and holding only the program's files, each a plain
-// file: a directory or a FIFO under one of its names is not the program's.
-// False with the problem set when anything else is in it.
+bool FailCarry(SiteDirectory& site, const CarryFailure& carry) {
+  if (carry.What == CarryFailure::Kind::Failed) return Fail(site, carry.Cause, carry.Name);
+  return Refuse(site.Failure, DescribeCarryFailure(carry, false));
+}
+
+// Nothing under the program's names that it did not write (a directory
+// named area-99.html, a FIFO named index.html), and its names only beside
+// its mark; nothing that could not be carried into the new site (a mount
+// point, a directory that cannot be read). False with the failure set.
 bool CheckOwnDirectory(SiteDirectory& site) {
   Fd directory = OpenPath(site.TargetPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!directory.IsOpen()) return Fail(site, Error{errno, site.TargetPath, Step::List});
+  // Messages name an entry by its absolute path.
+  std::unique_ptr<char, decltype(&free)> real(realpath(site.TargetPath.c_str(), nullptr), &free);
+  CarryFailure carry;
+  if (!CarryEntries(directory, real ? real.get() : site.TargetPath, Fd(), SiteEntryClaim, carry))
+    return FailCarry(site, carry);
   std::vector<DirectoryEntry> entries;
-  int errorNumber = directory.IsOpen() ? ReadDirectoryEntries(directory, entries) : errno;
-  if (errorNumber != 0) return FailErrno(site, "cannot read it", errorNumber);
+  if (int errorNumber = ReadDirectoryEntries(directory, entries); errorNumber != 0)
+    return Fail(site, Error{errorNumber, site.TargetPath, Step::List});
   bool marked = false;
+  std::string ours;
   for (const DirectoryEntry& entry : entries) {
-    struct stat info {};
-    if (fstatat(directory.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      return FailErrno(site, "cannot read it", errno);
-    if (!IsSiteEntry(entry.Name, S_ISREG(info.st_mode)))
-      return Fail(site, "it holds " + entry.Name + ", which Tivok File did not write");
     if (entry.Name == kSiteMarkName) marked = true;
+    else if (ours.empty() && IsSiteFileName(entry.Name)) ours = entry.Name;
   }
-  // Only our names, yet no mark: not ours either, unless it is empty.
-  if (!marked && !entries.empty())
-    return Fail(site, "it holds " + entries.front().Name + " but no " + kSiteMarkName +
-                          ": it is not a directory Tivok File wrote");
+  // The program's names, yet no mark: not a site it wrote. Only the
+  // sysop's own files: taken, and they are carried.
+  if (!marked && !ours.empty())
+    return Refuse(site.Failure, "it holds " + ours + " but no " + kSiteMarkName +
+                                    ": it is not a directory Tivok File wrote");
   return true;
 }
 
@@ -62,18 +73,32 @@ mode_t DirectoryMode(const SiteDirectory& site) {
 }
 
 bool WriteMark(SiteDirectory& site) {
+  std::string path = JoinHostPath(site.Temporary.Path, kSiteMarkName);
   Fd fd = OpenAt(site.Temporary.Lock, kSiteMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
                  0666);
-  if (!fd.IsOpen()) return FailErrno(site, "cannot write", errno);
+  if (!fd.IsOpen()) return Fail(site, Error{errno, path, Step::Write});
   int errorNumber = WriteAll(fd.Get(), kMarkText, std::strlen(kMarkText));
   if (int closed = fd.Close(); errorNumber == 0) errorNumber = closed;
-  return errorNumber == 0 || FailErrno(site, "cannot write", errorNumber);
+  return errorNumber == 0 || Fail(site, Error{errorNumber, path, Step::Write});
+}
+
+// What the run's message says was under way, where no entry is named.
+const char* SiteStep(Step step) {
+  switch (step) {
+    case Step::List: return "cannot read it";
+    case Step::Read: return "cannot follow its link";
+    case Step::Create: return "cannot create its new copy";
+    case Step::Write: return "cannot write";
+    case Step::Replace: return "cannot replace it";
+    default: return "cannot use it";
+  }
 }
 
 }  // namespace
 
-bool IsSiteEntry(std::string_view name, bool isRegularFile) {
-  return isRegularFile && IsSiteFileName(name);
+EntryClaim SiteEntryClaim(std::string_view name, bool isRegularFile) {
+  if (!IsSiteFileName(name)) return EntryClaim::Carried;
+  return isRegularFile ? EntryClaim::Ours : EntryClaim::Refused;
 }
 
 bool IsSiteFileName(std::string_view name) {
@@ -97,61 +122,61 @@ bool IsSiteFileName(std::string_view name) {
 }
 
 bool ResolveSitePath(FileSystem& fs, std::string_view dosName, std::string& hostPath,
-                     std::string& problem) {
+                     SiteFailure& failure) {
+  failure = SiteFailure{};
   CachedDirectory* parent = nullptr;
   std::string last;
   int code = ResolveParent(fs, dosName, parent, last);
-  auto fail = [&](const char* step, int errorNumber) {
-    problem = std::string(step) + ": " + std::strerror(errorNumber);
-    return false;
-  };
   if (code != kDosOk)
-    return fail("cannot find its parent directory", code == kDosPathNotFound ? ENOENT : EACCES);
-  if (last.empty()) {
-    problem = "a drive's root cannot be the site";
-    return false;
-  }
+    return Refuse(failure, std::string("cannot find its parent directory: ") +
+                               std::strerror(code == kDosPathNotFound ? ENOENT : EACCES));
+  if (last.empty()) return Refuse(failure, "a drive's root cannot be the site");
   const DirEntry* existing = LookupEntry(*parent, last);
   hostPath = JoinHostPath(parent->HostPath, existing ? existing->Name : last);
+  auto fail = [&](Step step) {
+    failure.Cause = Error{errno, hostPath, step};
+    return false;
+  };
   struct stat info {};
-  if (lstat(hostPath.c_str(), &info) != 0)
-    return errno == ENOENT || fail("cannot use it", errno);
+  if (lstat(hostPath.c_str(), &info) != 0) return errno == ENOENT || fail(Step::Open);
   if (S_ISLNK(info.st_mode)) {
     // The link stays; the directory it names is the site.
     std::unique_ptr<char, decltype(&free)> real(realpath(hostPath.c_str(), nullptr), &free);
-    if (!real) return fail("cannot follow its link", errno);
+    if (!real) return fail(Step::Read);
     hostPath = real.get();
-    if (stat(hostPath.c_str(), &info) != 0) return fail("cannot follow its link", errno);
+    if (stat(hostPath.c_str(), &info) != 0) return fail(Step::Read);
   }
-  return S_ISDIR(info.st_mode) || fail("cannot use it", ENOTDIR);
+  if (S_ISDIR(info.st_mode)) return true;
+  errno = ENOTDIR;
+  return fail(Step::Open);
 }
 
 bool PrepareSiteDirectory(FileSystem& fs, std::string_view dosName, SiteDirectory& site) {
   site = SiteDirectory{};
   site.Name = std::string(dosName);
-  if (!ResolveSitePath(fs, dosName, site.TargetPath, site.Problem)) return false;
+  if (!ResolveSitePath(fs, dosName, site.TargetPath, site.Failure)) return false;
   struct stat info {};
   site.TargetExists = stat(site.TargetPath.c_str(), &info) == 0;
   if (site.TargetExists && !CheckOwnDirectory(site)) return false;
   int errorNumber = 0;
   if (!CreateTemporaryDirectory(site.TargetPath, site.Temporary, errorNumber))
-    return FailErrno(site, "cannot create its new copy", errorNumber);
+    return Fail(site, Error{errorNumber, site.TargetPath, Step::Create});
   if (fchmod(site.Temporary.Lock.Get(), DirectoryMode(site)) != 0) {
-    errorNumber = errno;
+    Error cause{errno, site.Temporary.Path, Step::Create};
     AbandonSiteDirectory(site);
-    return FailErrno(site, "cannot create its new copy", errorNumber);
+    return Fail(site, cause);
   }
   if (!WriteMark(site)) {
-    std::string problem = site.Problem;
+    SiteFailure failure = site.Failure;
     AbandonSiteDirectory(site);
-    site.Problem = problem;
+    site.Failure = failure;
     return false;
   }
   return true;
 }
 
 CommitOutput CommitEntryOf(const SiteDirectory& site) {
-  return CommitOutput{site.Temporary.Path, site.TargetPath, true, site.Name, IsSiteEntry};
+  return CommitOutput{site.Temporary.Path, site.TargetPath, true, site.Name, SiteEntryClaim};
 }
 
 bool CommitSiteDirectory(SiteDirectory& site) {
@@ -160,8 +185,8 @@ bool CommitSiteDirectory(SiteDirectory& site) {
   if (!CommitOutputs({CommitEntryOf(site)}, error)) {
     if (error.OldKept) RemoveTemporary(site.Temporary);
     ReleaseTemporary(site.Temporary);
-    if (!error.Problem.empty()) return Fail(site, error.Problem);
-    return FailErrno(site, "cannot replace it", error.Cause.Errno);
+    if (!error.Problem.empty()) return Refuse(site.Failure, error.Problem);
+    return Fail(site, Error{error.Cause.Errno, site.TargetPath, Step::Replace});
   }
   ReleaseTemporary(site.Temporary);
   return true;
@@ -170,5 +195,12 @@ bool CommitSiteDirectory(SiteDirectory& site) {
 void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.Temporary); }
 
 std::string DescribeSiteFailure(const SiteDirectory& site) {
-  return "HTML_DIR " + site.Name + ": " + site.Problem;
+  const SiteFailure& failure = site.Failure;
+  std::string text = "HTML_DIR " + site.Name + ": ";
+  if (!failure.Refusal.empty()) return text + failure.Refusal;
+  if (!failure.Entry.empty())
+    text += "cannot read " + failure.Entry + " (" + failure.Cause.Path + ")";
+  else
+    text += SiteStep(failure.Cause.What);
+  return text + ": " + std::strerror(failure.Cause.Errno);
 }

@@ -42,12 +42,6 @@ void AppendReadableSize(std::string& out, int64_t bytes) {
   out += " MB";
 }
 
-std::string ReadableSize(int64_t bytes) {
-  std::string text;
-  AppendReadableSize(text, bytes);
-  return text;
-}
-
 void AppendIsoDate(std::string& out, uint32_t stamp) {
   unsigned date = stamp >> 16;
   AppendNumber(out, 1980 + (date >> 9));  // 1980 to 2107: always four digits
@@ -55,12 +49,6 @@ void AppendIsoDate(std::string& out, uint32_t stamp) {
   AppendTwoDigits(out, (date >> 5) & 15);
   out += '-';
   AppendTwoDigits(out, date & 31);
-}
-
-std::string IsoDate(uint32_t stamp) {
-  std::string text;
-  AppendIsoDate(text, stamp);
-  return text;
 }
 
 std::string IsoDateTime(uint32_t stamp) {

@@ -12,10 +12,8 @@
 // A size as the text listings count it: kilobytes of 1024, cut ("0 KB",
 // "262 KB", "1024 KB"); above 1024 KB megabytes with one decimal, cut
 // ("1.0 MB", "5120.0 MB").
-std::string ReadableSize(int64_t bytes);
 void AppendReadableSize(std::string& out, int64_t bytes);
 // The date half of a DosStamp as "YYYY-MM-DD".
-std::string IsoDate(uint32_t stamp);
 void AppendIsoDate(std::string& out, uint32_t stamp);
 // The whole stamp as "YYYY-MM-DDTHH:MM:SS".
 std::string IsoDateTime(uint32_t stamp);

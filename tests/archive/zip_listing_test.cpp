@@ -165,6 +165,19 @@ TEST(ZipListingTest, AFileSizeLimitHalfwayIsAWriteError) {
   EXPECT_EQ(WEXITSTATUS(status), EFBIG);
 }
 
+// No ZIP64: a listing of 4 GiB (sparse here) does not fit the fields, and
+// is refused before a byte is written.
+TEST(ZipListingTest, AListingOf4GiBIsTooLarge) {
+  TempDir dir;
+  WriteFile(dir.At("ALLFILES.TXT"), "");
+  ASSERT_EQ(truncate(dir.At("ALLFILES.TXT").c_str(), 4LL << 30), 0);
+  Error error = WriteZip(dir.At("ALLFILES.TXT"), dir.At("ALLFILES.ZIP"), Facts());
+  EXPECT_EQ(error.Errno, EFBIG);
+  EXPECT_EQ(error.Path, dir.At("ALLFILES.ZIP"));
+  EXPECT_EQ(error.What, Step::Write);
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.ZIP")), "");
+}
+
 TEST(ZipListingTest, AListingThatCannotBeReadIsAReadError) {
   TempDir dir;
   WriteFile(dir.At("ALLFILES.TXT"), ListingBytes(10));

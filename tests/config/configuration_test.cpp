@@ -168,7 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{{"HEADERS.TXT"}, &ListSettings::HeaderName, "S.TXT"},
         TextCase{{"HEADER\thead.txt"}, &ListSettings::HeaderName, "\tHEAD.TXT"},
         TextCase{{"HEADER head.txt", "HEADER"}, &ListSettings::HeaderName, ""},
-        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"}),
+        TextCase{{"FOOTER   foot.txt   "}, &ListSettings::FooterName, "FOOT.TXT"},
+        TextCase{{"ALLFILES_ZIP c:\\lists\\all.zip"}, &ListSettings::AllFilesZipName,
+                 "C:\\LISTS\\ALL.ZIP"},
+        TextCase{{"newfiles_zip   new.zip  "}, &ListSettings::NewFilesZipName, "NEW.ZIP"},
+        TextCase{{"ALLFILES_ZIP all.zip"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        TextCase{{"NEWFILES_ZIP new.zip"}, &ListSettings::NewFilesName, ""},
+        TextCase{{"ALLFILES a.txt", "ALLFILES_ZIP a.zip"}, &ListSettings::AllFilesName, "A.TXT"},
+        TextCase{{"ALLFILES_ZIP a.zip", "ALLFILES_ZIP"}, &ListSettings::AllFilesZipName, ""},
+        TextCase{{"ALLFILES_ZIP"}, &ListSettings::AllFilesName, "ALLFILES.TXT"},
+        // Without a blank after it the line is the older keyword's, as it
+        // always was (a tab is no blank).
+        TextCase{{"ALLFILES_ZIP.TXT"}, &ListSettings::AllFilesName, "_ZIP.TXT"},
+        TextCase{{"ALLFILES_ZIP.TXT"}, &ListSettings::AllFilesZipName, ""},
+        TextCase{{"NEWFILES_ZIPPED.TXT"}, &ListSettings::NewFilesName, "_ZIPPED.TXT"},
+        TextCase{{"ALLFILES_ZIP\ta.zip"}, &ListSettings::AllFilesName, "_ZIP\tA.ZIP"}),
     CaseName());
 
 // The names of the newer forms keep their case (a new file is created as
@@ -199,6 +213,12 @@ TEST_F(Configuration, IndentedContinuationsIsASwitch) {
   EXPECT_FALSE(Read({}).settings.IndentedContinuations);
   EXPECT_TRUE(Read({"indented_continuations no"}).settings.IndentedContinuations);
   EXPECT_FALSE(Read({"INDENTED_CONTINUATION"}).settings.IndentedContinuations);
+}
+
+TEST_F(Configuration, DizDescriptionsIsASwitch) {
+  EXPECT_FALSE(Read({}).settings.DizDescriptions);
+  EXPECT_TRUE(Read({"Diz_Descriptions no"}).settings.DizDescriptions);
+  EXPECT_FALSE(Read({"DIZ_DESCRIPTION"}).settings.DizDescriptions);
 }
 
 // The site's keywords: the board's name as written, the download prefixes
@@ -269,6 +289,12 @@ TEST_F(Configuration, CodePageOfEachArea) {
   EXPECT_EQ(AreaCodePage(later.settings, 15).Number, 1251);
   EXPECT_EQ(AreaCodePage(later.settings, 12).Number, 850);
   EXPECT_EQ(AreaCodePage(later.settings, 21).Number, 866);
+  // A range read otherwise than written is read as INCLUDE reads it: "x-5"
+  // is 0 to 5, "2 4" area 0.
+  Reading odd = Read({"INCLUDE 1", "CODEPAGE 850 x-5", "CODEPAGE 866 2 4"});
+  EXPECT_EQ(AreaCodePage(odd.settings, 5).Number, 850);
+  EXPECT_EQ(AreaCodePage(odd.settings, 0).Number, 866);
+  EXPECT_EQ(AreaCodePage(odd.settings, 2).Number, 850);
 }
 
 TEST_F(Configuration, Utf8TextChoice) {

@@ -21,6 +21,7 @@
 #include "run/area_loop.h"
 #include "run/run.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/text_reader.h"
 #include "util/text.h"
 
@@ -150,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteBytes(root + "/AREA/FILES.BBS", listing);
   unlink((root + "/OUT/ALLFILES.TXT").c_str());
   unlink((root + "/OUT/NEWFILES.TXT").c_str());
+  unlink((root + "/OUT/ALLFILES.UTF").c_str());
 
   Run run;
   ListSettings& settings = run.Settings;
@@ -177,11 +179,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.Listings.Outputs.NewFilesOpen = true;
     FUZZ_CHECK(CreateOutputFile(run.Fs, "C:\\OUT\\NEWFILES.TXT", run.Listings.Outputs.NewFiles));
   }
+  // The UTF-8 copy beside it, as UTF8_ALLFILES makes it.
+  ListingOutputs& listings = run.Listings.Outputs;
+  FUZZ_CHECK(CreateOutputFile(run.Fs, "C:\\OUT\\ALLFILES.UTF", listings.Utf8AllFiles));
+  listings.Utf8AllFilesOpen = true;
+  listings.AllFiles.Mirror = &listings.Utf8AllFiles;
   CatalogueOutputs outputs;
   outputs.Listings = &run.Listings;
-  outputs.Forms.push_back(ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame));
+  outputs.Forms.push_back(
+      ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame, run.Moment));
   ProcessArea(run.Fs, run.Settings, kAreaNumber, area, outputs, run.Totals);
   FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.AllFiles));
+  FUZZ_CHECK(CommitOutputFile(listings.Utf8AllFiles));
   if (settings.MakeNewFiles) FUZZ_CHECK(CommitOutputFile(run.Listings.Outputs.NewFiles));
   ReleaseAllDirectories(run.Fs.Cache);
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);
@@ -189,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the area listing holds, read plainly.
   const std::vector<std::string> input = ReadableLines(listing);
   TextReader reader;
-  AttachTextReader(reader, open((root + "/AREA/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC),
+  AttachTextReader(reader, OpenPath((root + "/AREA/FILES.BBS").c_str(), O_RDONLY),
                    1 + head[2] / 3 % 8);
   std::vector<std::string> read;
   while (!TextAtEnd(reader)) read.push_back(ReadTextLine(reader));
@@ -211,6 +220,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSection(all, totals.TotalKBytes, entries, false);
   FUZZ_CHECK(totals.TotalFiles == entries);
   FUZZ_CHECK(all.size() >= 8 + kept);  // every line kept gives one at least
+  // The copy: a line for each line of the listing, each valid UTF-8 (a
+  // UTF-8 line as written, cut or not).
+  std::string copy = ReadBytes(root + "/OUT/ALLFILES.UTF");
+  std::vector<std::string> copied;
+  for (size_t start = 0; start < copy.size();) {
+    size_t end = copy.find('\n', start);
+    FUZZ_CHECK(end != std::string::npos);
+    copied.push_back(copy.substr(start, end - start));
+    start = end + 1;
+  }
+  FUZZ_CHECK(copied.size() == all.size());
+  for (const std::string& line : copied)
+    for (size_t at = 0; at < line.size();) FUZZ_CHECK(DecodeUtf8(line, at) != kInvalidCode);
   const bool looksUp = !area.IsCdRom || settings.CdRomRaCompatible;
   if (area.IsCdRom || settings.NewerThan == UINT32_MAX) FUZZ_CHECK(totals.TotalNewFiles == 0);
   if (looksUp && missing) FUZZ_CHECK(totals.TotalKBytes == 0);
@@ -225,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Nothing written but the listings, and no temporary file left behind.
   FUZZ_CHECK(TakeSnapshot() == gBoard);
-  std::vector<std::string> expected = {"ALLFILES.TXT"};
+  std::vector<std::string> expected = {"ALLFILES.TXT", "ALLFILES.UTF"};
   if (settings.MakeNewFiles) expected.push_back("NEWFILES.TXT");
   FUZZ_CHECK(DirectoryNames(root + "/OUT") == expected);
   return 0;

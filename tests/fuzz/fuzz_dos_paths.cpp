@@ -146,14 +146,13 @@ void CheckSearch(FileSystem& fs, std::string_view dosName, const HostName& host,
     FUZZ_CHECK(found.Name == last);  // the exact spelling first
   FUZZ_CHECK(!found.IsDirectory || (attributes & kAttributeDirectory));
 
-  int fd = -1;
-  code = OpenForReading(fs, dosName, fd);
+  OpenedInput input;
+  code = OpenForReading(fs, dosName, input);
   if (code == kDosOk) {
     struct stat info {};
-    FUZZ_CHECK(fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode));
-    close(fd);
+    FUZZ_CHECK(input.Fd.IsOpen() && fstat(input.Fd.Get(), &info) == 0 && S_ISREG(info.st_mode));
   } else {
-    FUZZ_CHECK(fd == -1);
+    FUZZ_CHECK(!input.Fd.IsOpen());
   }
 }
 

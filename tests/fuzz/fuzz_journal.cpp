@@ -3,7 +3,8 @@
 // exact form of its temporaries) or leaves everything as it is, and
 // whatever it does, nothing but the outputs and their temporaries changes.
 // The bytes are the journal; the outputs are ALLFILES.TXT and the site WEB
-// in a scratch directory, beside files of the sysop's that must stay.
+// in a scratch directory, beside files of the sysop's that must stay (also
+// in the site, and in a site version that a dead run left).
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,6 +53,15 @@ void CheckTrusted(const std::vector<JournalEntry>& entries) {
   }
 }
 
+// A version of the site a dead run left, holding a file of the sysop's.
+const std::string kDeadSite = ".WEB.tfile-3999999-bbbbbb";
+
+// The site's names: its mark and index.html are the program's.
+EntryClaim SiteClaim(std::string_view name, bool isRegularFile) {
+  if (name != ".tfile-site" && name != "index.html") return EntryClaim::Carried;
+  return isRegularFile ? EntryClaim::Ours : EntryClaim::Refused;
+}
+
 struct Scratch {
   std::string Top, Out;
 };
@@ -65,6 +75,10 @@ Scratch MakeBoard() {
   WriteBytes(scratch.Out + "/ALLFILES.TXT", "old listing");
   MakeDirectory(scratch.Out + "/WEB");
   WriteBytes(scratch.Out + "/WEB/.tfile-site", "mark");
+  WriteBytes(scratch.Out + "/WEB/robots.txt", "robots");
+  MakeDirectory(scratch.Out + "/" + kDeadSite);
+  WriteBytes(scratch.Out + "/" + kDeadSite + "/index.html", "page");
+  WriteBytes(scratch.Out + "/" + kDeadSite + "/photo.jpg", "photo");
   WriteBytes(scratch.Out + "/keep.txt", "keep");
   MakeDirectory(scratch.Out + "/keep");
   WriteBytes(scratch.Out + "/keep/inner.txt", "inner");
@@ -98,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int lowest = LowestFreeDescriptor();
   CommitFailure failure;
   bool recovered = RecoverOutputs({{"", scratch.Out + "/ALLFILES.TXT", false, "ALLFILES.TXT", {}},
-                                   {"", scratch.Out + "/WEB", true, "WEB", {}}},
+                                   {"", scratch.Out + "/WEB", true, "WEB", SiteClaim}},
                                   failure);
   FUZZ_CHECK(LowestFreeDescriptor() == lowest);
   // Acted on only when it could be read and named only our things.
@@ -107,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ReadBytes(scratch.Top + "/outside.txt") == "outside");
   FUZZ_CHECK(ReadBytes(scratch.Out + "/keep.txt") == "keep");
   FUZZ_CHECK(ReadBytes(scratch.Out + "/keep/inner.txt") == "inner");
+  // The sysop's files in the site stay, in the site or where they were.
+  for (const char* file : {"robots.txt", "photo.jpg"})
+    FUZZ_CHECK(!Contents(scratch.Out + "/WEB/" + file).empty() ||
+               !Contents(scratch.Out + "/" + kDeadSite + "/" + file).empty());
   FUZZ_CHECK(Contents(scratch.Out + "/.ALLFILES.TXT.tfile-1-aaaaaa") == "new listing" ||
              Contents(scratch.Out + "/ALLFILES.TXT") == "new listing");
   close(live);

@@ -90,7 +90,8 @@ struct ListingFixture {
 inline CatalogueOutputs Outputs(Run& run) {
   CatalogueOutputs outputs;
   outputs.Listings = &run.Listings;
-  outputs.Forms.push_back(ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame));
+  outputs.Forms.push_back(
+      ListingsForm(run.Listings, run.Settings, run.Totals, run.Frame, run.Moment));
   return outputs;
 }
 

@@ -213,37 +213,59 @@ TEST(ConsoleLocale, CharsetOfTheScreen) {
       {"", "", "en_US.ISO-8859-1", ConsoleCharset::Ascii},
   };
   for (const auto& test : cases)
-    EXPECT_EQ(LocaleCharset(test.lcAll, test.lcCtype, test.lang, Cp437Screen()), test.charset)
+    EXPECT_EQ(LocaleCharset(test.lcAll, test.lcCtype, test.lang, {}), test.charset)
         << test.lcAll << "|" << test.lcCtype << "|" << test.lang;
 }
 
-// Another code page plugs in its own glyphs: its locale then gets its bytes,
-// a UTF-8 locale its glyphs, any other locale ASCII.
-TEST(ConsoleLocale, AnotherCodePageDecidesForItsOwnLocale) {
-  static const ScreenCodePage kPage{"850", [](uint8_t ch) -> char32_t {
-    return ch == 0xB3 ? 0x2502 : ch == 0xA0 ? 0x00E1 : ch;
-  }};
+// A board with a CP850 area: its locale gets the bytes, those of the
+// program's own CP437 bar too where CP850 has the same character; a UTF-8
+// locale gets the glyphs; a CP437 locale CP437's byte of a CP850 character
+// it has ("á" is A0 in both), "?" for one it lacks ("ð"); a locale of no
+// page of the board plain ASCII.
+TEST(ConsoleLocale, EachCellIsShownFromItsCodePage) {
+  CodePage cp850;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(850, cp850, problem)) << problem;
   ScopedVariable lcAll("LC_ALL", std::nullopt);
   ScopedVariable lcCtype("LC_CTYPE", std::nullopt);
   const struct {
     const char* lang;
-    std::string bar, accent;
+    std::string bar, accent, eth;
   } cases[] = {
-      {"en_US.CP850", "\xB3", "\xA0"},
-      {"en_US.UTF-8", "\u2502", "\u00E1"},
-      {"en_US.CP437", "|", "?"},
+      {"en_US.CP850", "\xB3", "\xA0", "\xD0"},
+      {"en_US.UTF-8", "\u2502", "\u00E1", "\u00F0"},
+      {"en_US.CP437", "\xB3", "\xA0", "?"},
+      {"en_US.CP866", "|", "?", "?"},
+      {"C", "|", "?", "?"},
   };
   for (const auto& test : cases) {
     ScopedVariable lang("LANG", test.lang);
     auto console = std::make_unique<Console>();
     ConsoleStartWith(*console, ConsoleMode::Plain, -1, false, true);
-    ConsoleUseCodePage(*console, kPage);
-    std::string bar, accent;
+    ConsoleUseCodePages(*console, {&cp850});
+    std::string bar, accent, eth;
     AppendScreenGlyph(*console, bar, 0xB3);
-    AppendScreenGlyph(*console, accent, 0xA0);
+    AppendScreenGlyph(*console, accent, 0xA0, cp850);
+    AppendScreenGlyph(*console, eth, 0xD0, cp850);
     EXPECT_EQ(bar, test.bar) << test.lang;
     EXPECT_EQ(accent, test.accent) << test.lang;
+    EXPECT_EQ(eth, test.eth) << test.lang;
   }
+}
+
+// A cell keeps its page: the final screen of a log shows an area's name
+// from the area's page, the program's own bytes from CP437's.
+TEST(ConsoleGlyphs, FinalScreenShowsEachCellFromItsPage) {
+  CodePage cp866;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;
+  auto console = std::make_unique<Console>();
+  ConsoleStartWith(*console, ConsoleMode::Plain, -1, true, true);
+  ConsoleClearScreen(*console);
+  ConsoleWrite(*console, "\xB3\xE0 ");
+  ConsoleWriteGlyphs(*console, "\x91\xA0\xA4 \xE0", cp866);
+  ConsoleFinish(*console);
+  EXPECT_EQ(console->Emitted, "\u2502\u03B1 Сад р\n");
 }
 
 // Outside a UTF-8 locale and the code page's own, the frame is ASCII and

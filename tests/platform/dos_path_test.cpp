@@ -62,4 +62,30 @@ TEST(DriveMappingTest, EitherCaseOfTheLetterAndOfTheVariable) {
   EXPECT_EQ(SplitDosName("F:\\X").Start, "/f-drive");
 }
 
+// The one place a path is parted into its directory and its last name.
+TEST(PathPartsTest, ParentAndLastComponent) {
+  const struct {
+    std::string path, parent, base;
+  } host[] = {
+      {"/srv/pb/ALLFILES.TXT", "/srv/pb", "ALLFILES.TXT"},
+      {"/ALLFILES.TXT", "/", "ALLFILES.TXT"},
+      {"ALLFILES.TXT", ".", "ALLFILES.TXT"},
+      {"pb/", "pb", ""},
+  };
+  for (const auto& c : host) {
+    EXPECT_EQ(HostParentOf(c.path), c.parent) << c.path;
+    EXPECT_EQ(HostBaseOf(c.path), c.base) << c.path;
+  }
+  const struct {
+    std::string dosName, prefix;
+  } dos[] = {
+      {"C:\\PB\\ALLFILES.TXT", "C:\\PB\\"},
+      {"C:/PB/ALLFILES.TXT", "C:/PB/"},
+      {"C:ALLFILES.TXT", "C:"},
+      {"\\ALLFILES.TXT", "\\"},
+      {"ALLFILES.TXT", ""},
+  };
+  for (const auto& c : dos) EXPECT_EQ(DosPrefixOf(c.dosName), c.prefix) << c.dosName;
+}
+
 }  // namespace

@@ -41,9 +41,7 @@ std::string OpenedContent(FileSystem& fs, const std::string& dosName) {
   if (code == kDosReadFault)
     return "<code 30: " + std::string(std::strerror(input.Failure.Errno)) + ">";
   if (code != kDosOk) return "<code " + std::to_string(code) + ">";
-  std::string content = ReadAll(input.Fd);
-  close(input.Fd);
-  return content;
+  return ReadAll(input.Fd.Get());
 }
 
 TEST(FindFirstTest, ResultCodesAndTheEntryFound) {
@@ -217,9 +215,9 @@ TEST(FindFileTest, PresenceFromTheDirectoryWithoutOpening) {
 
 TEST(OpenForReadingTest, EmptyNameOpensAndYieldsNothing) {
   FileSystem fs;
-  int fd = 7;
-  EXPECT_EQ(OpenForReading(fs, "", fd), kDosOk);
-  EXPECT_EQ(fd, -1);
+  OpenedInput input;
+  EXPECT_EQ(OpenForReading(fs, "", input), kDosOk);
+  EXPECT_FALSE(input.Fd.IsOpen());
 }
 
 TEST(DirectoryCacheTest, OffSeesEntriesMadeAfterAnEarlierSearch) {

@@ -42,11 +42,12 @@ TEST(OutputCommitTest, DirectoryAndFileAreReplacedTogetherOrNotAtAll) {
     WriteFile(dir.At("ALLFILES.TXT"), "old listing");
 
     OutputTemporary site, listing;
-    int errorNumber = 0, fd = -1;
+    int errorNumber = 0;
+    Fd fd;
     ASSERT_TRUE(CreateTemporaryDirectory(dir.At("web"), site, errorNumber)) << errorNumber;
     ASSERT_TRUE(CreateTemporaryFile(dir.At("ALLFILES.TXT"), 0644, listing, fd, errorNumber));
-    ASSERT_EQ(write(fd, "new listing", 11), 11);
-    close(fd);
+    ASSERT_EQ(write(fd.Get(), "new listing", 11), 11);
+    fd.Reset();
     WriteFile(site.Path + "/index.html", "new site");
 
     CommitFailure error;
@@ -80,10 +81,10 @@ struct Pending {
   OutputTemporary Temporary;
   CommitOutput Output;
   Pending(const std::string& target, const std::string& dosName) {
-    int fd = -1, errorNumber = 0;
+    Fd fd;
+    int errorNumber = 0;
     EXPECT_TRUE(CreateTemporaryFile(target, 0644, Temporary, fd, errorNumber)) << errorNumber;
-    EXPECT_EQ(write(fd, "new", 3), 3);
-    close(fd);
+    EXPECT_EQ(write(fd.Get(), "new", 3), 3);
     Output = CommitOutput{Temporary.Path, target, false, dosName, {}};
   }
   ~Pending() { RemoveTemporary(Temporary); }

@@ -90,8 +90,8 @@ TEST(OutputFileTest, AbandonedListingLeavesTheOldOneAsItWas) {
   EXPECT_EQ(ReadFile(dir.At("NEWFILES.TXT")), "old listing\r\n");
 }
 
-// The copy gets every buffer of its listing translated, CR LF made LF,
-// however many buffers the listing fills.
+// The copy gets every line of its listing translated, CR LF made LF,
+// however many buffers the two fill.
 TEST(OutputFileTest, AUtf8CopyGetsEveryLineOfItsListingTranslated) {
   TempDir dir;
   FileSystem fs;
@@ -112,6 +112,31 @@ TEST(OutputFileTest, AUtf8CopyGetsEveryLineOfItsListingTranslated) {
   ASSERT_TRUE(CommitOutputFile(copy));
   EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), listed);
   EXPECT_EQ(ReadFile(dir.At("ALLFILES.UTF")), translated);
+}
+
+// Each line reaches the copy from the code page its listing's writer gives
+// at the time, or as the writer gives it for the copy.
+TEST(OutputFileTest, AUtf8CopyTakesEachLineFromItsPageOrAsGiven) {
+  CodePage cp850;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(850, cp850, problem)) << problem;
+  TempDir dir;
+  FileSystem fs;
+  OutputFile listing, copy;
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.TXT", listing));
+  ASSERT_TRUE(CreateOutputFile(fs, DosDirectory(dir) + "ALLFILES.UTF", copy));
+  listing.Mirror = &copy;
+  WriteOutputLine(listing, "\xD0");
+  copy.MirrorPage = &cp850;
+  WriteOutputLine(listing, "\xD0");
+  WriteOutputLineWithCopy(listing, "5 EUR", "5 \xE2\x82\xAC");
+  copy.MirrorPage = nullptr;
+  WriteOutputLine(listing, "\xD0");
+  ASSERT_TRUE(FinishOutputFiles({&listing, &copy}));
+  ASSERT_TRUE(CommitOutputFile(listing));
+  ASSERT_TRUE(CommitOutputFile(copy));
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.TXT")), "\xD0\r\n\xD0\r\n5 EUR\r\n\xD0\r\n");
+  EXPECT_EQ(ReadFile(dir.At("ALLFILES.UTF")), "╨\nð\n5 €\n╨\n");
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include "platform/task_pool.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "platform/termination.h"
 
 namespace {
 
@@ -110,6 +116,33 @@ TEST(TaskPool, AFailedTaskIsKeptAndTheOthersRun) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "first");
   }
+}
+
+// Memory running out in any task stops the run at once, and the run meets
+// the same exception once it asks (in a child: the flag is the process's).
+TEST(TaskPool, MemoryRunningOutInATaskStopsTheRun) {
+  pid_t child = fork();
+  if (child == 0) {
+    TaskPool pool;
+    AddWorkers(pool, 2);
+    std::atomic<size_t> runs{0};
+    SubmitTask(pool, [] { throw std::bad_alloc(); });
+    for (int i = 0; i < 20; ++i) SubmitTask(pool, [&] { ++runs; });
+    WaitFor(runs, 20);
+    while (!OutOfMemoryNoted()) std::this_thread::yield();
+    StopTaskPool(pool);
+    try {
+      if (std::exception_ptr failure = TaskFailure(pool)) std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      _exit(RunMustStop() ? 0 : 2);
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A long task queued first starts at once, ahead of the short ones.

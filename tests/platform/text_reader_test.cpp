@@ -32,7 +32,7 @@ Lines LinesOf(const std::string& bytes, size_t bufferSize) {
   TempDir dir;
   WriteFile(dir.At("text"), bytes);
   TextReader reader;
-  AttachTextReader(reader, open(dir.At("text").c_str(), O_RDONLY), bufferSize);
+  AttachTextReader(reader, OpenPath(dir.At("text").c_str(), O_RDONLY), bufferSize);
   return ReadLines(reader);
 }
 
@@ -79,7 +79,7 @@ TEST(TextReaderTest, LongerCapacityAndTheCutOfEachLine) {
   WriteFile(dir.At("text"), std::string(70000, 'x') + "\r\n" + std::string(65536, 'y') + "\nz");
   TextReader reader;
   reader.Capacity = kLongLineCapacity;
-  AttachTextReader(reader, open(dir.At("text").c_str(), O_RDONLY), 4096);
+  AttachTextReader(reader, OpenPath(dir.At("text").c_str(), O_RDONLY), 4096);
   std::string line;
   const struct {
     std::string line;

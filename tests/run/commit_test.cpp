@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -561,6 +562,189 @@ TEST(CommitSite, ASiteSwappedForALinkLeavesTheLinkedDirectoryWhole) {
   EXPECT_EQ(board.Read("victim/deeper/notes.txt"), "notes");
   EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
   EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+}
+
+// What the sysop puts into the site while the run writes is carried into
+// the new site at the commit, under the lock, byte for byte.
+TEST(CommitSite, WhatIsPutIntoTheSiteDuringTheRunIsCarried) {
+  for (const char* fault : {"pause-before-commit", "pause-before-commit,no-exchange"}) {
+    SCOPED_TRACE(fault);
+    PairBoard board;
+    board.config.push_back("HTML_DIR OUT\\WEB");
+    WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
+    WriteFile(board.dir.At("out/WEB/index.html"), "old site");
+    board.Write();
+    StartedRun run =
+        StartTfile(board.dir.path, {}, board.Environment(fault), {.timeoutSeconds = 60});
+    ASSERT_TRUE(WaitUntilStopped(run.pid));
+    WriteFile(board.dir.At("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
+    WriteFile(board.dir.At("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+    kill(run.pid, SIGCONT);
+    RunResult result = FinishTfile(run);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(board.Read("out/WEB/robots.txt"), "User-agent: *\nDisallow: /\n");
+    EXPECT_EQ(board.Read("out/WEB/images/new.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(board.Read("out/WEB/index.html"), "old site");
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  }
+}
+
+// Another file system mounted in the site cannot be carried: the run is
+// refused, at the start or when it appears by the commit, and the site and
+// the listings stay as they were.
+TEST(CommitSite, AMountPointInTheSiteRefusesTheRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  for (bool atTheCommit : {false, true}) {
+    SCOPED_TRACE(atTheCommit ? "at the commit" : "at the start");
+    PairBoard board;
+    board.config.push_back("HTML_DIR OUT\\WEB");
+    WriteFile(board.dir.At("out/WEB/.tfile-site"), "mark");
+    WriteFile(board.dir.At("out/WEB/index.html"), "old site");
+    MakeDirectories(board.dir.At("out/WEB/images/cd"));
+    std::string mountPoint = board.dir.At("out/WEB/images/cd");
+    struct Unmount {
+      std::string Path;
+      bool Mounted = false;
+      ~Unmount() {
+        if (Mounted) umount2(Path.c_str(), MNT_DETACH);
+      }
+    } unmount{mountPoint};
+    auto mountIt = [&] {
+      unmount.Mounted = mount("tfile-test", mountPoint.c_str(), "tmpfs", 0, "size=64k") == 0;
+      return unmount.Mounted;
+    };
+    RunResult result;
+    if (atTheCommit) {
+      board.Write();
+      StartedRun run = StartTfile(board.dir.path, {}, board.Environment("pause-before-commit"),
+                                  {.timeoutSeconds = 60});
+      ASSERT_TRUE(WaitUntilStopped(run.pid));
+      bool mounted = mountIt();
+      kill(run.pid, SIGCONT);
+      result = FinishTfile(run);
+      if (!mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+    } else {
+      if (!mountIt()) GTEST_SKIP() << "cannot mount a tmpfs here";
+      result = board.RunWith("");
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    std::string problem = "HTML_DIR OUT\\WEB: it holds images/cd, a mount point, which cannot be "
+                          "carried into the new site";
+    EXPECT_EQ(result.err, atTheCommit ? "tfile: cannot replace " + problem + kOldKeptTail
+                                      : "tfile: " + problem + "; nothing was changed.\n");
+    EXPECT_EQ(board.Read("out/WEB/index.html"), "old site");
+    EXPECT_EQ(board.Read("out/ALLFILES.TXT"), kOldAll);
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  }
+}
+
+// As nobody, in a site of its own: a file of root's that it may read but not
+// link (the kernel's protected_hardlinks) is carried as a copy with its
+// bytes, mode and time; one it may not read, or whose copy finds no room
+// (a file-size limit), fails the run as a write failure does, and a
+// directory it may not read refuses the run at its start; nothing changes.
+TEST(CommitSite, AFileTheRunMayNotLinkIsCopiedOrFailsTheRun) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of two users";
+  if (std::string problem = UnprivilegedRunProblem(); !problem.empty()) GTEST_SKIP() << problem;
+  if (ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n")
+    GTEST_SKIP() << "hard links of other users' files are not restricted here";
+  struct Case {
+    const char* what;
+    mode_t mode;
+    size_t size;
+    uint64_t sizeLimit;
+    const char* reason;  // nullptr: carried
+    bool directory = false;  // shared.txt is in a directory of that mode
+  };
+  const Case kCases[] = {
+      {"readable: copied", 0644, 13, 0, nullptr},
+      {"unreadable", 0600, 13, 0, "Permission denied"},
+      {"no room for the copy", 0644, 200000, 100000, "File too large"},
+      {"unreadable directory", 0700, 13, 0, "Permission denied", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PairBoard board;
+    board.config.push_back("HTML_DIR OUT\\WEB");
+    board.Write();
+    ASSERT_EQ(board.RunWith("").exitCode, 0);
+    const std::string notes(c.size, 'n');
+    std::string name = c.directory ? "private/shared.txt" : "shared.txt";
+    std::string shared = board.dir.At("out/WEB/" + name);
+    WriteFile(shared, notes);
+    ASSERT_EQ(chmod(c.directory ? board.dir.At("out/WEB/private").c_str() : shared.c_str(), c.mode),
+              0);
+    SetFileTime(shared, LocalMoment(2021, 3, 4));
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    for (const char* path : {"out", "out/ALLFILES.TXT", "out/NEWFILES.TXT", "out/WEB",
+                             "out/WEB/.tfile-site", "out/WEB/index.html"})
+      ASSERT_EQ(chown(board.dir.At(path).c_str(), kNobody, kNobody), 0) << path;
+    struct stat before {};
+    ASSERT_EQ(stat(shared.c_str(), &before), 0);
+    std::string page = board.Read("out/WEB/area-1.html"), all = board.Read("out/ALLFILES.TXT");
+    std::string site = ListDirectory(board.dir.At("out/WEB"));
+    board.Listing("bbs/lists/games.lst", CrLf({"NEW.ZIP Brand new, again"}));
+
+    RunResult result = board.RunWith(
+        "", {.timeoutSeconds = 60, .fileSizeLimit = c.sizeLimit, .userId = kNobody});
+    struct stat after {};
+    ASSERT_EQ(stat(shared.c_str(), &after), 0);
+    EXPECT_EQ(board.Read("out/WEB/" + name), notes);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_mtime, LocalMoment(2021, 3, 4));
+    EXPECT_EQ(ListDirectory(board.dir.At("out")), "ALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+    EXPECT_EQ(ListDirectory(board.dir.At("out/WEB")), site);
+    if (!c.reason) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_NE(after.st_ino, before.st_ino) << "a copy, as no link may be made";
+      EXPECT_NE(board.Read("out/ALLFILES.TXT"), all);
+      EXPECT_NE(board.Read("out/WEB/area-1.html"), page);
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err,
+                c.directory ? "tfile: HTML_DIR OUT\\WEB: cannot read private (" + board.Out() +
+                                  "/WEB/private): " + c.reason + "; nothing was changed.\n"
+                            : "tfile: cannot replace HTML_DIR OUT\\WEB: cannot carry shared.txt (" +
+                                  board.Out() + "/WEB/shared.txt) into the new site: " + c.reason +
+                                  kOldKeptTail);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(board.Read("out/ALLFILES.TXT"), all);
+      EXPECT_EQ(board.Read("out/WEB/area-1.html"), page);
+    }
+  }
+}
+
+// A run killed once the site was exchanged leaves the old site under a
+// temporary name. The next run finishes that commit: what came into the
+// old site meanwhile is carried into the site, not removed, and what
+// cannot be carried (a directory under a page name) stays where it is,
+// through later runs too.
+TEST(CommitSite, ARunKilledAfterTheExchangeLosesNoFileOfTheSysop) {
+  PairBoard board;
+  board.config.push_back("HTML_DIR OUT\\WEB");
+  board.Write();
+  ASSERT_EQ(board.RunWith("").exitCode, 0);
+  WriteFile(board.dir.At("out/WEB/robots.txt"), "User-agent: *\n");
+  RunResult killed = board.RunWith("stop-after-exchange-3");
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL);
+  std::string old;
+  for (const auto& entry : std::filesystem::directory_iterator(board.dir.At("out")))
+    if (entry.path().filename().string().rfind(".WEB.tfile-", 0) == 0)
+      old = entry.path().filename().string();
+  ASSERT_FALSE(old.empty()) << ListDirectory(board.dir.At("out"));
+  WriteFile(board.dir.At("out/" + old + "/late.txt"), "late");
+  WriteFile(board.dir.At("out/" + old + "/area-9.html/photo.jpg"), "picture");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    RunResult next = board.RunWith("");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(board.Read("out/WEB/robots.txt"), "User-agent: *\n");
+    EXPECT_EQ(board.Read("out/WEB/late.txt"), "late");
+    EXPECT_EQ(ListDirectory(board.dir.At("out/" + old)), "area-9.html\n");
+    EXPECT_EQ(board.Read("out/" + old + "/area-9.html/photo.jpg"), "picture");
+    EXPECT_EQ(ListDirectory(board.dir.At("out")),
+              old + "\nALLFILES.TXT\nNEWFILES.TXT\nWEB\n");
+  }
 }
 
 // A process id that no process has (any longer).

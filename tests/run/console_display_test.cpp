@@ -263,17 +263,12 @@ TEST(ConsoleDisplayPlain, RunWritesTheFinalScreenOnce) {
   }
 }
 
-// A whole run on a terminal of 60 columns: every row is cut at column 60
-// (the cursor is never sent past it, and no text is written beyond), so
-// nothing wraps.
-TEST(ConsoleDisplayTerminal, RunOnANarrowTerminalIsClippedToItsWidth) {
-  Board board;
-  board.Area("Games", "GAMES.LST", "GAMES");
-  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
-  board.Download("bbs/Files/games/game.zip", 5 * 1024 + 100, Feb1995());
-  board.config.push_back("INCLUDE 1");
+// The real tfile on the board with a pseudo-terminal of that width as its
+// standard output, in that locale: what the terminal was sent.
+std::string RunOnTerminal(Board& board, int columns, const std::string& locale,
+                          RunResult& result) {
   board.Write();
-  PseudoTerminal pty = OpenPseudoTerminal(60);
+  PseudoTerminal pty = OpenPseudoTerminal(columns);
   int master = pty.Master;
   int terminal = pty.Terminal;
   std::string screen;
@@ -284,12 +279,26 @@ TEST(ConsoleDisplayTerminal, RunOnANarrowTerminalIsClippedToItsWidth) {
   });
   StartedRun run = StartTfile(board.dir.path, {},
                               {{"TFILE_DRIVE_C", board.dir.At("c")}, {"SOURCE_DATE_EPOCH", kToday},
-                               {"LANG", "C"}, {"LC_ALL", "C"}, {"TERM", "xterm"}},
+                               {"LANG", locale}, {"LC_ALL", locale}, {"TERM", "xterm"}},
                               {.timeoutSeconds = 60, .outputFd = terminal});
   close(terminal);
-  RunResult result = FinishTfile(run);
+  result = FinishTfile(run);
   reader.join();
   close(master);
+  return screen;
+}
+
+// A whole run on a terminal of 60 columns: every row is cut at column 60
+// (the cursor is never sent past it, and no text is written beyond), so
+// nothing wraps.
+TEST(ConsoleDisplayTerminal, RunOnANarrowTerminalIsClippedToItsWidth) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  board.Download("bbs/Files/games/game.zip", 5 * 1024 + 100, Feb1995());
+  board.config.push_back("INCLUDE 1");
+  RunResult result;
+  std::string screen = RunOnTerminal(board, 60, "C", result);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // The product row, 79 characters wide, ends at its 60th.
   EXPECT_NE(screen.find("Portable bu"), std::string::npos) << screen;
@@ -299,6 +308,30 @@ TEST(ConsoleDisplayTerminal, RunOnANarrowTerminalIsClippedToItsWidth) {
   for (auto it = std::sregex_iterator(screen.begin(), screen.end(), move);
        it != std::sregex_iterator(); ++it)
     EXPECT_LE(std::atoi((*it)[2].str().c_str()), 60) << (*it)[0].str().substr(1);
+}
+
+// The area's name on a terminal, from the area's code page: in a UTF-8
+// locale as its characters, in a locale of no page of the board as "?".
+TEST(ConsoleDisplayTerminal, AreaNameIsShownFromItsCodePage) {
+  const struct {
+    const char* locale;
+    std::string shown;
+  } cases[] = {
+      {"en_US.UTF-8", "Processing area: Семья (1)"},
+      {"C", "Processing area: ????? (1)"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.locale);
+    Board board;
+    board.Area("\x91\xA5\xAC\xEC\xEF", "RU.LST", "RU");  // "Семья" in CP866
+    board.Listing("bbs/lists/ru.lst", CrLf({"GAME.ZIP A game"}));
+    MakeDirectories(board.OnC("bbs/Files/ru"));
+    board.config.insert(board.config.end(), {"CODEPAGE 866", "INCLUDE 1"});
+    RunResult result;
+    std::string screen = RunOnTerminal(board, 80, test.locale, result);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(screen.find(test.shown), std::string::npos) << screen;
+  }
 }
 
 }  // namespace

@@ -272,6 +272,26 @@ Lines BoxWithoutSign(int number, const std::string& name, size_t nameLength) {
           ""};
 }
 
+// The same six lines as a UTF-8 copy has them: the "identical to" sign
+// where the area's code page has it, else its stand-in "=".
+Lines Utf8Box(int number, const std::string& name, bool sign) {
+  size_t left = (54 - name.size()) / 2;
+  std::string field = std::string(left, ' ') + name + std::string(55 - left - name.size(), ' ');
+  std::string mark = sign ? "-==≡≡≡==- " : "-=======- ";
+  std::string line;
+  for (int i = 0; i < 76; ++i) line += "═";
+  return {"", "╔" + line + "╗", "║ " + mark + field + mark + "║", "╚" + line + "╝",
+          "Areanumber: " + std::to_string(number), ""};
+}
+
+// The parts of a UTF-8 copy joined, each line ended by LF.
+std::string Utf8Document(std::initializer_list<Lines> parts) {
+  std::string text;
+  for (const Lines& part : parts)
+    for (const std::string& line : part) text += line + "\n";
+  return text;
+}
+
 // A Russian board in CP866: the text listing holds the listing's bytes
 // and its box in CP866; the JSON, the site and the check show Cyrillic.
 TEST(RealBoards, Cp866Board) {
@@ -331,13 +351,14 @@ TEST(RealBoards, Cp866Board) {
 }
 
 // CODEPAGE with an area range: that area's texts are CP850 on a CP437
-// board; the byte D0 is "ð" there and "╨" everywhere else.
+// board; the byte D0 is "ð" there and "╨" everywhere else, in the JSON and
+// in the UTF-8 copy, whose frame is the board's.
 TEST(RealBoards, AreaRangeInAnotherCodePage) {
   Board board;
   board.Area("Nordic", "NORDIC.LST", "NORDIC");
   board.Area("Western", "WEST.LST", "WEST");
-  board.config.insert(board.config.end(),
-                      {"CODEPAGE 850 2", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-2"});
+  board.config.insert(board.config.end(), {"CODEPAGE 850 2", "JSON_CATALOGUE catalogue.json",
+                                           "UTF8_ALLFILES all.utf8", "INCLUDE 1-2"});
   board.Listing("bbs/lists/nordic.lst", CrLf({"A.ZIP \xD0"}));
   board.Listing("bbs/lists/west.lst", CrLf({"A.ZIP \xD0"}));
   MakeDirectories(board.OnC("bbs/Files/nordic"));
@@ -358,6 +379,13 @@ TEST(RealBoards, AreaRangeInAnotherCodePage) {
                           "\"date_text\":null,\"new\":false,\"host_name\":null,\"url\":null,"
                           "\"description\":\"╨\",\"notes\":[]}")) << json;
   EXPECT_TRUE(Holds(json, "\"description\":\"ð\""));
+  auto copied = [](const std::string& text) -> Lines {
+    return {"A.ZIP       " "   *OFFLINE*    " + text, "",
+            "Totals for this area: 0 KBytes in 1 files."};
+  };
+  EXPECT_EQ(board.Read("all.utf8"),
+            Utf8Document({{kPreamble, ""}, Utf8Box(1, "Nordic", true), copied("╨"),
+                          Utf8Box(2, "Western", false), copied("ð"), {"", summary}}));
 }
 
 // A sysop's Linux editor saved UTF-8 lines into a CP437 listing. The text
@@ -374,8 +402,8 @@ TEST(RealBoards, Utf8LinesInACp437Board) {
     SCOPED_TRACE(off ? "UTF8_TEXT NO" : "UTF-8 lines taken as such");
     Board board;
     board.Area("German", "DE.LST", "DE");
-    board.config.insert(board.config.end(),
-                        {"JSON_CATALOGUE catalogue.json", "HTML_DIR Web", "INCLUDE 1"});
+    board.config.insert(board.config.end(), {"JSON_CATALOGUE catalogue.json", "HTML_DIR Web",
+                                             "UTF8_ALLFILES all.utf8", "INCLUDE 1"});
     if (off) board.config.push_back("UTF8_TEXT NO");
     board.Listing("bbs/lists/de.lst", CrLf({grusse + ".txt " + description,
                                            "+ Preis: 5 \xE2\x82\xAC", "|\xC9\xCD\xBB art"}));
@@ -412,6 +440,13 @@ TEST(RealBoards, Utf8LinesInACp437Board) {
       EXPECT_TRUE(Holds(json, "\"description\":\"" + description + "\\nPreis: 5 €\""));
       EXPECT_TRUE(Holds(page, "<td>Grüße.txt</td>")) << page;
       EXPECT_TRUE(Holds(page, description + "<br>Preis: 5 €</td>"));
+      // The copy has the lines as written, the name padded as the listing's.
+      EXPECT_EQ(board.Read("all.utf8"),
+                Utf8Document({{kPreamble, ""},
+                              Utf8Box(1, "German", true),
+                              {grusse + ".txt   " "    2K 09-06-03 " + description,
+                               kIndent + " Preis: 5 €", "|╔═╗ art", "",
+                               "Totals for this area: 2 KBytes in 1 files.", "", summary}}));
     }
     EXPECT_TRUE(Holds(page, "╔═╗ art"));
 
@@ -422,6 +457,52 @@ TEST(RealBoards, Utf8LinesInACp437Board) {
                              "Summary: 0 offline, 1 unlisted, 0 case-twins, 0 not-dos, "
                              "0 duplicate, 0 skipped, 0 path-twins, 0 directory.\n");
   }
+}
+
+// A UTF-8 description wraps where the text listing's CP437 text wraps: ten
+// words of 5 characters (7 bytes) break after the eighth, and "€" shown
+// as "EUR" counts 3. The copy gets each line as written, "€" too; a "+"
+// line of 60 characters (80 bytes) is not wrapped.
+TEST(RealBoards, Utf8CopyBreaksWhereTheListingBreaks) {
+  Board board;
+  board.Area("German", "DE.LST", "DE");
+  board.config.insert(board.config.end(),
+                      {"NEWFILES NEWFILES.TXT", "NEWDAYS 7", "UTF8_ALLFILES all.utf8",
+                       "UTF8_NEWFILES new.utf8", "INCLUDE 1"});
+  const std::string grusse = "Grüße", shown = "Gr\x81\xE1" "e";
+  std::string eight, eightShown;
+  for (int i = 0; i < 8; ++i) {
+    eight += (i ? " " : "") + grusse;
+    eightShown += (i ? " " : "") + shown;
+  }
+  std::string ten = eight + " " + grusse + " " + grusse;
+  board.Listing("bbs/lists/de.lst",
+                CrLf({"KÄSE.ZIP " + eight + " " + grusse + " Köln 5 €", "+ " + ten,
+                      "; 2 € Köln"}));
+  board.Download("bbs/Files/de/KÄSE.ZIP", 3 * 1024, LocalMoment(2024, 5, 19));
+
+  RunResult result = board.Run();
+
+  ExpectFinished(result, "This list contains 1 files. They total to 3 Kbytes.",
+                 "This list contains 1 new files. They total to 3 Kbytes.");
+  std::string tenShown = eightShown + " " + shown + " " + shown;
+  Lines listed = {"K\x8ESE.ZIP    " "    3K 19-05-24 " + eightShown,
+                  kIndent + shown + " K\x94ln 5 EUR", kIndent + " " + tenShown, " 2 EUR K\x94ln"};
+  Lines copied = {"KÄSE.ZIP    " "    3K 19-05-24 " + eight, kIndent + grusse + " Köln 5 €",
+                  kIndent + " " + ten, " 2 € Köln"};
+  EXPECT_EQ(board.Read("ALLFILES.TXT"),
+            Document({{kPreamble, ""}, Box(1, "German"), listed,
+                      {"", "Totals for this area: 3 KBytes in 1 files.", "",
+                       "This list contains 1 files. They total to 3 Kbytes."}}));
+  EXPECT_EQ(board.Read("all.utf8"),
+            Utf8Document({{kPreamble, ""}, Utf8Box(1, "German", true), copied,
+                          {"", "Totals for this area: 3 KBytes in 1 files.", "",
+                           "This list contains 1 files. They total to 3 Kbytes."}}));
+  EXPECT_EQ(board.Read("new.utf8"),
+            Utf8Document({{kPreamble, "Newfiles listing for the last 7 days.", ""},
+                          Utf8Box(1, "German", true), copied,
+                          {"", "Totals for this area: 3 Kbytes in 1 new files.", "",
+                           "This list contains 1 new files. They total to 3 Kbytes."}}));
 }
 
 // In a CP866 area a line is taken as UTF-8 only with UTF8_TEXT YES: the

@@ -34,7 +34,8 @@ constexpr char kOutOfMemoryInCommit[] =
 using Outputs = std::map<std::string, std::string>;
 
 constexpr const char* kOutputNames[] = {"ALLFILES.TXT", "NEWFILES.TXT", "ALLUTF8.TXT",
-                                        "NEWUTF8.TXT", "FILES.JSON", "WEB"};
+                                        "NEWUTF8.TXT", "ALLFILES.ZIP", "NEWFILES.ZIP",
+                                        "FILES.JSON", "WEB"};
 
 // A generated board with every form on; its outputs beside the download
 // directories in c/Board.
@@ -47,6 +48,7 @@ struct EveryFormBoard {
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::string config = ReadFile(dir.At("TFILE.CFG"));
     config += "UTF8_ALLFILES C:\\BOARD\\ALLUTF8.TXT\r\nUTF8_NEWFILES C:\\BOARD\\NEWUTF8.TXT\r\n"
+              "ALLFILES_ZIP C:\\BOARD\\ALLFILES.ZIP\r\nNEWFILES_ZIP C:\\BOARD\\NEWFILES.ZIP\r\n"
               "HTML_DIR C:\\BOARD\\WEB\r\nJSON_CATALOGUE C:\\BOARD\\FILES.JSON\r\n";
     WriteFile(dir.At("TFILE.CFG"), config);
     fs::create_directory(dir.At("old"));
@@ -71,12 +73,17 @@ struct EveryFormBoard {
       fs::copy(dir.At("old/") + name, Board() + "/" + name, fs::copy_options::recursive);
     }
   }
+  // Everything but the download directories (not entered: a board of many
+  // files is read between every two runs) and the area records.
   Outputs Read() const {
     Outputs outputs;
-    for (const auto& entry : fs::recursive_directory_iterator(Board())) {
-      std::string name = fs::relative(entry.path(), Board()).string();
-      if (name == "Files" || name.rfind("Files/", 0) == 0 || name == "filecfg.pro") continue;
-      outputs[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "directory";
+    const std::string board = Board() + "/";
+    for (auto entry = fs::recursive_directory_iterator(board);
+         entry != fs::recursive_directory_iterator(); ++entry) {
+      std::string name = entry->path().string().substr(board.size());
+      if (name == "Files") entry.disable_recursion_pending();
+      if (name == "Files" || name == "filecfg.pro") continue;
+      outputs[name] = entry->is_regular_file() ? ReadFile(entry->path().string()) : "directory";
     }
     return outputs;
   }
@@ -100,8 +107,15 @@ std::string LeftOver(const Outputs& outputs) {
   return left;
 }
 
+// A board whose run takes about a second with every form on, on two cores
+// as on many; under a sanitizer, whose runs are several times slower, half
+// of it, so that the sweep stays within the time of a CI job.
+constexpr bool kUnderSanitizer = TFILE_UNDER_ADDRESS_SANITIZER || TFILE_UNDER_THREAD_SANITIZER;
+constexpr int kSweepAreas = kUnderSanitizer ? 240 : 340;
+constexpr int kSweepFiles = kUnderSanitizer ? 150 : 210;
+
 TEST(StoppedRuns, SigtermAtAnyMomentLeavesTheOldOutputsOrTheNewOnesAndNoTemporary) {
-  EveryFormBoard board(240, 150);
+  EveryFormBoard board(kSweepAreas, kSweepFiles);
   // The new outputs; when a run here begins to write and when its commit
   // is over, its temporaries gone (the quickest of a few, as the caches
   // are warm for the stopped ones).

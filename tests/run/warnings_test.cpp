@@ -110,6 +110,21 @@ TEST(Warnings, EachCauseGivesItsLineAndTheListingsStayAsTheyWere) {
        {"TFILE.CFG line 2: INCLUDE \"1,3\": not a number; read as 0",
         "area 0 is left out: the area number is 0 or below", "the listings hold no area"},
        kNoArea},
+      // The areas of a CODEPAGE line are read as INCLUDE reads them.
+      {"CODEPAGE with two areas, one range a line",
+       [](Board& b) { Add(b, {"INCLUDE 1", "CODEPAGE 850 2 4"}); },
+       {"TFILE.CFG line 3: CODEPAGE \"850 2 4\": the areas: not a number; read as 0"}, kGames},
+      {"CODEPAGE area beyond 16 bits", [](Board& b) { Add(b, {"INCLUDE 1", "CODEPAGE 866 70000"}); },
+       {"TFILE.CFG line 3: CODEPAGE \"866 70000\": the areas: read as 4464 (only the low 16 bits "
+        "count)"},
+       kGames},
+      {"UTF8_TEXT neither YES nor NO",
+       [](Board& b) { Add(b, {"INCLUDE 1", "UTF8_TEXT maybe", "UTF8_TEXT NO", "UTF8_TEXT"}); },
+       {"TFILE.CFG line 3: UTF8_TEXT \"maybe\" is not YES or NO; the line is ignored (lines are "
+        "taken as UTF-8 only in areas of code page 437)",
+        "TFILE.CFG line 5: UTF8_TEXT \"\" is not YES or NO; the line is ignored (no line is taken "
+        "as UTF-8)"},
+       kGames},
       {"number beyond the last record", [](Board& b) { Add(b, {"INCLUDE 1-2"}); },
        {"area 2 is left out: FILECFG.PRO has no record of this number"}, kGames},
       {"listing file missing",

@@ -19,6 +19,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 
 from selenium import webdriver
@@ -29,6 +30,21 @@ from selenium.webdriver.common.by import By
 def check(condition, message):
     if not condition:
         raise AssertionError(message)
+
+
+def settle(read, done, seconds=20):
+    """The search loads its data as one types: read until done(value) holds
+    (or the time is up) and give the last value read."""
+    end = time.monotonic() + seconds
+    while True:
+        try:
+            value = read()
+            if done(value) or time.monotonic() > end:
+                return value
+        except Exception:  # a row replaced while it was read
+            if time.monotonic() > end:
+                raise
+        time.sleep(0.05)
 
 
 def make_site(tfile, maker, source, directory):
@@ -212,15 +228,19 @@ def check_site_search(driver, site, catalogue, screenshot):
     driver.get("file://" + os.path.join(site, "index.html"))
     box = driver.find_element(By.CSS_SELECTOR, "div.site-search input")
     box.send_keys(word)
-    rows = driver.find_elements(By.CSS_SELECTOR, "table.results tbody tr")
-    found = {}
-    for row in rows:
-        cells = row.find_elements(By.TAG_NAME, "td")
-        area_link = cells[3].find_element(By.TAG_NAME, "a").get_attribute("href")
-        number = int(os.path.basename(area_link).split("-")[1].split(".")[0])
-        links = cells[0].find_elements(By.TAG_NAME, "a")
-        found[(cells[0].text, number)] = (links[0].get_attribute("href") if links else None,
-                                          area_link)
+
+    def read_results():
+        found = {}
+        for row in driver.find_elements(By.CSS_SELECTOR, "table.results tbody tr"):
+            cells = row.find_elements(By.TAG_NAME, "td")
+            area_link = cells[3].find_element(By.TAG_NAME, "a").get_attribute("href")
+            number = int(os.path.basename(area_link).split("-")[1].split(".")[0])
+            links = cells[0].find_elements(By.TAG_NAME, "a")
+            found[(cells[0].text, number)] = (links[0].get_attribute("href") if links else None,
+                                              area_link)
+        return found
+
+    found = settle(read_results, lambda found: set(found) == set(expected))
     check(set(found) == set(expected),
           "search %r found %r, expected %r" % (word, sorted(found), sorted(expected)))
     check(len({number for _, number in found}) >= 2, "search %r: one area only" % word)
@@ -237,9 +257,10 @@ def check_site_search(driver, site, catalogue, screenshot):
     driver.get("file://" + os.path.join(site, "index.html"))
     box = driver.find_element(By.CSS_SELECTOR, "div.site-search input")
     box.send_keys("newsletter")
-    link = driver.find_element(By.CSS_SELECTOR, "table.results tbody tr td a")
-    check(link.get_attribute("href").endswith("/c/pb/files/uploads/new%231.zip"),
-          "the link of NEW#1.ZIP is %r" % link.get_attribute("href"))
+    links = settle(lambda: [a.get_attribute("href") for a in driver.find_elements(
+        By.CSS_SELECTOR, "table.results tbody tr td a")], lambda links: len(links) > 0)
+    check(links and links[0].endswith("/c/pb/files/uploads/new%231.zip"),
+          "the link of NEW#1.ZIP is %r" % links)
 
 
 def check_new_pages(driver, site, catalogue):

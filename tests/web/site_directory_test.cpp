@@ -16,11 +16,18 @@ std::string ReadLink(const std::string& path) {
   return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
 }
 
+// What the run's message says after "HTML_DIR <name>: ".
+std::string ProblemOf(const SiteDirectory& site) {
+  std::string text = DescribeSiteFailure(site);
+  std::string prefix = "HTML_DIR " + site.Name + ": ";
+  return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+}
+
 // Prepares the site, puts one page into the new copy and commits it.
 bool Publish(FileSystem& fs, const std::string& dosName, const std::string& page) {
   SiteDirectory site;
   if (!PrepareSiteDirectory(fs, dosName, site)) {
-    ADD_FAILURE() << site.Problem;
+    ADD_FAILURE() << ProblemOf(site);
     return false;
   }
   WriteFile(site.Temporary.Path + "/index.html", page);
@@ -52,30 +59,34 @@ TEST(SiteDirectory, AnEmptyDirectoryIsTakenAndKeepsItsMode) {
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
 }
 
-// A directory that holds anything the program did not write is refused,
-// and nothing in it or beside it changes.
-TEST(SiteDirectory, ForeignContentIsRefused) {
-  struct Case {
-    const char* file;
-    bool marked;
-    const char* problem;
-  };
-  const Case kCases[] = {
-      {"notes.txt", true, "it holds notes.txt, which Tivok File did not write"},
-      {"area-x.html", true, "it holds area-x.html, which Tivok File did not write"},
-      {"index.html", false, "it holds index.html but no .tfile-site"},
-  };
-  for (const Case& c : kCases) {
-    TempDir dir;
-    WriteFile(dir.At("web/") + c.file, "mine");
-    if (c.marked) WriteFile(dir.At("web/.tfile-site"), "");
-    FileSystem fs;
-    SiteDirectory site;
-    EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site)) << c.file;
-    EXPECT_EQ(site.Problem.rfind(c.problem, 0), 0u) << site.Problem;
-    EXPECT_EQ(ListDirectory(dir.path), "web\n");
-    EXPECT_EQ(ReadFile(dir.At("web/") + c.file), "mine");
-  }
+// One of the program's names in a directory without its mark: not a site
+// it wrote, refused, and nothing in it or beside it changes.
+TEST(SiteDirectory, AnUnmarkedDirectoryWithAPageNameIsRefused) {
+  TempDir dir;
+  WriteFile(dir.At("web/index.html"), "mine");
+  WriteFile(dir.At("web/robots.txt"), "User-agent: *\n");
+  FileSystem fs;
+  SiteDirectory site;
+  EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
+  EXPECT_EQ(ProblemOf(site),
+            "it holds index.html but no .tfile-site: it is not a directory Tivok File wrote");
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+  EXPECT_EQ(ListDirectory(dir.At("web")), "index.html\nrobots.txt\n");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "mine");
+}
+
+// A directory of the sysop's own files (no page name in it) becomes the
+// site, and the files stay in it.
+TEST(SiteDirectory, AnUnmarkedDirectoryOfOtherFilesIsTakenAndKeepsThem) {
+  TempDir dir;
+  WriteFile(dir.At("web/notes.txt"), "mine");
+  WriteFile(dir.At("web/area-x.html"), "not a page name");
+  FileSystem fs;
+  ASSERT_TRUE(Publish(fs, dir.At("web"), "page"));
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+  EXPECT_EQ(ListDirectory(dir.At("web")), ".tfile-site\narea-x.html\nindex.html\nnotes.txt\n");
+  EXPECT_EQ(ReadFile(dir.At("web/notes.txt")), "mine");
+  EXPECT_EQ(ReadFile(dir.At("web/area-x.html")), "not a page name");
 }
 
 // Under one of the site's own names, anything but a plain file is not the
@@ -101,7 +112,8 @@ TEST(SiteDirectory, AnEntryOfTheWrongKindUnderAPageNameIsRefused) {
     FileSystem fs;
     SiteDirectory site;
     EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
-    EXPECT_EQ(site.Problem, std::string("it holds ") + c.name + ", which Tivok File did not write");
+    EXPECT_EQ(ProblemOf(site),
+              std::string("it holds ") + c.name + ", which Tivok File did not write");
     EXPECT_EQ(ListDirectory(dir.path), "photo.jpg\nweb\n");
     EXPECT_EQ(ListDirectory(dir.At("web")), ".tfile-site\n" + std::string(c.name) + "\n");
     if (c.kind == kDirectory) {
@@ -110,9 +122,10 @@ TEST(SiteDirectory, AnEntryOfTheWrongKindUnderAPageNameIsRefused) {
   }
 }
 
-// The old site is checked again at the commit: a file put into it while
-// the run wrote the new one refuses the commit and is not deleted.
-TEST(SiteDirectory, AForeignFileAddedDuringTheRunRefusesTheCommit) {
+// The old site is looked at again at the commit: a file put into it while
+// the run wrote the new one is carried into the new site; a directory
+// under a page name refuses the commit and is not deleted.
+TEST(SiteDirectory, WhatIsAddedDuringTheRunIsSeenAtTheCommit) {
   TempDir dir;
   FileSystem fs;
   ASSERT_TRUE(Publish(fs, dir.At("web"), "old"));
@@ -120,11 +133,19 @@ TEST(SiteDirectory, AForeignFileAddedDuringTheRunRefusesTheCommit) {
   ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
   WriteFile(site.Temporary.Path + "/index.html", "new");
   WriteFile(dir.At("web/robots.txt"), "User-agent: *\n");
-  EXPECT_FALSE(CommitSiteDirectory(site));
-  EXPECT_EQ(site.Problem, "it holds robots.txt, which Tivok File did not write");
+  ASSERT_TRUE(CommitSiteDirectory(site));
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
-  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "old");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "new");
   EXPECT_EQ(ReadFile(dir.At("web/robots.txt")), "User-agent: *\n");
+
+  ASSERT_TRUE(PrepareSiteDirectory(fs, dir.At("web"), site));
+  WriteFile(site.Temporary.Path + "/index.html", "newer");
+  WriteFile(dir.At("web/area-99.html/photo.jpg"), "picture");
+  EXPECT_FALSE(CommitSiteDirectory(site));
+  EXPECT_EQ(ProblemOf(site), "it holds area-99.html, which Tivok File did not write");
+  EXPECT_EQ(ListDirectory(dir.path), "web\n");
+  EXPECT_EQ(ReadFile(dir.At("web/index.html")), "new");
+  EXPECT_EQ(ReadFile(dir.At("web/area-99.html/photo.jpg")), "picture");
 }
 
 TEST(SiteDirectory, AFileOrAMissingParentIsRefused) {
@@ -133,9 +154,9 @@ TEST(SiteDirectory, AFileOrAMissingParentIsRefused) {
   FileSystem fs;
   SiteDirectory site;
   EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("web"), site));
-  EXPECT_EQ(site.Problem, "cannot use it: Not a directory");
+  EXPECT_EQ(ProblemOf(site), "cannot use it: Not a directory");
   EXPECT_FALSE(PrepareSiteDirectory(fs, dir.At("missing/web"), site));
-  EXPECT_EQ(site.Problem, "cannot find its parent directory: No such file or directory");
+  EXPECT_EQ(ProblemOf(site), "cannot find its parent directory: No such file or directory");
   EXPECT_EQ(ListDirectory(dir.path), "web\n");
 }
 

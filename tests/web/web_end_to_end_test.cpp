@@ -4,6 +4,8 @@
 // parsers, and all outputs replaced together or not at all.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -553,8 +555,8 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
     const char* message;
   };
   const Case kCases[] = {
-      {"foreign file in the site", {"HTML_DIR web"},
-       "tfile: HTML_DIR web: it holds notes.txt, which Tivok File did not write; nothing was "
+      {"foreign directory under a page name", {"HTML_DIR web"},
+       "tfile: HTML_DIR web: it holds area-9.html, which Tivok File did not write; nothing was "
        "changed.\n"},
       {"JSON in a missing directory", {"HTML_DIR web", "JSON_CATALOGUE nowhere/cat.json"},
        "tfile: cannot create nowhere/cat.json (@/nowhere/cat.json): No such file or directory; "
@@ -572,10 +574,10 @@ TEST(WebEndToEnd, AFaultInAnyOutputChangesNothing) {
     // Second run: the board changed, and one output cannot be written.
     board.Listing("bbs/lists/games.lst", CrLf({"OTHER.ZIP Another game"}));
     board.config.insert(board.config.end(), c.config.begin(), c.config.end());
-    if (std::string(c.name) == "foreign file in the site") {
+    if (std::string(c.name) == "foreign directory under a page name") {
       ASSERT_EQ(board.Run().exitCode, 0);
       board.config.back() = "HTML_DIR web";
-      WriteFile(board.dir.At("web/notes.txt"), "mine");
+      WriteFile(board.dir.At("web/area-9.html/notes.txt"), "mine");
     }
     std::string before = ListDirectory(board.dir.path);
     std::string allFiles = board.Read("ALLFILES.TXT"), json = board.Read("cat.json"),
@@ -697,6 +699,87 @@ TEST(WebEndToEnd, TheNewSiteReplacesTheOldOne) {
   EXPECT_EQ(ListDirectory(board.OnC("WWW/files")),
             ".tfile-site\narea-2.html\nindex.html\nnew.html\ntfile.css\ntfile.js\n");
   EXPECT_EQ(ListDirectory(board.OnC("WWW")), "files\n");
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::string ReadLink(const std::string& path) {
+  char target[4096];
+  ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
+}
+
+// The sysop's own files in the site's directory: a robots.txt, a .htaccess,
+// a directory of images and a link to the download directory (a link, never
+// followed) stay through two runs, byte for byte, with their modes and
+// times, while the pages around them are replaced.
+TEST(WebEndToEnd, TheSysopsOwnFilesInTheSiteStay) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.config.insert(board.config.end(), {"HTML_DIR web", "INCLUDE 1"});
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  board.Download("bbs/Files/games/game.zip", 1024, LocalMoment(2024, 5, 18));
+  const std::string robots = "User-agent: *\nDisallow: /private/\n";
+  const std::string htaccess = "Options -Indexes\nAddDefaultCharset UTF-8\n";
+  const std::string logo("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  WriteFile(board.dir.At("web/robots.txt"), robots);
+  WriteFile(board.dir.At("web/.htaccess"), htaccess);
+  WriteFile(board.dir.At("web/images/logo.png"), logo);
+  ASSERT_EQ(chmod(board.dir.At("web/.htaccess").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(board.dir.At("web/images").c_str(), 0750), 0);
+  SetFileTime(board.dir.At("web/images/logo.png"), LocalMoment(2023, 1, 2));
+  SetFileTime(board.dir.At("web/images"), LocalMoment(2023, 1, 3));
+  ASSERT_EQ(symlink("../c/bbs/Files/games", board.dir.At("web/files").c_str()), 0);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game, run " + std::to_string(run)}));
+    RunResult result = board.Run();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ListDirectory(board.dir.path), "ALLFILES.TXT\nTFILE.CFG\nc\nweb\n");
+    EXPECT_EQ(ListDirectory(board.dir.At("web")),
+              ".htaccess\n.tfile-site\narea-1.html\nfiles\nimages\nindex.html\nnew.html\n"
+              "robots.txt\ntfile.css\ntfile.js\n");
+    EXPECT_EQ(board.Read("web/robots.txt"), robots);
+    EXPECT_EQ(board.Read("web/.htaccess"), htaccess);
+    EXPECT_EQ(board.Read("web/images/logo.png"), logo);
+    EXPECT_EQ(ListDirectory(board.dir.At("web/images")), "logo.png\n");
+    EXPECT_EQ(ReadLink(board.dir.At("web/files")), "../c/bbs/Files/games");
+    EXPECT_EQ(StatOf(board.dir.At("web/.htaccess")).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatOf(board.dir.At("web/images")).st_mode & 07777, 0750u);
+    EXPECT_EQ(StatOf(board.dir.At("web/images")).st_mtime, LocalMoment(2023, 1, 3));
+    EXPECT_EQ(StatOf(board.dir.At("web/images/logo.png")).st_mtime, LocalMoment(2023, 1, 2));
+    EXPECT_NE(board.Read("web/area-1.html").find("A game, run " + std::to_string(run)),
+              std::string::npos);
+    EXPECT_EQ(ListDirectory(board.OnC("bbs/Files/games")), "game.zip\n");
+  }
+}
+
+// The program's own names stay its own: an index.html of the sysop's in a
+// directory the program did not mark refuses the run, and nothing changes.
+TEST(WebEndToEnd, AForeignIndexPageIsRefused) {
+  Board board;
+  board.Area("Games", "GAMES.LST", "GAMES");
+  board.config.insert(board.config.end(), {"HTML_DIR web", "INCLUDE 1"});
+  board.Listing("bbs/lists/games.lst", CrLf({"GAME.ZIP A game"}));
+  MakeDirectories(board.OnC("bbs/Files/games"));
+  WriteFile(board.dir.At("web/index.html"), "<p>The sysop's own page</p>\n");
+  WriteFile(board.dir.At("web/robots.txt"), "User-agent: *\n");
+  board.Write();
+  std::string before = ListDirectory(board.dir.path);
+  RunResult result = board.Run();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "tfile: HTML_DIR web: it holds index.html but no .tfile-site: it is not a directory "
+            "Tivok File wrote; nothing was changed.\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(ListDirectory(board.dir.At("web")), "index.html\nrobots.txt\n");
+  EXPECT_EQ(board.Read("web/index.html"), "<p>The sysop's own page</p>\n");
+  EXPECT_EQ(board.Read("web/robots.txt"), "User-agent: *\n");
 }
 
 }  // namespace

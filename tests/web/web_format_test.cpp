@@ -4,6 +4,13 @@
 
 namespace {
 
+template <typename Value>
+std::string Appended(void (*append)(std::string&, Value), Value value) {
+  std::string text;
+  append(text, value);
+  return text;
+}
+
 // As the text listing counts them: "%5dK" of bytes / 1024, cut.
 TEST(WebFormat, SizesAsTheListingCountsThem) {
   const std::pair<int64_t, const char*> kCases[] = {
@@ -12,14 +19,14 @@ TEST(WebFormat, SizesAsTheListingCountsThem) {
       {1049600, "1.0 MB"},   {2386483, "2.2 MB"},      {int64_t{5} << 30, "5120.0 MB"},
       {(int64_t{5} << 30) - 1, "5119.9 MB"},
   };
-  for (const auto& [bytes, text] : kCases) EXPECT_EQ(ReadableSize(bytes), text) << bytes;
+  for (const auto& [bytes, text] : kCases) EXPECT_EQ(Appended(AppendReadableSize, bytes), text) << bytes;
 }
 
 TEST(WebFormat, DatesAndTimesInIso8601) {
   uint32_t stamp = PackDosStamp(1995, 2, 1, 13, 7, 58);
-  EXPECT_EQ(IsoDate(stamp), "1995-02-01");
+  EXPECT_EQ(Appended(AppendIsoDate, stamp), "1995-02-01");
   EXPECT_EQ(IsoDateTime(stamp), "1995-02-01T13:07:58");
-  EXPECT_EQ(IsoDate(PackDosStamp(2107, 12, 31, 0, 0, 0)), "2107-12-31");
+  EXPECT_EQ(Appended(AppendIsoDate, PackDosStamp(2107, 12, 31, 0, 0, 0)), "2107-12-31");
   ClockReading now;
   now.Year = 2024, now.Month = 5, now.Day = 20, now.Hour = 14, now.Minute = 5, now.Second = 9;
   EXPECT_EQ(IsoDateTime(now), "2024-05-20T14:05:09");
