@@ -32,6 +32,9 @@
 #                   ATOM_FEED, SITE_SEARCH, PAGE_ROWS 1000 added to a copy of
 #                   TFILE.CFG), alternately:
 #                   medians of wall, user and system time, their ratio, peak RSS;
+#                   and every form with the site made anew (the old site put
+#                   aside before the run, untimed), which leaves out what the
+#                   file system takes to free the old site's blocks;
 #                   without boards named, on its own shapes:
 #                     200x2500,together   2400x10   9999x50
 #     --diz         also time, per board, the run with DIZ_DESCRIPTIONS added to a copy
@@ -78,7 +81,7 @@ while [ $# -gt 0 ]; do
     -g) generator=$2; shift 2 ;;
     --every-form) every_form=1; shift ;;
     --diz) diz=1; shift ;;
-    -h|--help) sed -n '2,48p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,51p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -342,6 +345,17 @@ for shape in "${shapes[@]}"; do
     time_alternately "$board" TFILE.CFG EVERY.CFG  # the site exists from the first run on
     text_runs=("${runs_a[@]}")
     every_runs=("${runs_b[@]}")
+    # The site made anew: the old one put aside before each run, untimed.
+    fresh_runs=()
+    site=$board/c/Board/WEB
+    for ((i = 1; i <= runs; i++)); do
+      mv "$site" "$site.aside"
+      fresh_runs+=("$(run_timed "$board" EVERY.CFG)")
+      rm -rf "$site.aside"
+    done
+    fresh_wall=$(printf '%s\n' "${fresh_runs[@]}" | column_median 1)
+    fresh_ratio=$(awk -v a="$fresh_wall" -v b="$(printf '%s\n' "${text_runs[@]}" | column_median 1)" \
+      'BEGIN { printf "%.2f", a / b }')
     medians=()
     for set in text every; do
       declare -n set_runs=${set}_runs
@@ -354,8 +368,10 @@ for shape in "${shapes[@]}"; do
     echo "   text only:  wall ${medians[0]} s, user ${medians[1]} s, sys ${medians[2]} s, peak ${medians[3]} KB"
     echo "   every form: wall ${medians[4]} s, user ${medians[5]} s, sys ${medians[6]} s, peak ${medians[7]} KB"
     echo "   every form / text only: $every_ratio"
-    every_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %8s MB | %8s MB |' "$shape" "${medians[0]}" \
-      "${medians[4]}" "$every_ratio" "$(awk -v k="${medians[3]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+    echo "   every form, the site made anew: wall $fresh_wall s, / text only: $fresh_ratio"
+    every_rows+=("$(printf '| %-26s | %7s s | %7s s | %5s | %7s s | %5s | %8s MB | %8s MB |' "$shape" \
+      "${medians[0]}" "${medians[4]}" "$every_ratio" "$fresh_wall" "$fresh_ratio" \
+      "$(awk -v k="${medians[3]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
       "$(awk -v k="${medians[7]}" 'BEGIN { printf "%.1f", k / 1024 }')")")
     every_verdicts+=("$shape $every_ratio ${medians[7]}")
   fi
@@ -402,9 +418,9 @@ for line in "${verdicts[@]}"; do
 done
 if [ $every_form = 1 ]; then
   echo "== every form on against the text listings alone ($runs runs each, medians of the wall time)"
-  printf '| %-26s | %9s | %9s | %5s | %11s | %11s |\n' board "text only" "every form" ratio \
-    "text peak" "every peak"
-  table_rule 28 10 11 6 12 12
+  printf '| %-26s | %9s | %9s | %5s | %9s | %5s | %11s | %11s |\n' board "text only" "every form" \
+    ratio "site anew" ratio "text peak" "every peak"
+  table_rule 28 10 11 6 10 6 12 12
   printf '%s\n' "${every_rows[@]}"
   for line in "${every_verdicts[@]}"; do
     set -- $line

@@ -1,7 +1,6 @@
 #include "run/catalogue_outputs.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <ctime>
 
@@ -66,14 +65,22 @@ CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame) {
   HtmlSite* form = &site;
   return {[form](const CatalogueEvent& event) {
             HtmlSiteEvent(*form, event);
-            return form->Failure.empty();
+            return !Failed(form->Failure);
           },
           [form, &frame] {
             FinishHtmlSite(*form, frame.Header, frame.Footer);
-            return form->Failure.empty() ? Error{} : Error{EIO, form->Directory.TargetPath,
-                                                           Step::Write};
+            return form->Failure;
           },
           [form] { AbandonHtmlSite(*form); }};
+}
+
+CatalogueForm SearchForm(SiteSearch& search) {
+  SiteSearch* form = &search;
+  return {[form](const CatalogueEvent& event) {
+            SiteSearchEvent(*form, event);
+            return !Failed(form->Failure);
+          },
+          [form] { return FinishSiteSearch(*form); }, [form] { AbandonSiteSearch(*form); }};
 }
 
 CatalogueForm JsonForm(JsonCatalogue& json) {

@@ -22,12 +22,14 @@
 #include "run/event_relay.h"
 #include "web/html_site.h"
 #include "web/json_catalogue.h"
+#include "web/site_search.h"
 
 struct CatalogueOutputs {
   std::vector<CatalogueForm> Forms;
   // The forms the run's messages and commit look at (null when not made).
   TextListings* Listings = nullptr;  // with their UTF-8 copies
   HtmlSite* Site = nullptr;
+  SiteSearch* Search = nullptr;  // the site's search data, a form of its own
   JsonCatalogue* Json = nullptr;
   std::unique_ptr<EventRelay> Relay;  // while the forms run beside the reader
   std::vector<bool> FailedForms;      // in place: the forms that take no more
@@ -40,6 +42,7 @@ struct CatalogueOutputs {
 CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
                            const RunTotals& totals, const FrameText& frame, time_t moment);
 CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame);
+CatalogueForm SearchForm(SiteSearch& search);
 CatalogueForm JsonForm(JsonCatalogue& json);
 // The board check's findings from the events; the check run reads them
 // between areas, so it calls it in place.

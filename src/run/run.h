@@ -18,6 +18,7 @@
 #include "platform/same_file.h"
 #include "web/html_site.h"
 #include "web/json_catalogue.h"
+#include "web/site_search.h"
 
 struct Run {
   ListSettings Settings;
@@ -25,6 +26,7 @@ struct Run {
   RunTotals Totals;
   TextListings Listings;
   HtmlSite Site;
+  SiteSearch Search;
   JsonCatalogue Json;
   FrameText Frame;
   FileSystem Fs;

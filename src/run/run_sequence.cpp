@@ -163,6 +163,12 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
     }
+    WebSettings web = WebSettingsOf(settings);
+    if (web.Search) {
+      outputs.Search = &run.Search;
+      outputs.Forms.push_back(SearchForm(run.Search));
+      BeginSiteSearch(run.Search, run.Site.Directory.Temporary.Path, web);
+    }
   }
   if (!settings.Utf8NewFilesName.empty() && !settings.MakeNewFiles)
     run.Warnings.push_back("UTF8_NEWFILES " + settings.Utf8NewFilesName +
@@ -191,8 +197,10 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
     return "tfile: " + DescribeOutputFailure(*failed) + kOldOutputsKept;
   if (outputs.Json && OutputFailed(outputs.Json->File))
     return "tfile: " + DescribeOutputFailure(outputs.Json->File) + kOldOutputsKept;
-  if (outputs.Site && !outputs.Site->Failure.empty())
+  if (outputs.Site && Failed(outputs.Site->Failure))
     return "tfile: " + DescribeHtmlFailure(*outputs.Site) + kOldOutputsKept;
+  if (outputs.Site && outputs.Search && Failed(outputs.Search->Failure))
+    return "tfile: " + DescribeSiteError(*outputs.Site, outputs.Search->Failure) + kOldOutputsKept;
   return std::string("tfile: cannot write the outputs") + kOldOutputsKept;
 }
 
@@ -481,6 +489,7 @@ void AbandonRunOutputs(Run& run) {
   for (OutputFile* file : ListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
   for (OutputFile* file : PackedListingFiles(run.Listings.Outputs)) AbandonOutputFile(*file);
   AbandonOutputFile(run.Json.File);
+  AbandonSiteSearch(run.Search);
   AbandonHtmlSite(run.Site);
 }
 

@@ -19,7 +19,7 @@ void StartEntryGroup(EntryGroup& group, const CatalogueEntry& entry, bool isNew,
                      const CodePage* page) {
   group.Open = true;
   group.Page = page;
-  group.Entry = entry;
+  group.Utf8 = entry.Utf8;
   group.IsNew = isNew;
 }
 
@@ -29,7 +29,7 @@ const CodePage& LinePage(const CatalogueEvent& event) {
 }
 
 const CodePage& EntryPage(const EntryGroup& group) {
-  if (group.Entry.Utf8) return Utf8Page();
+  if (group.Utf8) return Utf8Page();
   return group.Page ? *group.Page : DefaultCodePage();
 }
 

@@ -26,9 +26,11 @@ WebCutoff WebCutoffOf(const ListSettings& settings);
 // CD-ROM, and stamped after the cut-off.
 bool IsNewOnWeb(const CatalogueEntry& entry, const FileArea& area, const WebCutoff& cutoff);
 
+// The entry itself is the reader's, and gone by its next event: a group
+// keeps only what the lines after it need.
 struct EntryGroup {
   bool Open = false;  // an entry is being written
-  CatalogueEntry Entry;
+  bool Utf8 = false;  // the entry's texts are UTF-8 as written
   bool IsNew = false;
   const CodePage* Page = nullptr;  // the area's: of the entry's texts unless they are UTF-8
 };

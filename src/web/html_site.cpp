@@ -1,26 +1,32 @@
 #include "web/html_site.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 #include "catalogue/entry_facts.h"
+#include "platform/dos_path.h"
+#include "platform/fd.h"
+#include "platform/file_mode.h"
+#include "platform/write_all.h"
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
 #include "web/name_uuid.h"
 #include "web/site_assets.h"
+#include "web/site_search.h"
 #include "web/web_format.h"
 
 namespace {
 
 const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kFlushAt = 64 * 1024;
+// A page up to this size is made whole and written with one call, with no
+// buffer of its own (a site has thousands of small pages); a bigger one is
+// written as it is made.
+constexpr size_t kWholePage = 1024 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
-constexpr int kSearchRows = 10000;
-constexpr size_t kSearchTextLimit = 1000;
 constexpr size_t kFeedEntries = 500;
-
-std::string AreaPageName(int16_t number) { return "area-" + std::to_string(number) + ".html"; }
 
 void AppendNumber(std::string& out, int64_t value) {
   char digits[24];
@@ -176,14 +182,59 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
   out += "</pre>\n";
 }
 
-void NoteFailure(HtmlSite& site, const OutputFile& file) {
-  if (site.Failure.empty() && OutputFailed(file)) site.Failure = DescribeOutputFailure(file);
+void NoteFailure(HtmlSite& site, const OutputFile& file) { KeepFirst(site.Failure, file.Failure); }
+
+void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
+  KeepFirst(site.Failure, spool.Failure);
 }
 
-void Flush(HtmlSite& site, bool force) {
-  if (!site.WritingPage || (!force && site.Html.size() < kFlushAt)) return;
-  WriteOutputText(site.Page, site.Html);
+// A page in site.Html, as its file `name` of the new site.
+void StartPage(HtmlSite& site, std::string name) {
+  site.FileName = std::move(name);
   site.Html.clear();
+}
+
+// A page too big to hold whole goes to its file as it is made.
+void FlushPage(HtmlSite& site) {
+  bool streaming = site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile);
+  if (site.Html.size() < (streaming ? kFlushAt : kWholePage)) return;
+  if (!streaming &&
+      !CreateFileInDirectory(site.Directory.Temporary.Path, site.FileName, site.PageFile))
+    NoteFailure(site, site.PageFile);
+  WriteOutputText(site.PageFile, site.Html);
+  site.Html.clear();
+}
+
+// A whole page as a new file of the site: one write, no buffer of its own.
+Error MakePage(const std::string& path, std::string_view bytes) {
+  Fd file = OpenPath(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
+  if (!file.IsOpen()) return Error{errno, path, Step::Create};
+  int error = WriteAll(file.Get(), bytes.data(), bytes.size());
+  // A failed close can be the first word of a failed write (NFS, quotas).
+  int closed = file.Close();
+  if (error == 0) error = closed;
+  return error == 0 ? Error{} : Error{error, path, Step::Write};
+}
+
+// The page is complete: made into its file, or, when it was written as it
+// was made, its file finished. False once the site has failed.
+bool EndPage(HtmlSite& site) {
+  if (site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile)) {
+    WriteOutputText(site.PageFile, site.Html);
+    site.Html.clear();
+    FinishOutputFile(site.PageFile);
+    NoteFailure(site, site.PageFile);
+    site.PageFile = OutputFile{};
+  } else if (!Failed(site.Failure)) {
+    KeepFirst(site.Failure,
+              MakePage(JoinHostPath(site.Directory.Temporary.Path, site.FileName), site.Html));
+  }
+  site.Html.clear();
+  return !Failed(site.Failure);
+}
+
+void Flush(HtmlSite& site) {
+  if (site.WritingPage) FlushPage(site);
 }
 
 void OpenTable(HtmlSite& site) {
@@ -197,15 +248,6 @@ void CloseLines(HtmlSite& site) {
   if (!site.LinesOpen) return;
   site.LinesOpen = false;
   site.Html += "</tbody>\n";
-}
-
-void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
-  if (site.Failure.empty() && Failed(spool.Failure)) site.Failure = DescribeError(spool.Failure);
-}
-
-std::string AreaPageName(int16_t number, int page) {
-  if (page <= 1) return AreaPageName(number);
-  return "area-" + std::to_string(number) + "-" + std::to_string(page) + ".html";
 }
 
 std::string NewPageName(int page) {
@@ -229,15 +271,10 @@ void StartAreaPage(HtmlSite& site) {
   site.PageName = AreaPageName(area.Number, site.PageNumber);
   site.TableOpen = site.LinesOpen = false;
   site.RowsOnPage = 0;
-  if (!CreateFileInDirectory(site.Directory.Temporary.Path, site.PageName, site.Page)) {
-    NoteFailure(site, site.Page);
-    site.WritingPage = false;
-    return;
-  }
+  StartPage(site, site.PageName);
   std::string title = "Area " + std::to_string(area.Number) + ": ";
   AppendHtmlText(title, area.Name, PageOfArea(area));
   if (site.PageNumber > 1) title += ", page " + std::to_string(site.PageNumber);
-  site.Html.clear();
   AppendHead(site.Html, site, title, site.PageName);
   AppendNav(site.Html);
   AppendBoardHeading(site.Html, site);
@@ -256,9 +293,7 @@ void CloseAreaTable(HtmlSite& site) {
 
 void FinishAreaPage(HtmlSite& site) {
   AppendEnd(site.Html);
-  Flush(site, true);
-  FinishOutputFile(site.Page);
-  NoteFailure(site, site.Page);
+  if (!EndPage(site)) site.WritingPage = false;
   site.PagesWritten += 1;
 }
 
@@ -268,7 +303,7 @@ void NextAreaPage(HtmlSite& site) {
   AppendAreaPager(site.Html, site.Areas[site.CurrentArea].Number, site.PageNumber, true);
   FinishAreaPage(site);
   site.PageNumber += 1;
-  if (site.WritingPage && site.Failure.empty()) StartAreaPage(site);
+  if (site.WritingPage) StartAreaPage(site);
 }
 
 // The link of a new file in the feed: its download, else its area's page.
@@ -306,6 +341,22 @@ long FeedOffset(HtmlSite& site, uint32_t stamp) {
   return site.Offset;
 }
 
+// Whether a new file may be among the feed's at the end: among the newest
+// so far (one of the same moment as the oldest of them comes after them
+// in the feed, as it comes after them in the listing). Most new files of a
+// big board never are, and their entries are never made.
+bool AmongTheNewest(HtmlSite& site, uint32_t stamp) {
+  auto& newest = site.FeedStamps;
+  if (newest.size() < kFeedEntries) {
+    newest.push(stamp);
+    return true;
+  }
+  if (stamp <= newest.top()) return false;
+  newest.pop();
+  newest.push(stamp);
+  return true;
+}
+
 void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
   std::string& out = site.Scratch;
   out.assign("<entry>\n<title>");
@@ -318,114 +369,6 @@ void StartFeedEntry(HtmlSite& site, const CatalogueEntry& entry, const CodePage&
   AppendToSpool(site.FeedRows, out);
 }
 
-// Text made for a page, as a JavaScript string: it holds no quote or line
-// break (those are references or glyphs by then), only backslashes to escape.
-void AppendScriptString(std::string& out, std::string_view html) {
-  out += '"';
-  for (size_t start = 0;;) {
-    size_t slash = html.find('\\', start);
-    if (slash == std::string_view::npos) {
-      out.append(html, start);
-      break;
-    }
-    out.append(html, start, slash + 1 - start);
-    out += '\\';
-    start = slash + 1;
-  }
-  out += '"';
-}
-
-// Text of the description's lines, in UTF-8 (its lines may be of two
-// pages), up to the first kSearchTextLimit characters.
-void AppendSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
-  if (site.SearchCharacters >= kSearchTextLimit) return;
-  std::string utf8;
-  AppendPageAsUtf8(utf8, text, page);
-  size_t end = 0;
-  for (; end < utf8.size(); ++end) {
-    if ((static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) continue;  // inside a character
-    if (site.SearchCharacters == kSearchTextLimit) break;
-    site.SearchCharacters += 1;
-  }
-  site.SearchText.append(utf8, 0, end);
-}
-
-// The search data: each entry as [name, url, area, page, size, date,
-// description], the texts as HTML, the description cut at 1,000 characters,
-// in files of kSearchRows entries that the index loads when a search starts.
-void StartSearchRow(HtmlSite& site, const CatalogueEntry& entry, const CodePage& page) {
-  std::string& out = site.SearchRow;
-  out.clear();
-  out += site.SearchRows % kSearchRows == 0 ? "[" : ",\n[";
-  std::string html;
-  AppendHtmlText(html, entry.Name, page);
-  AppendScriptString(out, html);
-  out += ',';
-  html.clear();
-  if (entry.Lookup == EntryLookup::Found && !site.DownloadBase.empty()) {
-    std::string url;
-    AppendDownloadUrl(url, site.DownloadBase, entry.HostName);
-    AppendHtmlEscaped(html, url);
-  }
-  AppendScriptString(out, html);
-  out += "," + std::to_string(site.Areas[site.CurrentArea].Number) + ",\"" + site.PageName + "\",";
-  html.clear();
-  if (entry.Lookup == EntryLookup::Listed && !ListedSizeIsNumber(entry.SizeField)) {
-    AppendHtmlText(html, entry.SizeField, page);
-  } else if (entry.Lookup != EntryLookup::Offline) {
-    AppendReadableSize(html, entry.Size);
-  }
-  AppendScriptString(out, html);
-  out += ',';
-  html.clear();
-  if (entry.Lookup == EntryLookup::Found) {
-    AppendIsoDate(html, entry.Stamp);
-  } else if (entry.Lookup == EntryLookup::Listed) {
-    AppendHtmlText(html, entry.DateField, page);
-  }
-  AppendScriptString(out, html);
-  site.SearchText.clear();
-  site.SearchCharacters = 0;
-  AppendSearchText(site, entry.Description, page);
-}
-
-void AddSearchText(HtmlSite& site, std::string_view text, const CodePage& page) {
-  if (site.SearchCharacters >= kSearchTextLimit) return;
-  site.SearchText += ' ';
-  site.SearchCharacters += 1;
-  AppendSearchText(site, text, page);
-}
-
-void FinishSearchFile(HtmlSite& site) {
-  if (!site.SearchFile.Fd.IsOpen() && !OutputFailed(site.SearchFile)) return;
-  WriteOutputText(site.SearchFile, "]);\n");
-  FinishOutputFile(site.SearchFile);
-  NoteFailure(site, site.SearchFile);
-  site.SearchFile = OutputFile{};
-}
-
-void EndSearchRow(HtmlSite& site) {
-  if (!site.Failure.empty()) return;  // the site is not made; nothing more is written
-  if (site.SearchRows % kSearchRows == 0) {
-    site.SearchChunks += 1;
-    if (!CreateFileInDirectory(site.Directory.Temporary.Path,
-                               "search-" + std::to_string(site.SearchChunks) + ".js",
-                               site.SearchFile)) {
-      NoteFailure(site, site.SearchFile);
-      return;
-    }
-    WriteOutputText(site.SearchFile, "tfileSearchChunk(" + std::to_string(site.SearchChunks) + ", [");
-  }
-  std::string html;
-  AppendHtmlText(html, site.SearchText, Utf8Page());
-  site.SearchRow += ',';
-  AppendScriptString(site.SearchRow, html);
-  site.SearchRow += ']';
-  WriteOutputText(site.SearchFile, site.SearchRow);
-  site.SearchRows += 1;
-  if (site.SearchRows % kSearchRows == 0) FinishSearchFile(site);
-}
-
 // An entry's row is written as its lines come: the cells, then its
 // description line by line; the lines shown under it wait in the notes
 // spool until it ends. A new file's row for the new-files page is made
@@ -436,12 +379,13 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const C
   if (site.WritingPage && site.Settings.PageRows > 0 && site.RowsOnPage == site.Settings.PageRows)
     NextAreaPage(site);
   site.RowsOnPage += 1;
-  if (site.FirstReading && site.Settings.Search) StartSearchRow(site, entry, page);
+  if (site.FirstReading) site.SearchRows += 1;
   if (isNew && site.FirstReading) {
     HtmlNewEntry fresh;
     fresh.Stamp = entry.Stamp;
     fresh.Offset = SpoolSize(site.FreshRows);
-    if (site.Settings.Feed) {
+    site.InFeed = site.Settings.Feed && AmongTheNewest(site, entry.Stamp);
+    if (site.InFeed) {
       fresh.FeedOffset = SpoolSize(site.FeedRows);
       StartFeedEntry(site, entry, page);
     }
@@ -468,16 +412,15 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const C
   AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates, page);
   out += "<td>";
   AppendHtmlText(out, entry.Description, page);
-  Flush(site, false);
+  Flush(site);
 }
 
 void AddDescriptionLine(HtmlSite& site, std::string_view text, const CodePage& page) {
-  if (site.FirstReading && site.Settings.Search) AddSearchText(site, text, page);
   if (site.Group.IsNew && site.FirstReading) {
     site.Scratch.assign("<br>");
     AppendHtmlText(site.Scratch, text, page);
     AppendToSpool(site.FreshRows, site.Scratch);
-    if (site.Settings.Feed) {
+    if (site.InFeed) {
       site.Scratch.assign("\n");
       AppendHtmlText(site.Scratch, text, page);
       AppendToSpool(site.FeedRows, site.Scratch);
@@ -486,7 +429,7 @@ void AddDescriptionLine(HtmlSite& site, std::string_view text, const CodePage& p
   if (!site.WritingPage) return;
   site.Html += "<br>";
   AppendHtmlText(site.Html, text, page);
-  Flush(site, false);
+  Flush(site);
 }
 
 void AddNote(HtmlSite& site, std::string_view text, const CodePage& page) {
@@ -500,13 +443,12 @@ void EndGroup(HtmlSite& site) {
   EntryGroup& group = site.Group;
   if (!group.Open) return;
   group.Open = false;
-  if (site.FirstReading && site.Settings.Search) EndSearchRow(site);
   if (group.IsNew && site.FirstReading) {
     HtmlNewEntry& fresh = site.Fresh.back();
     AppendToSpool(site.FreshRows, "</td></tr></tbody>\n");
     fresh.Length = SpoolSize(site.FreshRows) - fresh.Offset;
     NoteSpoolFailure(site, site.FreshRows);
-    if (site.Settings.Feed) {
+    if (site.InFeed) {
       AppendToSpool(site.FeedRows, "</summary>\n</entry>\n");
       fresh.FeedLength = SpoolSize(site.FeedRows) - fresh.FeedOffset;
       NoteSpoolFailure(site, site.FeedRows);
@@ -516,12 +458,12 @@ void EndGroup(HtmlSite& site) {
   site.Html += "</td></tr>\n";
   CopyFromSpool(site.Notes, 0, SpoolSize(site.Notes), [&](std::string_view piece) {
     site.Html += piece;
-    Flush(site, false);
+    Flush(site);
   });
   NoteSpoolFailure(site, site.Notes);
   ClearSpool(site.Notes);
   site.Html += "</tbody>\n";
-  Flush(site, false);
+  Flush(site);
 }
 
 void WriteLine(HtmlSite& site, std::string_view text, const CodePage& page) {
@@ -530,7 +472,7 @@ void WriteLine(HtmlSite& site, std::string_view text, const CodePage& page) {
   if (!site.LinesOpen) site.Html += "<tbody class=\"lines\">\n";
   site.LinesOpen = true;
   AppendNote(site.Html, text, 4, page);
-  Flush(site, false);
+  Flush(site);
 }
 
 void StartArea(HtmlSite& site, const CatalogueEvent& event) {
@@ -541,7 +483,7 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   site.CurrentNewFiles = 0;
   site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;
-  site.WritingPage = site.Failure.empty() && first;
+  site.WritingPage = !Failed(site.Failure) && first;
   site.PageNumber = 1;
   site.PageName = AreaPageName(event.AreaNumber);
   site.RowsOnPage = 0;
@@ -577,36 +519,19 @@ void EndArea(HtmlSite& site, const CatalogueEvent& event) {
 }
 
 bool WriteWholeFile(HtmlSite& site, std::string_view name, std::string_view text) {
-  OutputFile file;
-  if (CreateFileInDirectory(site.Directory.Temporary.Path, name, file)) {
-    WriteOutputText(file, text);
-    FinishOutputFile(file);
-  }
-  NoteFailure(site, file);
-  return !OutputFailed(file);
+  StartPage(site, std::string(name));
+  site.Html += text;
+  return EndPage(site);
 }
 
-// A page made as it is written: `make` appends to the markup and calls
-// flush between rows, which hands what is there to the file now and then,
-// so that no page is ever held whole (new.html lists every new file).
+// A page made whole, or, when big, written as it is made: `make` appends
+// to the markup and calls flush between rows (new.html without PAGE_ROWS
+// lists every new file).
 template <typename Make>
 bool WriteStreamedFile(HtmlSite& site, std::string_view name, Make make) {
-  OutputFile file;
-  if (CreateFileInDirectory(site.Directory.Temporary.Path, name, file)) {
-    std::string& out = site.Html;
-    out.clear();
-    auto flush = [&] {
-      if (out.size() < kFlushAt) return;
-      WriteOutputText(file, out);
-      out.clear();
-    };
-    make(out, flush);
-    WriteOutputText(file, out);
-    out.clear();
-    FinishOutputFile(file);
-  }
-  NoteFailure(site, file);
-  return !OutputFailed(file);
+  StartPage(site, std::string(name));
+  make(site.Html, [&] { FlushPage(site); });
+  return EndPage(site);
 }
 
 std::string NewFilesHeading(const WebCutoff& cutoff) {
@@ -628,7 +553,7 @@ void IndexPage(HtmlSite& site, const std::vector<std::string>& header,
   AppendBoardText(out, header, BoardPageOf(site));
   // The script makes the box and loads the data files when a search starts.
   if (site.Settings.Search)
-    out += "<div class=\"site-search\" data-chunks=\"" + std::to_string(site.SearchChunks) +
+    out += "<div class=\"site-search\" data-chunks=\"" + std::to_string(SearchChunks(site.SearchRows)) +
            "\"></div>\n";
   out += "<div class=\"scroll\"><table class=\"areas\">\n<thead><tr><th class=\"num\">Area</th>"
          "<th>Name</th><th class=\"num\">Files</th><th class=\"num\">Size</th>"
@@ -802,10 +727,9 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
                     const std::vector<std::string>& footer) {
-  FinishSearchFile(site);
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
-  if (!site.Failure.empty()) return false;
+  if (Failed(site.Failure)) return false;
   // Newest first; entries of the same moment keep the listing's order.
   std::stable_sort(site.Fresh.begin(), site.Fresh.end(),
                    [](const HtmlNewEntry& a, const HtmlNewEntry& b) { return a.Stamp > b.Stamp; });
@@ -824,15 +748,14 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
     return false;
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
-  return site.Failure.empty() &&
+  return !Failed(site.Failure) &&
          WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
            IndexPage(site, header, footer, out, flush);
          });
 }
 
 void AbandonHtmlSite(HtmlSite& site) {
-  AbandonOutputFile(site.Page);
-  AbandonOutputFile(site.SearchFile);
+  AbandonOutputFile(site.PageFile);
   site.FreshRows.File.Reset();
   site.FeedRows.File.Reset();
   site.Notes.File.Reset();
@@ -841,7 +764,15 @@ void AbandonHtmlSite(HtmlSite& site) {
 
 std::string DescribeHtmlFailure(const HtmlSite& site) {
   if (SiteFailed(site.Directory)) return DescribeSiteFailure(site.Directory);
-  return "HTML_DIR " + site.Directory.Name + ": " + site.Failure;
+  return DescribeSiteError(site, site.Failure);
+}
+
+std::string DescribeSiteError(const HtmlSite& site, Error failure) {
+  // A file of the new site by its name in the site.
+  std::string inside = site.Directory.Temporary.Path + "/";
+  if (!site.Directory.Temporary.Path.empty() && failure.Path.starts_with(inside))
+    failure.Path.erase(0, inside.size());
+  return "HTML_DIR " + site.Directory.Name + ": " + DescribeError(failure);
 }
 
 size_t HtmlPagesWritten(const HtmlSite& site) {

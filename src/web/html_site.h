@@ -6,6 +6,8 @@
 // page its rows in a spool until the end.
 
 #include <cstdint>
+#include <functional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,7 +48,7 @@ struct HtmlNewEntry {
   int64_t Offset = 0;
   int64_t Length = 0;
   int64_t FeedOffset = 0;  // its entry of the feed, in HtmlSite::FeedRows
-  int64_t FeedLength = 0;
+  int64_t FeedLength = 0;  // 0: never among the newest the feed holds
 };
 
 struct HtmlSite {
@@ -57,8 +59,12 @@ struct HtmlSite {
   DownloadLinks Links;
   std::string DownloadBase;  // of the current area: "" when it has no links
   ClockReading Now;
-  OutputFile Page;  // the area page being written
-  bool WritingPage = false;
+  // The page being made (site.Html), by its name in the site; held whole
+  // and written with one call when done, unless it grew too big to hold
+  // (then written as it is made, into PageFile).
+  std::string FileName;
+  OutputFile PageFile;
+  bool WritingPage = false;  // an area page is being made
   bool FirstReading = false;  // the area is read for the first time in this run
   bool TableOpen = false;
   bool LinesOpen = false;  // a group of lines between entries is open
@@ -70,6 +76,10 @@ struct HtmlSite {
   std::vector<HtmlNewEntry> Fresh;
   WebSpool FreshRows;
   WebSpool FeedRows;
+  // The stamps of the newest new files so far, as many as the feed holds
+  // (the oldest on top): only a file among them gets an entry of the feed.
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> FeedStamps;
+  bool InFeed = false;  // the entry being written has an entry of the feed
   uint32_t OffsetHour = UINT32_MAX;  // the hour of the stamp Offset is of
   long Offset = 0;
   WebSpool Notes;  // the lines under the entry being written
@@ -77,17 +87,13 @@ struct HtmlSite {
   int PageNumber = 1;
   int RowsOnPage = 0;
   std::string PageName;
-  // SITE_SEARCH: the search data file being written and the current row.
-  OutputFile SearchFile;
-  int SearchChunks = 0;
-  int64_t SearchRows = 0;
-  std::string SearchRow;
-  std::string SearchText;  // the description's first 1,000 characters, in UTF-8
-  size_t SearchCharacters = 0;
+  int64_t SearchRows = 0;  // entries of the search data (see site_search.h)
   EntryGroup Group;
   std::string Html;  // markup waiting to be written
   std::string Scratch;
-  std::string Failure;  // set once something could not be written
+  // Once something could not be written; a file of the new site is named
+  // by its host path in the temporary directory.
+  Error Failure;
   size_t PagesWritten = 0;  // HTML pages finished so far
   const CodePage* BoardPage = nullptr;  // of the header, the footer and the board's name
 };
@@ -106,6 +112,9 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 // Removes the new site; the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);
+// "HTML_DIR C:\BBS\WEB: cannot write search-2.js: ..." for a failure of
+// the site or of a form that writes into it.
+std::string DescribeSiteError(const HtmlSite& site, Error failure);
 // The HTML pages of the finished site: the index, the new files' pages and
 // every page of every area.
 size_t HtmlPagesWritten(const HtmlSite& site);

@@ -17,13 +17,24 @@ const char* Reference(char c) {
   }
 }
 
+struct MarkupTable {
+  bool Markup[256];
+};
+
+MarkupTable MakeMarkupTable() {
+  MarkupTable table{};
+  for (unsigned ch = 0; ch < 256; ++ch) table.Markup[ch] = Reference(static_cast<char>(ch));
+  return table;
+}
+
 // Copies runs between markup characters in one piece.
 template <typename AppendRun>
 void Escape(std::string& out, std::string_view text, AppendRun appendRun) {
+  static const MarkupTable table = MakeMarkupTable();
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (!table.Markup[static_cast<uint8_t>(text[i])]) continue;
     const char* reference = Reference(text[i]);
-    if (!reference) continue;
     appendRun(out, text.substr(start, i - start));
     out += reference;
     start = i + 1;

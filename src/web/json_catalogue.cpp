@@ -14,12 +14,23 @@
 #include "web/web_format.h"
 
 // The writer fills a buffer of the library's own (it writes a character at
-// a time, which that buffer is made for); each entry's text then goes to
-// the file, so the buffer never holds more than an entry or so.
+// a time, which that buffer is made for); past 64 KB, at the end of an
+// entry or a line, its text goes to the file, so the buffer never holds
+// much more than that.
 struct JsonWriterState {
   rapidjson::StringBuffer Buffer;
   rapidjson::Writer<rapidjson::StringBuffer> Writer;
   JsonWriterState() : Writer(Buffer) {}
+};
+
+// What each byte of a code page becomes inside a JSON string: its UTF-8
+// (the control bytes as themselves), escaped as AppendJsonEscaped escapes
+// it. Each byte goes on its own, so board text is translated and escaped
+// in one pass, its plain runs copied whole.
+struct JsonTable {
+  char Bytes[256][8];
+  uint8_t Length[256];
+  bool Plain[256];  // the byte stands for itself
 };
 
 JsonCatalogue::JsonCatalogue() = default;
@@ -35,7 +46,17 @@ void Hand(JsonCatalogue& json) {
   buffer.Clear();
 }
 
-void Key(Writer& writer, const char* key) { writer.Key(key); }
+// A key is plain ASCII: written as it is, without the library's escaping
+// a character at a time (the writer puts the comma or colon before it as
+// before a key).
+template <size_t N>
+void Key(Writer& writer, const char (&key)[N]) {
+  char quoted[N + 1];
+  quoted[0] = '"';
+  std::memcpy(quoted + 1, key, N - 1);
+  quoted[N] = '"';
+  writer.RawValue(quoted, N + 1, rapidjson::kStringType);
+}
 
 constexpr size_t kHandAt = 64 * 1024;
 
@@ -71,12 +92,40 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   out.append(utf8, start, std::string_view::npos);
 }
 
+std::unique_ptr<JsonTable> MakeJsonTable(const CodePage& page) {
+  auto table = std::make_unique<JsonTable>();
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    std::string form;
+    AppendJsonEscaped(form, std::string_view(page.Plain.Bytes[ch], page.Plain.Length[ch]));
+    form.copy(table->Bytes[ch], sizeof table->Bytes[ch]);
+    table->Length[ch] = static_cast<uint8_t>(form.size());
+    table->Plain[ch] = form.size() == 1 && static_cast<unsigned char>(form[0]) == ch;
+  }
+  return table;
+}
+
+const JsonTable& TableOf(JsonCatalogue& json, const CodePage& page) {
+  for (const auto& [known, table] : json.Tables)
+    if (known == &page) return *table;
+  json.Tables.emplace_back(&page, MakeJsonTable(page));
+  return *json.Tables.back().second;
+}
+
 // Board text, from its code page, as the inside of a JSON string, added to
 // json.Escaped.
 void Escape(JsonCatalogue& json, std::string_view text, const CodePage& page) {
-  json.Scratch.clear();
-  AppendPageAsUtf8(json.Scratch, text, page);
-  AppendJsonEscaped(json.Escaped, json.Scratch);
+  const JsonTable& table = TableOf(json, page);
+  std::string& out = json.Escaped;
+  const char* data = text.data();
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<uint8_t>(data[i]);
+    if (table.Plain[ch]) continue;
+    out.append(data + start, i - start);
+    out.append(table.Bytes[ch], table.Length[ch]);
+    start = i + 1;
+  }
+  out.append(data + start, text.size() - start);
 }
 
 // Board text as a whole JSON string value.
@@ -249,7 +298,7 @@ void EndEntry(JsonCatalogue& json) {
   ClearSpool(json.Notes);
   Push(json, "]");
   writer.EndObject();
-  Hand(json);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
 
 void StartArea(JsonCatalogue& json, const CatalogueEvent& event) {

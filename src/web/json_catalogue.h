@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue_event.h"
 #include "platform/clock.h"
@@ -28,6 +30,7 @@
 #include "web/web_spool.h"
 
 struct JsonWriterState;  // the JSON library's writer over the file
+struct JsonTable;        // a code page's bytes as JSON text
 
 struct JsonCatalogue {
   OutputFile File;
@@ -46,6 +49,7 @@ struct JsonCatalogue {
   std::string Escaped;  // the same as JSON
   std::string Url;
   std::unique_ptr<JsonWriterState> State;
+  std::vector<std::pair<const CodePage*, std::unique_ptr<JsonTable>>> Tables;  // made as met
 
   JsonCatalogue();
   ~JsonCatalogue();

@@ -102,6 +102,12 @@ std::string Rfc3339(uint32_t stamp, long offset) {
   return text;
 }
 
+std::string AreaPageName(int16_t number, int page) {
+  std::string name = "area-" + std::to_string(number);
+  if (page > 1) name += "-" + std::to_string(page);
+  return name + ".html";
+}
+
 bool CdRomDateKey(std::string_view field, CdRomDateOrder order, std::string& key) {
   int parts[3] = {0, 0, 0};
   int digits[3] = {0, 0, 0};

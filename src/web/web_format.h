@@ -28,6 +28,9 @@ long LocalUtcOffset(uint32_t stamp);
 // A DosStamp (local time) as RFC 3339 with that offset:
 // "1995-02-01T13:07:58+01:00".
 std::string Rfc3339(uint32_t stamp, long offset);
+// The file of an area's page: "area-7.html", its further pages (PAGE_ROWS)
+// "area-7-2.html" and so on.
+std::string AreaPageName(int16_t number, int page = 1);
 // A CD-ROM listing's date field ("01-30-91", "30.01.1991", "91/01/30") in
 // the given order as "YYYY-MM-DD" (two-digit years 80 to 99 are 19xx, the
 // others 20xx). False when it is not three numbers that make a date.

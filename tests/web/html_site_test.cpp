@@ -154,6 +154,39 @@ TEST(HtmlSite, IndexAndNewFilesPage) {
             std::string::npos);
 }
 
+// The feed holds the newest 500 new files, newest first, files of the
+// same moment in listing order: the newest come last here, and the 500th
+// place falls among files of one moment, some of them listed after the
+// older files that filled the feed first.
+TEST(HtmlSite, FeedHoldsTheNewestFiveHundred) {
+  WebSettings settings = SevenDays();
+  settings.Feed = true;
+  SiteFixture f(settings);
+  auto files = [&](const char* prefix, int count, int day) {
+    for (int i = 0; i < count; ++i)
+      f.feed.Entry(Found(prefix + std::to_string(i) + ".ZIP", 1, PackDosStamp(2024, 5, day, 10, 0, 0),
+                         "", true));
+  };
+  f.feed.Start(1, "Uploads");
+  files("A", 450, 15);
+  files("B", 100, 14);
+  files("C", 100, 16);
+  files("D", 10, 15);
+  f.feed.End();
+  f.Publish();
+  std::string atom = f.Page("new.atom");
+  std::string titles, expected;
+  for (size_t at = atom.find("<entry>\n<title>"); at != std::string::npos;
+       at = atom.find("<entry>\n<title>", at + 1)) {
+    size_t start = at + 15;
+    titles += atom.substr(start, atom.find('<', start) - start) + " ";
+  }
+  for (int i = 0; i < 100; ++i) expected += "C" + std::to_string(i) + ".ZIP ";
+  for (int i = 0; i < 400; ++i) expected += "A" + std::to_string(i) + ".ZIP ";
+  EXPECT_EQ(titles, expected);
+  EXPECT_EQ(Count(f.Page("new.html"), "<tbody><tr class=\"new\">"), 660u);
+}
+
 TEST(HtmlSite, AbandonedSiteLeavesNothing) {
   SiteFixture f;
   f.feed.Start(1, "A");

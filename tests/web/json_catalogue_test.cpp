@@ -128,6 +128,27 @@ TEST(JsonCatalogue, AwkwardDescriptionsAreEscaped) {
     EXPECT_NE(document.find("\"description\":\"" + json + "\""), std::string::npos) << json;
 }
 
+// Text of another code page, and a line saved as UTF-8, are escaped the
+// same way: quotes, backslashes and control bytes, whatever the page.
+TEST(JsonCatalogue, TextOfEveryPageIsEscaped) {
+  CodePage cp866;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;
+  JsonFixture f;
+  f.feed.Start(2, "Mir");
+  f.feed.area.Page = &cp866;  // from here on
+  f.feed.Entry(Offline("X", "\x80\"\x1B\\\xAF"));
+  CatalogueEntry utf8 = Offline("Y", "caf\xC3\xA9 \"\t\\");
+  utf8.Utf8 = true;
+  f.feed.Entry(utf8);
+  f.feed.End();
+  std::string document = f.Finish();
+  EXPECT_NE(document.find("\"description\":\"А\\\"\\u001B\\\\п\""), std::string::npos)
+      << document;
+  EXPECT_NE(document.find("\"description\":\"café \\\"\\t\\\\\""), std::string::npos)
+      << document;
+}
+
 // Every byte below 0x20 comes out escaped, with the JSON library's
 // settings as built: one description holding them all, each after 15
 // letters, so that each lies alone in any block of 16 bytes a vector scan

@@ -308,6 +308,31 @@ TEST(WebEndToEnd, SearchDataCoversEveryArea) {
             "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
 }
 
+// The search data holds the first 1,000 characters of a description,
+// counted as characters whatever the bytes: a CP437 line (a control byte
+// and a markup character among them) and a line saved as UTF-8, each with
+// a continuation that comes after the cut.
+TEST(WebEndToEnd, SearchTextIsCutAtAThousandCharacters) {
+  Board board;
+  board.Area("Cut", "CUT.LST", "CUT");
+  board.config.insert(board.config.end(),
+                      {"UTF8_TEXT YES", "HTML_DIR Web", "SITE_SEARCH", "INCLUDE 1"});
+  std::string cp437 = "\x01<\x82" + std::string(997, 'y');
+  std::string utf8;
+  for (int i = 0; i < 999; ++i) utf8 += "\xC3\xA9";  // é
+  board.Listing("bbs/lists/cut.lst",
+                CrLf({"ONE.ZIP " + cp437 + "ZZZ", "+ more", "TWO.ZIP " + utf8 + "\xE2\x82\xAC\xE2\x82\xAC",
+                      "+ more"}));
+  board.Download("bbs/Files/cut/one.zip", 10, LocalMoment(2024, 5, 19, 10));
+  RunResult result = board.Run();
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::string search = board.Read("Web/search-1.js");
+  std::string acute;
+  for (int i = 0; i < 999; ++i) acute += "é";
+  EXPECT_NE(search.find(",\"☺&lt;é" + std::string(997, 'y') + "\"]"), std::string::npos) << search;
+  EXPECT_NE(search.find(",\"" + acute + "€\"]"), std::string::npos) << search;
+}
+
 // A CP866 area with a line saved as UTF-8: every text of the site's
 // keywords comes from its own page too: the board's name (the board's
 // page) in the titles, the feed and the JSON, the new file's description
@@ -593,6 +618,36 @@ TEST(WebEndToEnd, ACopyThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(ListDirectory(board.dir.path), before);
   EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles);
   EXPECT_EQ(board.Read("all.utf8"), utf8);
+}
+
+// A page that cannot be written (a disk full under the one big page)
+// fails the run, names the page and changes nothing, with no temporary
+// left.
+TEST(WebEndToEnd, APageThatCannotBeWrittenChangesNothing) {
+  Board board;
+  for (const char* area : {"ONE", "TWO", "THREE"}) board.Area(area, std::string(area) + ".LST", area);
+  board.config.insert(board.config.end(), {"INCLUDE 1-3", "HTML_DIR Web"});
+  Lines many;
+  for (int i = 0; i < 80; ++i) many.push_back("F" + std::to_string(i) + ".ZIP x");
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a"}));
+  board.Listing("bbs/lists/two.lst", CrLf(many));
+  board.Listing("bbs/lists/three.lst", CrLf({"C.ZIP c"}));
+  for (const char* area : {"one", "two", "three"}) MakeDirectories(board.OnC("bbs/Files/") + area);
+  ASSERT_EQ(board.Run().exitCode, 0);
+  std::string allFiles = board.Read("ALLFILES.TXT"), page = board.Read("Web/area-2.html");
+  ASSERT_GT(page.size(), allFiles.size() + 2000);
+  std::string before = ListDirectory(board.dir.path), index = board.Read("Web/index.html");
+
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a", "B.ZIP b"}));
+  RunResult result = board.Run({.fileSizeLimit = allFiles.size() + 1000});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: HTML_DIR Web: cannot write area-2.html: File too large; the old "
+                        "outputs are left as they were.\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(board.Read("ALLFILES.TXT"), allFiles);
+  EXPECT_EQ(board.Read("Web/area-2.html"), page);
+  EXPECT_EQ(board.Read("Web/index.html"), index);
 }
 
 // A listing that cannot be read stops the run: the temporaries of every

@@ -1,0 +1,210 @@
+#include "web/site_search.h"
+
+#include <charconv>
+
+#include "catalogue/entry_facts.h"
+#include "web/html_text.h"
+#include "web/web_format.h"
+
+namespace {
+
+constexpr size_t kSearchTextLimit = 1000;
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
+
+// Text made for a page, as a JavaScript string: it holds no quote or line
+// break (those are references or glyphs by then), only backslashes to escape.
+void AppendScriptString(std::string& out, std::string_view html) {
+  out += '"';
+  for (size_t start = 0;;) {
+    size_t slash = html.find('\\', start);
+    if (slash == std::string_view::npos) {
+      out.append(html, start);
+      break;
+    }
+    out.append(html, start, slash + 1 - start);
+    out += '\\';
+    start = slash + 1;
+  }
+  out += '"';
+}
+
+// Board text as HTML in a JavaScript string.
+void AppendScriptText(SiteSearch& search, std::string_view text, const CodePage& page) {
+  search.Scratch.clear();
+  AppendHtmlText(search.Scratch, text, page);
+  AppendScriptString(search.Row, search.Scratch);
+}
+
+const SearchTable& TableOf(SiteSearch& search, const CodePage& page) {
+  for (const auto& [known, table] : search.Tables)
+    if (known == &page) return *table;
+  auto table = std::make_unique<SearchTable>();
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    char byte = static_cast<char>(ch);
+    std::string utf8, html;
+    AppendPageAsUtf8(utf8, std::string_view(&byte, 1), page);
+    AppendHtmlText(html, utf8, Utf8Page());
+    html.copy(table->Bytes[ch], sizeof table->Bytes[ch]);
+    table->Length[ch] = static_cast<uint8_t>(html.size());
+    table->Plain[ch] = html.size() == 1 && html[0] == byte;
+  }
+  search.Tables.emplace_back(&page, std::move(table));
+  return *search.Tables.back().second;
+}
+
+// Text of the description's lines (its lines may be of two pages), up to
+// the first kSearchTextLimit characters, as HTML of its UTF-8.
+void AppendSearchText(SiteSearch& search, std::string_view text, const CodePage& page) {
+  if (search.Characters >= kSearchTextLimit) return;
+  size_t room = kSearchTextLimit - search.Characters;
+  if (page.Number == kUtf8Page) {
+    size_t end = 0, characters = 0;
+    for (; end < text.size(); ++end) {
+      if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;  // inside a character
+      if (characters == room) break;
+      characters += 1;
+    }
+    search.Characters += characters;
+    AppendHtmlText(search.Text, text.substr(0, end), page);
+    return;
+  }
+  text = text.substr(0, room);
+  search.Characters += text.size();
+  const SearchTable& table = TableOf(search, page);
+  std::string& out = search.Text;
+  const char* data = text.data();
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto ch = static_cast<uint8_t>(data[i]);
+    if (table.Plain[ch]) continue;
+    out.append(data + start, i - start);
+    out.append(table.Bytes[ch], table.Length[ch]);
+    start = i + 1;
+  }
+  out.append(data + start, text.size() - start);
+}
+
+void StartRow(SiteSearch& search, const CatalogueEntry& entry, const CodePage& page) {
+  std::string& out = search.Row;
+  out.assign(search.Rows % kSearchRows == 0 ? "[" : ",\n[");
+  AppendScriptText(search, entry.Name, page);
+  out += ',';
+  search.Scratch.clear();
+  if (entry.Lookup == EntryLookup::Found && !search.DownloadBase.empty()) {
+    std::string url;
+    AppendDownloadUrl(url, search.DownloadBase, entry.HostName);
+    AppendHtmlEscaped(search.Scratch, url);
+  }
+  AppendScriptString(out, search.Scratch);
+  out += ',';
+  AppendNumber(out, search.Area);
+  out += ",\"";
+  // The page of the area that shows it (PAGE_ROWS parts an area's page).
+  int pageNumber = search.PageRows > 0 ? 1 + search.RowsInArea / search.PageRows : 1;
+  out += AreaPageName(search.Area, pageNumber);
+  out += "\",";
+  if (entry.Lookup == EntryLookup::Listed && !ListedSizeIsNumber(entry.SizeField)) {
+    AppendScriptText(search, entry.SizeField, page);
+  } else {
+    search.Scratch.clear();
+    if (entry.Lookup != EntryLookup::Offline) AppendReadableSize(search.Scratch, entry.Size);
+    AppendScriptString(out, search.Scratch);
+  }
+  out += ',';
+  if (entry.Lookup == EntryLookup::Listed) {
+    AppendScriptText(search, entry.DateField, page);
+  } else {
+    search.Scratch.clear();
+    if (entry.Lookup == EntryLookup::Found) AppendIsoDate(search.Scratch, entry.Stamp);
+    AppendScriptString(out, search.Scratch);
+  }
+  search.Text.clear();
+  search.Characters = 0;
+  AppendSearchText(search, entry.Description, page);
+}
+
+void AddText(SiteSearch& search, std::string_view text, const CodePage& page) {
+  if (search.Characters >= kSearchTextLimit) return;
+  search.Text += ' ';
+  search.Characters += 1;
+  AppendSearchText(search, text, page);
+}
+
+void NoteFailure(SiteSearch& search) { KeepFirst(search.Failure, search.File.Failure); }
+
+void FinishFile(SiteSearch& search) {
+  if (!search.File.Fd.IsOpen() && !OutputFailed(search.File)) return;
+  WriteOutputText(search.File, "]);\n");
+  FinishOutputFile(search.File);
+  NoteFailure(search);
+  search.File = OutputFile{};
+}
+
+void EndRow(SiteSearch& search) {
+  if (!search.RowOpen) return;
+  search.RowOpen = false;
+  if (Failed(search.Failure)) return;  // the site is not made; nothing more is written
+  if (search.Rows % kSearchRows == 0) {
+    search.Chunks += 1;
+    std::string number = std::to_string(search.Chunks);
+    if (!CreateFileInDirectory(search.Directory, "search-" + number + ".js", search.File)) {
+      NoteFailure(search);
+      return;
+    }
+    WriteOutputText(search.File, "tfileSearchChunk(" + number + ", [");
+  }
+  search.Row += ',';
+  AppendScriptString(search.Row, search.Text);
+  search.Row += ']';
+  WriteOutputText(search.File, search.Row);
+  search.Rows += 1;
+  if (search.Rows % kSearchRows == 0) FinishFile(search);
+}
+
+}  // namespace
+
+int SearchChunks(int64_t rows) { return static_cast<int>((rows + kSearchRows - 1) / kSearchRows); }
+
+void BeginSiteSearch(SiteSearch& search, const std::string& directory,
+                     const WebSettings& settings) {
+  search.Directory = directory;
+  search.PageRows = settings.PageRows;
+  SetDownloadLinks(search.Links, settings.DownloadUrls);
+}
+
+void SiteSearchEvent(SiteSearch& search, const CatalogueEvent& event) {
+  switch (event.Kind) {
+    case EventKind::AreaStart:
+      search.FirstReading = search.AreasSeen.insert(event.AreaNumber).second;
+      search.Area = event.AreaNumber;
+      search.RowsInArea = 0;
+      if (search.FirstReading)
+        search.DownloadBase = AreaDownloadBase(search.Links, event.AreaNumber, *event.Area);
+      break;
+    case EventKind::Entry:
+      EndRow(search);
+      if (!search.FirstReading) break;
+      search.RowOpen = true;
+      StartRow(search, *event.Entry, event.Entry->Utf8 ? Utf8Page() : PageOf(*event.Area));
+      search.RowsInArea += 1;
+      break;
+    case EventKind::FollowingLine:
+      if (search.RowOpen && event.Entry && ContinuesDescription(event.Following))
+        AddText(search, DescriptionText(event.Following, event.Line), LinePage(event));
+      break;
+    case EventKind::OtherLine: break;
+    case EventKind::AreaEnd: EndRow(search); break;
+  }
+}
+
+Error FinishSiteSearch(SiteSearch& search) {
+  FinishFile(search);
+  return search.Failure;
+}
+
+void AbandonSiteSearch(SiteSearch& search) { AbandonOutputFile(search.File); }

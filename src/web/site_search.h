@@ -1,0 +1,67 @@
+#pragma once
+// SITE_SEARCH: the site's search data, search-N.js in the new site's
+// directory: each entry as [name, url, area, page, size, date,
+// description], the texts as HTML, the description cut at 1,000
+// characters, in files of kSearchRows entries that the index loads when a
+// search starts. A form of its own beside the site's pages, so that a big
+// board's site is made on two threads; the index learns the number of
+// files from SearchChunks.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue_event.h"
+#include "platform/error.h"
+#include "platform/output_file.h"
+#include "web/download_links.h"
+#include "web/entry_group.h"
+#include "web/web_settings.h"
+
+constexpr int64_t kSearchRows = 10000;
+
+// What each byte of a single-byte code page becomes in a description's
+// search text: its character in UTF-8 (a control byte as itself), then as
+// HTML as a UTF-8 text is shown. One byte is one character, so the text is
+// cut, translated and escaped in one pass.
+struct SearchTable {
+  char Bytes[256][8];
+  uint8_t Length[256];
+  bool Plain[256];  // the byte stands for itself
+};
+
+struct SiteSearch {
+  std::string Directory;  // host path of the new site, being made
+  int PageRows = 0;       // of the area pages, which the rows link to
+  DownloadLinks Links;
+  std::unordered_set<int16_t> AreasSeen;  // an area read again adds no rows
+  bool FirstReading = false;
+  int16_t Area = 0;
+  std::string DownloadBase;  // of the current area: "" when it has no links
+  int RowsInArea = 0;
+  bool RowOpen = false;  // an entry's row waits for the rest of its description
+  OutputFile File;  // the file being written
+  int Chunks = 0;
+  int64_t Rows = 0;
+  std::string Row;   // the current entry's row, up to its description
+  std::string Text;  // the description's first 1,000 characters, as HTML
+  size_t Characters = 0;
+  std::vector<std::pair<const CodePage*, std::unique_ptr<SearchTable>>> Tables;  // made as met
+  std::string Scratch;
+  Error Failure;  // the file by its host path in the new site
+};
+
+// The files that `rows` entries make.
+int SearchChunks(int64_t rows);
+
+// Into the new site's directory (made by BeginHtmlSite).
+void BeginSiteSearch(SiteSearch& search, const std::string& directory,
+                     const WebSettings& settings);
+void SiteSearchEvent(SiteSearch& search, const CatalogueEvent& event);
+// The last file closed. The first failure.
+Error FinishSiteSearch(SiteSearch& search);
+// The file being written is dropped (the site's directory goes with the site).
+void AbandonSiteSearch(SiteSearch& search);
