@@ -23,16 +23,6 @@ struct JsonWriterState {
   JsonWriterState() : Writer(Buffer) {}
 };
 
-// What each byte of a code page becomes inside a JSON string: its UTF-8
-// (the control bytes as themselves), escaped as AppendJsonEscaped escapes
-// it. Each byte goes on its own, so board text is translated and escaped
-// in one pass, its plain runs copied whole.
-struct JsonTable {
-  char Bytes[256][8];
-  uint8_t Length[256];
-  bool Plain[256];  // the byte stands for itself
-};
-
 JsonCatalogue::JsonCatalogue() = default;
 JsonCatalogue::~JsonCatalogue() = default;
 
@@ -92,40 +82,19 @@ void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   out.append(utf8, start, std::string_view::npos);
 }
 
-std::unique_ptr<JsonTable> MakeJsonTable(const CodePage& page) {
-  auto table = std::make_unique<JsonTable>();
-  for (unsigned ch = 0; ch < 256; ++ch) {
-    std::string form;
-    AppendJsonEscaped(form, std::string_view(page.Plain.Bytes[ch], page.Plain.Length[ch]));
-    form.copy(table->Bytes[ch], sizeof table->Bytes[ch]);
-    table->Length[ch] = static_cast<uint8_t>(form.size());
-    table->Plain[ch] = form.size() == 1 && static_cast<unsigned char>(form[0]) == ch;
-  }
-  return table;
-}
-
-const JsonTable& TableOf(JsonCatalogue& json, const CodePage& page) {
-  for (const auto& [known, table] : json.Tables)
-    if (known == &page) return *table;
-  json.Tables.emplace_back(&page, MakeJsonTable(page));
-  return *json.Tables.back().second;
+// A byte of a code page inside a JSON string: its UTF-8 (the control bytes
+// as themselves), escaped as AppendJsonEscaped escapes it.
+std::string JsonForm(char byte, const CodePage& page) {
+  auto ch = static_cast<unsigned char>(byte);
+  std::string form;
+  AppendJsonEscaped(form, std::string_view(page.Plain.Bytes[ch], page.Plain.Length[ch]));
+  return form;
 }
 
 // Board text, from its code page, as the inside of a JSON string, added to
 // json.Escaped.
 void Escape(JsonCatalogue& json, std::string_view text, const CodePage& page) {
-  const JsonTable& table = TableOf(json, page);
-  std::string& out = json.Escaped;
-  const char* data = text.data();
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto ch = static_cast<uint8_t>(data[i]);
-    if (table.Plain[ch]) continue;
-    out.append(data + start, i - start);
-    out.append(table.Bytes[ch], table.Length[ch]);
-    start = i + 1;
-  }
-  out.append(data + start, text.size() - start);
+  AppendThrough(json.Escaped, text, FormsOf(json.Forms, page, JsonForm));
 }
 
 // Board text as a whole JSON string value.

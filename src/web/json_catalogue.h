@@ -24,13 +24,13 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/output_file.h"
+#include "web/byte_forms.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
 #include "web/web_settings.h"
 #include "web/web_spool.h"
 
 struct JsonWriterState;  // the JSON library's writer over the file
-struct JsonTable;        // a code page's bytes as JSON text
 
 struct JsonCatalogue {
   OutputFile File;
@@ -49,7 +49,7 @@ struct JsonCatalogue {
   std::string Escaped;  // the same as JSON
   std::string Url;
   std::unique_ptr<JsonWriterState> State;
-  std::vector<std::pair<const CodePage*, std::unique_ptr<JsonTable>>> Tables;  // made as met
+  ByteFormsMade Forms;  // the code pages' bytes as JSON text
 
   JsonCatalogue();
   ~JsonCatalogue();

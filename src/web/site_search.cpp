@@ -40,21 +40,14 @@ void AppendScriptText(SiteSearch& search, std::string_view text, const CodePage&
   AppendScriptString(search.Row, search.Scratch);
 }
 
-const SearchTable& TableOf(SiteSearch& search, const CodePage& page) {
-  for (const auto& [known, table] : search.Tables)
-    if (known == &page) return *table;
-  auto table = std::make_unique<SearchTable>();
-  for (unsigned ch = 0; ch < 256; ++ch) {
-    char byte = static_cast<char>(ch);
-    std::string utf8, html;
-    AppendPageAsUtf8(utf8, std::string_view(&byte, 1), page);
-    AppendHtmlText(html, utf8, Utf8Page());
-    html.copy(table->Bytes[ch], sizeof table->Bytes[ch]);
-    table->Length[ch] = static_cast<uint8_t>(html.size());
-    table->Plain[ch] = html.size() == 1 && html[0] == byte;
-  }
-  search.Tables.emplace_back(&page, std::move(table));
-  return *search.Tables.back().second;
+// A byte of a description in the search text: its character in UTF-8 (a
+// control byte as itself), as HTML shows a UTF-8 text. One byte is one
+// character, so the text is cut, translated and escaped in one pass.
+std::string SearchForm(char byte, const CodePage& page) {
+  std::string utf8, html;
+  AppendPageAsUtf8(utf8, std::string_view(&byte, 1), page);
+  AppendHtmlText(html, utf8, Utf8Page());
+  return html;
 }
 
 // Text of the description's lines (its lines may be of two pages), up to
@@ -75,18 +68,7 @@ void AppendSearchText(SiteSearch& search, std::string_view text, const CodePage&
   }
   text = text.substr(0, room);
   search.Characters += text.size();
-  const SearchTable& table = TableOf(search, page);
-  std::string& out = search.Text;
-  const char* data = text.data();
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    auto ch = static_cast<uint8_t>(data[i]);
-    if (table.Plain[ch]) continue;
-    out.append(data + start, i - start);
-    out.append(table.Bytes[ch], table.Length[ch]);
-    start = i + 1;
-  }
-  out.append(data + start, text.size() - start);
+  AppendThrough(search.Text, text, FormsOf(search.Forms, page, SearchForm));
 }
 
 void StartRow(SiteSearch& search, const CatalogueEntry& entry, const CodePage& page) {

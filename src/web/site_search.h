@@ -17,21 +17,12 @@
 #include "catalogue/catalogue_event.h"
 #include "platform/error.h"
 #include "platform/output_file.h"
+#include "web/byte_forms.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
 #include "web/web_settings.h"
 
 constexpr int64_t kSearchRows = 10000;
-
-// What each byte of a single-byte code page becomes in a description's
-// search text: its character in UTF-8 (a control byte as itself), then as
-// HTML as a UTF-8 text is shown. One byte is one character, so the text is
-// cut, translated and escaped in one pass.
-struct SearchTable {
-  char Bytes[256][8];
-  uint8_t Length[256];
-  bool Plain[256];  // the byte stands for itself
-};
 
 struct SiteSearch {
   std::string Directory;  // host path of the new site, being made
@@ -49,7 +40,7 @@ struct SiteSearch {
   std::string Row;   // the current entry's row, up to its description
   std::string Text;  // the description's first 1,000 characters, as HTML
   size_t Characters = 0;
-  std::vector<std::pair<const CodePage*, std::unique_ptr<SearchTable>>> Tables;  // made as met
+  ByteFormsMade Forms;  // the code pages' bytes as HTML of their UTF-8
   std::string Scratch;
   Error Failure;  // the file by its host path in the new site
 };
