@@ -3,6 +3,8 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include "platform/json_buffer.h"
+
 namespace {
 
 // An empty field of a text line shows as "-", so the line keeps its shape.
@@ -78,8 +80,8 @@ std::string ReportText(const CheckReport& report) {
 }
 
 std::string ReportJson(const CheckReport& report) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+  JsonBuffer buffer;
+  JsonWriterOf<rapidjson::PrettyWriter> writer(buffer);
   writer.SetIndent(' ', 2);
   auto string = [&](const std::string& text) {
     writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));

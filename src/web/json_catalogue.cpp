@@ -10,6 +10,7 @@
 #include "catalogue/entry_facts.h"
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/json_buffer.h"
 #include "version.h"
 #include "web/web_format.h"
 
@@ -18,8 +19,8 @@
 // entry or a line, its text goes to the file, so the buffer never holds
 // much more than that.
 struct JsonWriterState {
-  rapidjson::StringBuffer Buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> Writer;
+  JsonBuffer Buffer;
+  JsonWriterOf<rapidjson::Writer> Writer;
   JsonWriterState() : Writer(Buffer) {}
 };
 
@@ -28,10 +29,10 @@ JsonCatalogue::~JsonCatalogue() = default;
 
 namespace {
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+using Writer = JsonWriterOf<rapidjson::Writer>;
 
 void Hand(JsonCatalogue& json) {
-  rapidjson::StringBuffer& buffer = json.State->Buffer;
+  JsonBuffer& buffer = json.State->Buffer;
   WriteOutputText(json.File, std::string_view(buffer.GetString(), buffer.GetSize()));
   buffer.Clear();
 }
@@ -51,7 +52,7 @@ void Key(Writer& writer, const char (&key)[N]) {
 constexpr size_t kHandAt = 64 * 1024;
 
 void Push(JsonCatalogue& json, std::string_view bytes) {
-  rapidjson::StringBuffer& buffer = json.State->Buffer;
+  JsonBuffer& buffer = json.State->Buffer;
   std::memcpy(buffer.Push(bytes.size()), bytes.data(), bytes.size());
 }
 
