@@ -29,6 +29,13 @@ bool Keyword(std::string_view line, std::string_view word, std::string_view& val
   return true;
 }
 
+// ALLFILES_ZIP and NEWFILES_ZIP, which this model does not follow: only
+// with a blank or the line's end after them, else ALLFILES or NEWFILES.
+bool PackedListingLine(std::string_view line) {
+  std::string word = Folded(line.substr(0, 12));
+  return (word == "ALLFILES_ZIP" || word == "NEWFILES_ZIP") && (line.size() == 12 || line[12] == ' ');
+}
+
 std::string NameValue(std::string_view value) { return TrimSpaces(Folded(value)); }
 
 uint8_t NumberValue(std::string_view value) {
@@ -73,7 +80,7 @@ Expected ReadPlainly(std::string_view bytes) {
     first = false;
     std::string line = TrimSpaces(raw);
     std::string_view v;
-    if (line.empty() || line[0] == ';') continue;
+    if (line.empty() || line[0] == ';' || PackedListingLine(line)) continue;
     if (Keyword(line, "ALLFILES", v)) e.allFiles = NameValue(v);
     else if (Keyword(line, "NEWFILES", v)) e.newFiles = NameValue(v);
     else if (Keyword(line, "HEADER", v)) e.header = NameValue(v);
