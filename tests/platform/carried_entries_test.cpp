@@ -18,18 +18,6 @@ EntryClaim Claim(std::string_view name, bool isRegularFile) {
   return isRegularFile ? EntryClaim::Ours : EntryClaim::Refused;
 }
 
-struct stat StatOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-  return info;
-}
-
-std::string ReadLink(const std::string& path) {
-  char target[4096];
-  ssize_t length = readlink(path.c_str(), target, sizeof target);
-  return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 Fd OpenDirectory(const std::string& path) {
   return OpenPath(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh directory for one test, removed with everything in it afterwards.
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -28,3 +30,7 @@ struct tm CalendarTime(int year, int month, int day, int hour, int minute, int s
 time_t LocalMoment(int year, int month, int day, int hour = 12, int minute = 0, int second = 0);
 // Names of the entries of a directory, sorted.
 std::string ListDirectory(const std::string& path);
+// The entry itself (a link not followed); a failure fails the test.
+struct stat StatOf(const std::string& path);
+// Where a symlink points; "" when it is none.
+std::string ReadLink(const std::string& path);

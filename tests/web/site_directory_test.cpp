@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string ReadLink(const std::string& path) {
-  char target[4096];
-  ssize_t length = readlink(path.c_str(), target, sizeof target);
-  return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 // What the run's message says after "HTML_DIR <name>: ".
 std::string ProblemOf(const SiteDirectory& site) {
   std::string text = DescribeSiteFailure(site);

@@ -701,18 +701,6 @@ TEST(WebEndToEnd, TheNewSiteReplacesTheOldOne) {
   EXPECT_EQ(ListDirectory(board.OnC("WWW")), "files\n");
 }
 
-struct stat StatOf(const std::string& path) {
-  struct stat info {};
-  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-  return info;
-}
-
-std::string ReadLink(const std::string& path) {
-  char target[4096];
-  ssize_t length = readlink(path.c_str(), target, sizeof target);
-  return length < 0 ? "" : std::string(target, static_cast<size_t>(length));
-}
-
 // The sysop's own files in the site's directory: a robots.txt, a .htaccess,
 // a directory of images and a link to the download directory (a link, never
 // followed) stay through two runs, byte for byte, with their modes and
