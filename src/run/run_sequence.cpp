@@ -167,7 +167,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
     if (web.Search) {
       outputs.Search = &run.Search;
       outputs.Forms.push_back(SearchForm(run.Search));
-      BeginSiteSearch(run.Search, run.Site.Directory.Temporary.Path, web);
+      BeginSiteSearch(run.Search, run.Site.Directory, web);
     }
   }
   if (!settings.Utf8NewFilesName.empty() && !settings.MakeNewFiles)

@@ -205,9 +205,13 @@ void FlushPage(HtmlSite& site) {
   site.Html.clear();
 }
 
-// A whole page as a new file of the site: one write, no buffer of its own.
-Error MakePage(const std::string& path, std::string_view bytes) {
-  Fd file = OpenPath(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
+// A whole page as a new file of the site: one write, no buffer of its own;
+// or the previous site's same page, linked.
+Error MakePage(const SiteDirectory& directory, const std::string& name, std::string_view bytes) {
+  if (ReusePreviousPage(directory, name, bytes)) return Error{};
+  std::string path = JoinHostPath(directory.Temporary.Path, name);
+  Fd file = OpenAt(directory.Temporary.Lock, name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
   if (!file.IsOpen()) return Error{errno, path, Step::Create};
   int error = WriteAll(file.Get(), bytes.data(), bytes.size());
   // A failed close can be the first word of a failed write (NFS, quotas).
@@ -222,12 +226,11 @@ bool EndPage(HtmlSite& site) {
   if (site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile)) {
     WriteOutputText(site.PageFile, site.Html);
     site.Html.clear();
-    FinishOutputFile(site.PageFile);
+    if (FinishOutputFile(site.PageFile)) ReusePreviousFile(site.Directory, site.FileName);
     NoteFailure(site, site.PageFile);
     site.PageFile = OutputFile{};
   } else if (!Failed(site.Failure)) {
-    KeepFirst(site.Failure,
-              MakePage(JoinHostPath(site.Directory.Temporary.Path, site.FileName), site.Html));
+    KeepFirst(site.Failure, MakePage(site.Directory, site.FileName, site.Html));
   }
   site.Html.clear();
   return !Failed(site.Failure);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -63,6 +64,7 @@ bool CheckOwnDirectory(SiteDirectory& site) {
   if (!marked && !ours.empty())
     return Refuse(site.Failure, "it holds " + ours + " but no " + kSiteMarkName +
                                     ": it is not a directory Tivok File wrote");
+  if (marked) site.Previous = std::move(directory);
   return true;
 }
 
@@ -80,6 +82,86 @@ bool WriteMark(SiteDirectory& site) {
   int errorNumber = WriteAll(fd.Get(), kMarkText, std::strlen(kMarkText));
   if (int closed = fd.Close(); errorNumber == 0) errorNumber = closed;
   return errorNumber == 0 || Fail(site, Error{errorNumber, path, Step::Write});
+}
+
+bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The previous site's file `name` when it can be reused: the program's own
+// (see ReusePreviousPage) and `size` bytes long.
+Fd OpenPrevious(const SiteDirectory& site, const char* name, off_t size, struct stat& info) {
+  if (!site.Previous.IsOpen() || !IsSiteFileName(name) || name == std::string_view(kSiteMarkName))
+    return Fd();
+  Fd fd = OpenAt(site.Previous, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!fd.IsOpen() || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_uid != geteuid() || (info.st_mode & 07777) != NewFileMode() || info.st_size != size)
+    return Fd();
+  return fd;
+}
+
+constexpr size_t kCompareChunk = 64 * 1024;
+
+// Reads up to `size` bytes at `offset`: how many were read, short only at
+// the end of the file; -1 on an error.
+ssize_t ReadAt(const Fd& file, char* into, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(file.Get(), into + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Whether the file holds `bytes` at `offset`.
+bool HoldsAt(const Fd& file, std::string_view bytes, off_t offset, std::vector<char>& buffer) {
+  buffer.resize(kCompareChunk);
+  for (size_t done = 0; done < bytes.size();) {
+    size_t want = std::min(kCompareChunk, bytes.size() - done);
+    if (ReadAt(file, buffer.data(), want, offset + static_cast<off_t>(done)) !=
+            static_cast<ssize_t>(want) ||
+        std::memcmp(buffer.data(), bytes.data() + done, want) != 0)
+      return false;
+    done += want;
+  }
+  return true;
+}
+
+// Whether the file holds exactly `bytes`.
+bool Holds(const Fd& file, std::string_view bytes) {
+  std::vector<char> buffer;
+  char more;
+  return HoldsAt(file, bytes, 0, buffer) &&
+         ReadAt(file, &more, 1, static_cast<off_t>(bytes.size())) == 0;
+}
+
+// Whether two files of `size` bytes hold the same bytes.
+bool SameBytes(const Fd& a, const Fd& b, off_t size) {
+  std::vector<char> bytes(kCompareChunk), buffer;
+  for (off_t done = 0; done < size;) {
+    size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, size - done));
+    if (ReadAt(a, bytes.data(), want, done) != static_cast<ssize_t>(want) ||
+        !HoldsAt(b, std::string_view(bytes.data(), want), done, buffer))
+      return false;
+    done += static_cast<off_t>(want);
+  }
+  return true;
+}
+
+// The previous file (opened: `info`) under `name` in the new site. The
+// name is checked to lead to that file afterwards, as it could have been
+// exchanged in the old site in the meantime.
+bool LinkPrevious(const SiteDirectory& site, const char* name, const struct stat& info) {
+  const Fd& into = site.Temporary.Lock;
+  if (linkat(site.Previous.Get(), name, into.Get(), name, 0) != 0) return false;
+  struct stat linked {};
+  if (fstatat(into.Get(), name, &linked, AT_SYMLINK_NOFOLLOW) == 0 && SameIdentity(info, linked))
+    return true;
+  unlinkat(into.Get(), name, 0);
+  return false;
 }
 
 // What the run's message says was under way, where no entry is named.
@@ -190,6 +272,29 @@ bool CommitSiteDirectory(SiteDirectory& site) {
   }
   ReleaseTemporary(site.Temporary);
   return true;
+}
+
+bool ReusePreviousPage(const SiteDirectory& site, const std::string& name,
+                       std::string_view bytes) {
+  struct stat info {};
+  Fd previous = OpenPrevious(site, name.c_str(), static_cast<off_t>(bytes.size()), info);
+  return previous.IsOpen() && Holds(previous, bytes) && LinkPrevious(site, name.c_str(), info);
+}
+
+void ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
+  if (!site.Previous.IsOpen()) return;
+  const Fd& into = site.Temporary.Lock;
+  Fd written = OpenAt(into, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  struct stat mine {}, info {};
+  if (!written.IsOpen() || fstat(written.Get(), &mine) != 0 || !S_ISREG(mine.st_mode)) return;
+  Fd previous = OpenPrevious(site, name.c_str(), mine.st_size, info);
+  if (!previous.IsOpen() || !SameBytes(written, previous, mine.st_size)) return;
+  // The written file goes first; should the link then fail, it is made
+  // again from the previous one's bytes, which are the same.
+  std::string kept = name + "~";
+  if (renameat(into.Get(), name.c_str(), into.Get(), kept.c_str()) != 0) return;
+  if (LinkPrevious(site, name.c_str(), info)) unlinkat(into.Get(), kept.c_str(), 0);
+  else renameat(into.Get(), kept.c_str(), into.Get(), name.c_str());
 }
 
 void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.Temporary); }

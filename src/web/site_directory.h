@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/output_commit.h"
 
@@ -30,6 +31,9 @@ struct SiteDirectory {
   std::string TargetPath;  // host path of the site (a link's target)
   OutputTemporary Temporary;  // the sibling the new site is written into
   bool TargetExists = false;
+  // The site being replaced, opened when it was checked: a page of it that
+  // the run makes again byte for byte is linked into the new site instead.
+  Fd Previous;
   SiteFailure Failure;
 };
 
@@ -56,6 +60,16 @@ bool CommitSiteDirectory(SiteDirectory& site);
 // Removes the sibling and everything in it (the names it gave the carried
 // entries only); the old site stays.
 void AbandonSiteDirectory(SiteDirectory& site);
+// A file of the new site that the previous site holds byte for byte:
+// that file linked under `name` instead of a new one, so that the night's
+// unchanged pages are neither written nor, with the old site, freed. Only
+// the program's own file is taken (a plain file of the run's user with a
+// new file's mode, which no one else can have changed); false when it is
+// not taken, and the page is written as it is.
+bool ReusePreviousPage(const SiteDirectory& site, const std::string& name, std::string_view bytes);
+// The same for a file already written into the new site under `name`: it
+// gives way to the previous site's copy when the two are the same.
+void ReusePreviousFile(const SiteDirectory& site, const std::string& name);
 // "HTML_DIR WEB: cannot read it: Permission denied" for the run's message.
 std::string DescribeSiteFailure(const SiteDirectory& site);
 // A name the program writes into the site: the mark, index.html, new.html,

@@ -122,7 +122,7 @@ void NoteFailure(SiteSearch& search) { KeepFirst(search.Failure, search.File.Fai
 void FinishFile(SiteSearch& search) {
   if (!search.File.Fd.IsOpen() && !OutputFailed(search.File)) return;
   WriteOutputText(search.File, "]);\n");
-  FinishOutputFile(search.File);
+  if (FinishOutputFile(search.File)) ReusePreviousFile(*search.Site, search.File.Name);
   NoteFailure(search);
   search.File = OutputFile{};
 }
@@ -134,7 +134,7 @@ void EndRow(SiteSearch& search) {
   if (search.Rows % kSearchRows == 0) {
     search.Chunks += 1;
     std::string number = std::to_string(search.Chunks);
-    if (!CreateFileInDirectory(search.Directory, "search-" + number + ".js", search.File)) {
+    if (!CreateFileInDirectory(search.Site->Temporary.Path, "search-" + number + ".js", search.File)) {
       NoteFailure(search);
       return;
     }
@@ -152,9 +152,9 @@ void EndRow(SiteSearch& search) {
 
 int SearchChunks(int64_t rows) { return static_cast<int>((rows + kSearchRows - 1) / kSearchRows); }
 
-void BeginSiteSearch(SiteSearch& search, const std::string& directory,
+void BeginSiteSearch(SiteSearch& search, const SiteDirectory& site,
                      const WebSettings& settings) {
-  search.Directory = directory;
+  search.Site = &site;
   search.PageRows = settings.PageRows;
   SetDownloadLinks(search.Links, settings.DownloadUrls);
 }

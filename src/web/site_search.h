@@ -20,12 +20,13 @@
 #include "web/byte_forms.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
+#include "web/site_directory.h"
 #include "web/web_settings.h"
 
 constexpr int64_t kSearchRows = 10000;
 
 struct SiteSearch {
-  std::string Directory;  // host path of the new site, being made
+  const SiteDirectory* Site = nullptr;  // the new site, being made
   int PageRows = 0;       // of the area pages, which the rows link to
   DownloadLinks Links;
   std::unordered_set<int16_t> AreasSeen;  // an area read again adds no rows
@@ -49,8 +50,7 @@ struct SiteSearch {
 int SearchChunks(int64_t rows);
 
 // Into the new site's directory (made by BeginHtmlSite).
-void BeginSiteSearch(SiteSearch& search, const std::string& directory,
-                     const WebSettings& settings);
+void BeginSiteSearch(SiteSearch& search, const SiteDirectory& site, const WebSettings& settings);
 void SiteSearchEvent(SiteSearch& search, const CatalogueEvent& event);
 // The last file closed. The first failure.
 Error FinishSiteSearch(SiteSearch& search);

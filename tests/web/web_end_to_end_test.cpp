@@ -620,6 +620,55 @@ TEST(WebEndToEnd, ACopyThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(board.Read("all.utf8"), utf8);
 }
 
+// A page the run makes again byte for byte is the old site's file, linked
+// into the new site, but only the run's own: a page changed by hand, given
+// another mode or owner is written anew. Nothing else is left behind.
+TEST(WebEndToEnd, AnUnchangedPageIsKeptOnlyWhenItIsTheRunsOwn) {
+  Board board;
+  for (const char* area : {"ONE", "TWO", "THREE", "FOUR"})
+    board.Area(area, std::string(area) + ".LST", area);
+  board.config.insert(board.config.end(), {"INCLUDE 1-4", "HTML_DIR Web", "SITE_SEARCH"});
+  for (const char* area : {"one", "two", "three", "four"}) {
+    board.Listing(std::string("bbs/lists/") + area + ".lst", CrLf({"A.ZIP an archive"}));
+    MakeDirectories(board.OnC("bbs/Files/") + area);
+  }
+  ASSERT_EQ(board.Run({.fileModeMask = 022}).exitCode, 0);
+  auto web = [&](const char* name) { return board.dir.At(std::string("Web/") + name); };
+  std::string one = board.Read("Web/area-1.html"), two = board.Read("Web/area-2.html");
+  std::string four = board.Read("Web/area-4.html");
+  ASSERT_EQ(chmod(web("area-2.html").c_str(), 0664), 0);
+  ASSERT_EQ(chown(web("area-3.html").c_str(), 65534, 65534), 0);
+  std::string changed = four;
+  changed.insert(changed.find("</body>"), "<!-- by hand -->");
+  WriteFile(web("area-4.html"), changed);
+  // A line that is no entry changes the page of area 1, not the search data.
+  board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP an archive", "!More soon"}));
+  struct stat before[] = {StatOf(web("area-1.html")), StatOf(web("area-2.html")),
+                          StatOf(web("area-3.html")), StatOf(web("area-4.html")),
+                          StatOf(web("search-1.js")), StatOf(web("tfile.css"))};
+
+  ASSERT_EQ(board.Run({.fileModeMask = 022}).exitCode, 0);
+
+  struct Case {
+    const char* name;
+    bool kept;
+  };
+  const Case cases[] = {{"area-1.html", false}, {"area-2.html", false}, {"area-3.html", false},
+                        {"area-4.html", false}, {"search-1.js", true},  {"tfile.css", true}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    struct stat now = StatOf(web(cases[i].name));
+    EXPECT_EQ(now.st_ino == before[i].st_ino, cases[i].kept) << cases[i].name;
+    EXPECT_EQ(now.st_mode & 07777, 0644u) << cases[i].name;
+    EXPECT_EQ(now.st_uid, geteuid()) << cases[i].name;
+    EXPECT_EQ(now.st_nlink, 1u) << cases[i].name;  // the old site's name is gone
+  }
+  EXPECT_NE(board.Read("Web/area-1.html"), one);
+  EXPECT_NE(board.Read("Web/area-1.html").find("More soon"), std::string::npos);
+  EXPECT_EQ(board.Read("Web/area-2.html"), two);
+  EXPECT_EQ(board.Read("Web/area-4.html"), four);
+  EXPECT_EQ(ListDirectory(board.dir.At("Web")).find('~'), std::string::npos);
+}
+
 // A page that cannot be written (a disk full under the one big page)
 // fails the run, names the page and changes nothing, with no temporary
 // left.
@@ -639,6 +688,8 @@ TEST(WebEndToEnd, APageThatCannotBeWrittenChangesNothing) {
   std::string before = ListDirectory(board.dir.path), index = board.Read("Web/index.html");
 
   board.Listing("bbs/lists/one.lst", CrLf({"A.ZIP a", "B.ZIP b"}));
+  many.push_back("F80.ZIP x");  // a page the run must write anew
+  board.Listing("bbs/lists/two.lst", CrLf(many));
   RunResult result = board.Run({.fileSizeLimit = allFiles.size() + 1000});
 
   EXPECT_EQ(result.exitCode, 1);
