@@ -24,8 +24,11 @@ void Fail(OutputFile& file, Step step, int errorNumber) {
 
 void WriteBytes(OutputFile& file, std::string_view bytes) {
   if (OutputFailed(file) || !file.Fd.IsOpen() || bytes.empty()) return;
-  if (int errorNumber = WriteAll(file.Fd.Get(), bytes.data(), bytes.size()); errorNumber != 0)
+  if (int errorNumber = WriteAll(file.Fd.Get(), bytes.data(), bytes.size()); errorNumber != 0) {
     Fail(file, Step::Write, errorNumber);
+    return;
+  }
+  sync_file_range(file.Fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void Flush(OutputFile& file) {
