@@ -1,5 +1,6 @@
 #include "platform/carried_entries.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,12 @@ void SettleAll(const Fd& from, const Fd& into, const EntryClaimOf* claim, dev_t 
   ReadDirectoryEntries(from, entries);
   for (const DirectoryEntry& entry : entries) {
     const char* name = entry.Name.c_str();
+    // The program's own file by the directory's word: no stat of each of
+    // thousands of pages (a directory put there since fails the unlink).
+    if (claim && entry.Type == DT_REG && (*claim)(entry.Name, true) == EntryClaim::Ours) {
+      unlinkat(from.Get(), name, 0);
+      continue;
+    }
     struct stat old {}, now {};
     if (fstatat(from.Get(), name, &old, AT_SYMLINK_NOFOLLOW) != 0) continue;
     EntryClaim claimed = ClaimOf(claim, entry.Name, old);
