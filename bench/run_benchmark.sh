@@ -31,7 +31,8 @@
 #                   JSON_CATALOGUE, and the site's BOARD_NAME, DOWNLOAD_URL,
 #                   ATOM_FEED, SITE_SEARCH, PAGE_ROWS 1000 added to a copy of
 #                   TFILE.CFG), alternately:
-#                   medians of wall, user and system time, their ratio, peak RSS;
+#                   medians of wall, user and system time, their ratio, peak RSS
+#                   (each run after a sync, untimed);
 #                   and every form with the site made anew (the old site put
 #                   aside before the run, untimed), which leaves out what the
 #                   file system takes to free the old site's blocks;
@@ -240,6 +241,10 @@ write_every_form_config() {  # board directory
 }
 
 run_timed() {  # board directory, configuration file: prints "wall user sys rss_kb"
+  # Untimed: what the run before left to the disk (writeback, the blocks of
+  # the outputs it replaced) is done first, so one run does not pay for
+  # the other.
+  sync
   in_board "$1" /usr/bin/time -f '%e %U %S %M' -o "$1/times" "$tfile" /Q "/C$2" > /dev/null
   tail -1 "$1/times"
 }
