@@ -5,6 +5,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "catalogue/entry_facts.h"
@@ -107,40 +109,13 @@ void Text(JsonCatalogue& json, std::string_view text, const CodePage& page) {
   json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
 }
 
-// A name as the host spells it: UTF-8 where it is that (as names on a
-// Linux host usually are), else bytes of the area's code page.
-void HostName(JsonCatalogue& json, std::string_view name, const CodePage& page) {
-  if (!IsUtf8BeyondAscii(name)) {
-    Text(json, name, page);
-    return;
-  }
-  json.Escaped.clear();
-  json.Escaped += '"';
-  AppendJsonEscaped(json.Escaped, name);
-  json.Escaped += '"';
-  json.State->Writer.RawValue(json.Escaped.data(), json.Escaped.size(), rapidjson::kStringType);
-}
-
-// The description is one string written as its lines come, joined by LF:
-// opened with the entry's first line, each continuation added to it, closed
-// when the entry ends.
+// A continuation line of the description, which StartEntry opened: the
+// lines are joined by LF in the one string.
 void Description(JsonCatalogue& json, std::string_view text, const CodePage& page) {
-  json.Escaped.clear();
-  if (json.DescriptionOpen) {
-    json.Escaped += "\\n";
-  } else {
-    json.State->Writer.RawValue("\"", 1, rapidjson::kStringType);
-    json.DescriptionOpen = true;
-  }
+  json.Escaped.assign("\\n");
   Escape(json, text, page);
   Push(json, json.Escaped);
   if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
-}
-
-void CloseDescription(JsonCatalogue& json) {
-  if (!json.DescriptionOpen) return;
-  json.DescriptionOpen = false;
-  Push(json, "\"");
 }
 
 void Utf8(Writer& writer, const std::string& text) {
@@ -194,80 +169,107 @@ void AddNote(JsonCatalogue& json, std::string_view line, const CodePage& page) {
   AppendToSpool(json.Notes, json.Escaped);
 }
 
+// Board text as a whole JSON string value, added to `out`.
+void AppendText(JsonCatalogue& json, std::string& out, std::string_view text,
+                const CodePage& page) {
+  out += '"';
+  AppendThrough(out, text, FormsOf(json.Forms, page, JsonForm));
+  out += '"';
+}
+
+// UTF-8 as a whole JSON string value, as the library writes it.
+void AppendUtf8(std::string& out, std::string_view utf8) {
+  out += '"';
+  AppendJsonEscaped(out, utf8);
+  out += '"';
+}
+
+void AppendInteger(std::string& out, int64_t number) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+  out.append(digits, end);
+}
+
+// An entry is the most of the document: its object is written as one run
+// of text, past the library's writer (which would copy it a character at
+// a time), and counted by the writer as one value of the area's entries.
+// Its description stays open for the continuation lines; EndEntry closes
+// it and the object.
 void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
   const CatalogueEntry& entry = *event.Entry;
   OpenEntries(json);
   const CodePage& areaPage = PageOf(*event.Area);
   StartEntryGroup(json.Group, entry, isNew, &areaPage);
-  Writer& writer = json.State->Writer;
-  writer.StartObject();
-  Key(writer, "name");
   const CodePage& page = EntryPage(json.Group);
-  Text(json, entry.Name, page);
-  Key(writer, "status");
-  writer.String(StatusOf(entry));
-  Key(writer, "size");
+  json.State->Writer.RawValue("{", 1, rapidjson::kObjectType);
+  std::string& out = json.Escaped;
+  out.clear();
+  out += "\"name\":";
+  AppendText(json, out, entry.Name, page);
+  out += ",\"status\":\"";
+  out += StatusOf(entry);
+  out += "\",\"size\":";
   if (entry.Lookup == EntryLookup::Offline) {
-    writer.Null();
+    out += "null";
   } else if (entry.Lookup == EntryLookup::Listed && !ListedSizeIsNumber(entry.SizeField)) {
     // No number to give: the field goes as written, beside a null size.
-    writer.Null();
-    Key(writer, "size_text");
-    Text(json, entry.SizeField, page);
+    out += "null,\"size_text\":";
+    AppendText(json, out, entry.SizeField, page);
   } else {
-    writer.Int64(entry.Size);
+    AppendInteger(out, entry.Size);
   }
-  Key(writer, "date");
+  out += ",\"date\":";
   if (entry.Lookup == EntryLookup::Found) {
-    json.Scratch.clear();
-    AppendIsoDate(json.Scratch, entry.Stamp);
-    Utf8(writer, json.Scratch);
+    out += '"';
+    AppendIsoDate(out, entry.Stamp);
+    out += '"';
   } else {
-    writer.Null();
+    out += "null";
   }
-  Key(writer, "date_text");
+  out += ",\"date_text\":";
   if (entry.Lookup == EntryLookup::Listed) {
-    Text(json, entry.DateField, page);
+    AppendText(json, out, entry.DateField, page);
   } else {
-    writer.Null();
+    out += "null";
   }
-  Key(writer, "new");
-  writer.Bool(isNew);
-  Key(writer, "host_name");
-  if (entry.Lookup == EntryLookup::Found) {
-    HostName(json, entry.HostName, areaPage);
+  out += isNew ? ",\"new\":true" : ",\"new\":false";
+  out += ",\"host_name\":";
+  if (entry.Lookup != EntryLookup::Found) {
+    out += "null";
+  } else if (IsUtf8BeyondAscii(entry.HostName)) {
+    // As the host spells it: UTF-8 where it is that (as names on a Linux
+    // host usually are), else bytes of the area's code page.
+    AppendUtf8(out, entry.HostName);
   } else {
-    writer.Null();
+    AppendText(json, out, entry.HostName, areaPage);
   }
-  Key(writer, "url");
+  out += ",\"url\":";
   json.Url.clear();
   if (entry.Lookup == EntryLookup::Found)
     AppendDownloadUrl(json.Url, AreaDownloadBase(json.Links, event.AreaNumber, *event.Area),
                       entry.HostName);
   if (json.Url.empty()) {
-    writer.Null();
+    out += "null";
   } else {
-    Utf8(writer, json.Url);
+    AppendUtf8(out, json.Url);
   }
-  Key(writer, "description");
-  Description(json, entry.Description, page);
+  out += ",\"description\":\"";
+  Escape(json, entry.Description, page);
+  Push(json, out);
+  if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
 
 void EndEntry(JsonCatalogue& json) {
   EntryGroup& group = json.Group;
   if (!group.Open) return;
   group.Open = false;
-  CloseDescription(json);
-  Writer& writer = json.State->Writer;
-  Key(writer, "notes");
-  writer.RawValue("[", 1, rapidjson::kArrayType);
+  Push(json, "\",\"notes\":[");
   CopyFromSpool(json.Notes, 0, SpoolSize(json.Notes), [&](std::string_view piece) {
     Push(json, piece);
     if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
   });
   ClearSpool(json.Notes);
-  Push(json, "]");
-  writer.EndObject();
+  Push(json, "]}");
   if (json.State->Buffer.GetSize() >= kHandAt) Hand(json);
 }
 

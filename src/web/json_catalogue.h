@@ -44,7 +44,6 @@ struct JsonCatalogue {
   WebSpool Notes;  // the lines under the entry being written, as JSON
   bool LinesBeforeOpen = false;  // the area's "lines_before" array is open
   bool EntriesOpen = false;      // the area's "entries" array is open
-  bool DescriptionOpen = false;  // the entry's description string is being written
   std::string Scratch;  // UTF-8 of the text being written
   std::string Escaped;  // the same as JSON
   std::string Url;
