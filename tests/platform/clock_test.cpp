@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/board.h"
 #include "support/temp_dir.h"
@@ -76,6 +79,62 @@ TEST(ReadClockTest, AnythingButSecondsIsTheRealTime) {
     EXPECT_EQ(now.Month, expected.Month) << value;
     EXPECT_EQ(now.Day, expected.Day) << value;
   }
+}
+
+// The calendar is worked out from each day's offset, not asked of the C
+// library for every moment: it must read as localtime_r does, in zones
+// with summer time either side of the equator, a half-hour change, an odd
+// offset and the leap seconds of a "right/" zone, around every change and
+// on the days the stamps begin and end.
+TEST(ClockFromTimeTest, ReadsAsTheCLibraryInEveryZone) {
+  const char* zones[] = {"UTC", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                         "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "<+0545>-5:45",
+                         "<-03>3", "right/UTC", "Europe/Berlin"};
+  std::vector<time_t> moments;
+  for (time_t day = 0; day < time_t{4} * 365 * 86400; day += 86400 * 7 - 3600)
+    for (time_t within : {0, 1, 3599, 3600, 7199, 7200, 43210, 86399})
+      moments.push_back(day + within + 315532800 * (day % 2));  // 1970s and 1980s
+  for (time_t edge : {time_t{0}, time_t{86399}, time_t{315532800}, time_t{4354819199}})
+    moments.push_back(edge);
+  for (const char* zone : zones) {
+    ScopedVariable tz("TZ", zone);
+    tzset();
+    // A thread of its own: the days already read on this one are of
+    // another zone.
+    std::thread([&] {
+      std::vector<time_t> around = moments;
+      // Each change of the offset in 2023 and 2024, to the second, and
+      // either side of it.
+      auto offsetAt = [](time_t moment) {
+        struct tm local {};
+        localtime_r(&moment, &local);
+        return local.tm_gmtoff;
+      };
+      for (time_t hour = 1672531200; hour < 1735689600; hour += 3600) {
+        if (offsetAt(hour) == offsetAt(hour + 3600)) continue;
+        time_t low = hour, high = hour + 3600;
+        while (high - low > 1) {
+          time_t middle = low + (high - low) / 2;
+          (offsetAt(middle) == offsetAt(low) ? low : high) = middle;
+        }
+        for (time_t near = high - 2; near <= high + 2; ++near) around.push_back(near);
+      }
+      for (time_t moment : around) {
+        struct tm local {};
+        ASSERT_TRUE(localtime_r(&moment, &local));
+        ClockReading reading = ClockFromTime(moment);
+        ASSERT_EQ(reading.Year, local.tm_year + 1900) << zone << " " << moment;
+        ASSERT_EQ(reading.Month, local.tm_mon + 1) << zone << " " << moment;
+        ASSERT_EQ(reading.Day, local.tm_mday) << zone << " " << moment;
+        ASSERT_EQ(reading.DayOfWeek, local.tm_wday) << zone << " " << moment;
+        ASSERT_EQ(reading.Hour, local.tm_hour) << zone << " " << moment;
+        ASSERT_EQ(reading.Minute, local.tm_min) << zone << " " << moment;
+        ASSERT_EQ(reading.Second, local.tm_sec) << zone << " " << moment;
+        ASSERT_EQ(reading.UtcOffsetSeconds, local.tm_gmtoff) << zone << " " << moment;
+      }
+    }).join();
+  }
+  tzset();
 }
 
 }  // namespace
