@@ -176,6 +176,9 @@ bool CarryAll(Walk& walk, const Fd& from, const Fd& into, const std::string& pre
   if (int error = ReadDirectoryEntries(from, entries); error != 0)
     return walk.Fail(Kind::Failed, prefix, error, Step::List);
   for (const DirectoryEntry& entry : entries) {
+    // The program's own file by the directory's word: no stat of each of
+    // thousands of pages.
+    if (claim && entry.Type == DT_REG && (*claim)(entry.Name, true) == EntryClaim::Ours) continue;
     std::string path = Joined(prefix, entry.Name);
     struct stat info {};
     if (fstatat(from.Get(), entry.Name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
