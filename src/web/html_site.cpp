@@ -1,14 +1,10 @@
 #include "web/html_site.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 #include "catalogue/entry_facts.h"
 #include "platform/dos_path.h"
-#include "platform/fd.h"
-#include "platform/file_mode.h"
-#include "platform/write_all.h"
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
@@ -205,21 +201,6 @@ void FlushPage(HtmlSite& site) {
   site.Html.clear();
 }
 
-// A whole page as a new file of the site: one write, no buffer of its own;
-// or the previous site's same page, linked.
-Error MakePage(const SiteDirectory& directory, const std::string& name, std::string_view bytes) {
-  if (ReusePreviousPage(directory, name, bytes)) return Error{};
-  std::string path = JoinHostPath(directory.Temporary.Path, name);
-  Fd file = OpenAt(directory.Temporary.Lock, name.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
-  if (!file.IsOpen()) return Error{errno, path, Step::Create};
-  int error = WriteAll(file.Get(), bytes.data(), bytes.size());
-  // A failed close can be the first word of a failed write (NFS, quotas).
-  int closed = file.Close();
-  if (error == 0) error = closed;
-  return error == 0 ? Error{} : Error{error, path, Step::Write};
-}
-
 // The page is complete: made into its file, or, when it was written as it
 // was made, its file finished. False once the site has failed.
 bool EndPage(HtmlSite& site) {
@@ -230,7 +211,7 @@ bool EndPage(HtmlSite& site) {
     NoteFailure(site, site.PageFile);
     site.PageFile = OutputFile{};
   } else if (!Failed(site.Failure)) {
-    KeepFirst(site.Failure, MakePage(site.Directory, site.FileName, site.Html));
+    KeepFirst(site.Failure, WriteSitePage(site.Directory, site.FileName, site.Html));
   }
   site.Html.clear();
   return !Failed(site.Failure);

@@ -274,11 +274,20 @@ bool CommitSiteDirectory(SiteDirectory& site) {
   return true;
 }
 
-bool ReusePreviousPage(const SiteDirectory& site, const std::string& name,
-                       std::string_view bytes) {
+Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::string_view bytes) {
   struct stat info {};
   Fd previous = OpenPrevious(site, name.c_str(), static_cast<off_t>(bytes.size()), info);
-  return previous.IsOpen() && Holds(previous, bytes) && LinkPrevious(site, name.c_str(), info);
+  if (previous.IsOpen() && Holds(previous, bytes) && LinkPrevious(site, name.c_str(), info))
+    return Error{};
+  std::string path = JoinHostPath(site.Temporary.Path, name);
+  Fd file = OpenAt(site.Temporary.Lock, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
+                   NewFileMode());
+  if (!file.IsOpen()) return Error{errno, path, Step::Create};
+  int error = WriteAll(file.Get(), bytes.data(), bytes.size());
+  // A failed close can be the first word of a failed write (NFS, quotas).
+  int closed = file.Close();
+  if (error == 0) error = closed;
+  return error == 0 ? Error{} : Error{error, path, Step::Write};
 }
 
 void ReusePreviousFile(const SiteDirectory& site, const std::string& name) {

@@ -60,13 +60,13 @@ bool CommitSiteDirectory(SiteDirectory& site);
 // Removes the sibling and everything in it (the names it gave the carried
 // entries only); the old site stays.
 void AbandonSiteDirectory(SiteDirectory& site);
-// A file of the new site that the previous site holds byte for byte:
-// that file linked under `name` instead of a new one, so that the night's
-// unchanged pages are neither written nor, with the old site, freed. Only
-// the program's own file is taken (a plain file of the run's user with a
-// new file's mode, which no one else can have changed); false when it is
-// not taken, and the page is written as it is.
-bool ReusePreviousPage(const SiteDirectory& site, const std::string& name, std::string_view bytes);
+// A file of the new site, `name`, holding `bytes` (one write, no buffer of
+// its own): or, when the previous site holds those bytes under that name,
+// its file linked instead, so that the night's unchanged pages are neither
+// written nor, with the old site, freed. Only the program's own file is
+// taken (a plain file of the run's user with a new file's mode, which no
+// one else can have changed). The failure names the file by its host path.
+Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::string_view bytes);
 // The same for a file already written into the new site under `name`: it
 // gives way to the previous site's copy when the two are the same.
 void ReusePreviousFile(const SiteDirectory& site, const std::string& name);

@@ -117,14 +117,36 @@ void AddText(SiteSearch& search, std::string_view text, const CodePage& page) {
   AppendSearchText(search, text, page);
 }
 
+// A file is held whole up to this size.
+constexpr size_t kWholeChunk = size_t{4} << 20;
+
 void NoteFailure(SiteSearch& search) { KeepFirst(search.Failure, search.File.Failure); }
 
+void AddToFile(SiteSearch& search, std::string_view text) {
+  if (search.File.Fd.IsOpen() || OutputFailed(search.File)) {
+    WriteOutputText(search.File, text);
+    return;
+  }
+  search.Chunk += text;
+  if (search.Chunk.size() < kWholeChunk) return;
+  if (!CreateFileInDirectory(search.Site->Temporary.Path, search.ChunkName, search.File))
+    NoteFailure(search);
+  WriteOutputText(search.File, search.Chunk);
+  search.Chunk.clear();
+}
+
 void FinishFile(SiteSearch& search) {
-  if (!search.File.Fd.IsOpen() && !OutputFailed(search.File)) return;
-  WriteOutputText(search.File, "]);\n");
-  if (FinishOutputFile(search.File)) ReusePreviousFile(*search.Site, search.File.Name);
-  NoteFailure(search);
-  search.File = OutputFile{};
+  if (search.ChunkName.empty()) return;
+  AddToFile(search, "]);\n");
+  if (search.File.Fd.IsOpen() || OutputFailed(search.File)) {
+    if (FinishOutputFile(search.File)) ReusePreviousFile(*search.Site, search.ChunkName);
+    NoteFailure(search);
+    search.File = OutputFile{};
+  } else {
+    KeepFirst(search.Failure, WriteSitePage(*search.Site, search.ChunkName, search.Chunk));
+  }
+  search.Chunk.clear();
+  search.ChunkName.clear();
 }
 
 void EndRow(SiteSearch& search) {
@@ -134,16 +156,13 @@ void EndRow(SiteSearch& search) {
   if (search.Rows % kSearchRows == 0) {
     search.Chunks += 1;
     std::string number = std::to_string(search.Chunks);
-    if (!CreateFileInDirectory(search.Site->Temporary.Path, "search-" + number + ".js", search.File)) {
-      NoteFailure(search);
-      return;
-    }
-    WriteOutputText(search.File, "tfileSearchChunk(" + number + ", [");
+    search.ChunkName = "search-" + number + ".js";
+    AddToFile(search, "tfileSearchChunk(" + number + ", [");
   }
   search.Row += ',';
   AppendScriptString(search.Row, search.Text);
   search.Row += ']';
-  WriteOutputText(search.File, search.Row);
+  AddToFile(search, search.Row);
   search.Rows += 1;
   if (search.Rows % kSearchRows == 0) FinishFile(search);
 }
@@ -189,4 +208,8 @@ Error FinishSiteSearch(SiteSearch& search) {
   return search.Failure;
 }
 
-void AbandonSiteSearch(SiteSearch& search) { AbandonOutputFile(search.File); }
+void AbandonSiteSearch(SiteSearch& search) {
+  AbandonOutputFile(search.File);
+  search.Chunk.clear();
+  search.ChunkName.clear();
+}

@@ -35,7 +35,12 @@ struct SiteSearch {
   std::string DownloadBase;  // of the current area: "" when it has no links
   int RowsInArea = 0;
   bool RowOpen = false;  // an entry's row waits for the rest of its description
-  OutputFile File;  // the file being written
+  // The file being made: held whole and written in one call (or the
+  // previous site's same file linked), unless it grows too big to hold,
+  // then written as it is made, into File.
+  std::string Chunk;
+  std::string ChunkName;  // "" while no file is being made
+  OutputFile File;
   int Chunks = 0;
   int64_t Rows = 0;
   std::string Row;   // the current entry's row, up to its description

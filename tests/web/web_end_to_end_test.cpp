@@ -308,6 +308,34 @@ TEST(WebEndToEnd, SearchDataCoversEveryArea) {
             "NEWER.ZIP|2|area-2.html|Not new on a CD\n");
 }
 
+// A data file too big to hold whole (a thousand descriptions of a
+// thousand "&", 5 MB as HTML) is written as it is made, the same rows; on
+// the next night, unchanged, it is the old file.
+TEST(WebEndToEnd, ABigSearchFileIsWrittenAsItIsMadeAndKeptWhenUnchanged) {
+  Board board;
+  board.Area("Big", "BIG.LST", "BIG");
+  board.config.insert(board.config.end(), {"HTML_DIR Web", "SITE_SEARCH", "INCLUDE 1"});
+  Lines lines;
+  for (int i = 0; i < 1000; ++i) lines.push_back("F" + std::to_string(i) + ".ZIP " + std::string(1000, '&'));
+  board.Listing("bbs/lists/big.lst", CrLf(lines));
+  MakeDirectories(board.OnC("bbs/Files/big"));
+  ASSERT_EQ(board.Run().exitCode, 0);
+  std::string path = board.dir.At("Web/search-1.js");
+  struct stat first = StatOf(path);
+  ASSERT_GT(first.st_size, 5000000);
+  RunResult again = board.Run();
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(StatOf(path).st_ino, first.st_ino);
+  ShellResult node = Shell("node -e 'var rows = []; global.tfileSearchChunk = function (n, r) { "
+                       "rows = rows.concat(r); }; require(process.argv[1]); var bad = rows.filter("
+                       "function (r, i) { return r[0] !== \"F\" + i + \".ZIP\" || r[6] !== "
+                       "\"&amp;\".repeat(1000); }); console.log(rows.length, bad.length);' " +
+                       Quoted(path));
+  ASSERT_EQ(node.status, 0) << node.out;
+  EXPECT_EQ(node.out, "1000 0\n");
+  EXPECT_EQ(ListDirectory(board.dir.At("Web")).find('~'), std::string::npos);
+}
+
 // The search data holds the first 1,000 characters of a description,
 // counted as characters whatever the bytes: a CP437 line (a control byte
 // and a markup character among them) and a line saved as UTF-8, each with
