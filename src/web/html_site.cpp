@@ -207,7 +207,8 @@ bool EndPage(HtmlSite& site) {
   if (site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile)) {
     WriteOutputText(site.PageFile, site.Html);
     site.Html.clear();
-    if (FinishOutputFile(site.PageFile)) ReusePreviousFile(site.Directory, site.FileName);
+    if (FinishOutputFile(site.PageFile))
+      KeepFirst(site.PageFile.Failure, ReusePreviousFile(site.Directory, site.FileName));
     NoteFailure(site, site.PageFile);
     site.PageFile = OutputFile{};
   } else if (!Failed(site.Failure)) {

@@ -290,20 +290,34 @@ Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::str
   return error == 0 ? Error{} : Error{error, path, Step::Write};
 }
 
-void ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
-  if (!site.Previous.IsOpen()) return;
+Error ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
+  if (!site.Previous.IsOpen()) return Error{};
   const Fd& into = site.Temporary.Lock;
   Fd written = OpenAt(into, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   struct stat mine {}, info {};
-  if (!written.IsOpen() || fstat(written.Get(), &mine) != 0 || !S_ISREG(mine.st_mode)) return;
+  if (!written.IsOpen() || fstat(written.Get(), &mine) != 0 || !S_ISREG(mine.st_mode))
+    return Error{};
   Fd previous = OpenPrevious(site, name.c_str(), mine.st_size, info);
-  if (!previous.IsOpen() || !SameBytes(written, previous, mine.st_size)) return;
-  // The written file goes first; should the link then fail, it is made
-  // again from the previous one's bytes, which are the same.
-  std::string kept = name + "~";
-  if (renameat(into.Get(), name.c_str(), into.Get(), kept.c_str()) != 0) return;
-  if (LinkPrevious(site, name.c_str(), info)) unlinkat(into.Get(), kept.c_str(), 0);
-  else renameat(into.Get(), kept.c_str(), into.Get(), name.c_str());
+  if (!previous.IsOpen() || !SameBytes(written, previous, mine.st_size) ||
+      unlinkat(into.Get(), name.c_str(), 0) != 0 || LinkPrevious(site, name.c_str(), info))
+    return Error{};
+  // No second link after all: the written bytes again, from the file still
+  // open. (No other name is ever used, so a run killed here leaves nothing
+  // that is not the program's.)
+  std::string path = JoinHostPath(site.Temporary.Path, name);
+  Fd again = OpenAt(into, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
+  if (!again.IsOpen()) return Error{errno, path, Step::Create};
+  std::vector<char> buffer(kCompareChunk);
+  for (off_t done = 0; done < mine.st_size;) {
+    size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, mine.st_size - done));
+    if (ReadAt(written, buffer.data(), want, done) != static_cast<ssize_t>(want))
+      return Error{errno != 0 ? errno : EIO, path, Step::Write};
+    if (int error = WriteAll(again.Get(), buffer.data(), want); error != 0)
+      return Error{error, path, Step::Write};
+    done += static_cast<off_t>(want);
+  }
+  int closed = again.Close();
+  return closed == 0 ? Error{} : Error{closed, path, Step::Write};
 }
 
 void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.Temporary); }

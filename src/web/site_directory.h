@@ -68,8 +68,9 @@ void AbandonSiteDirectory(SiteDirectory& site);
 // one else can have changed). The failure names the file by its host path.
 Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::string_view bytes);
 // The same for a file already written into the new site under `name`: it
-// gives way to the previous site's copy when the two are the same.
-void ReusePreviousFile(const SiteDirectory& site, const std::string& name);
+// gives way to the previous site's copy when the two are the same. The
+// failure of writing it again where the link cannot be made after all.
+Error ReusePreviousFile(const SiteDirectory& site, const std::string& name);
 // "HTML_DIR WEB: cannot read it: Permission denied" for the run's message.
 std::string DescribeSiteFailure(const SiteDirectory& site);
 // A name the program writes into the site: the mark, index.html, new.html,

@@ -139,7 +139,8 @@ void FinishFile(SiteSearch& search) {
   if (search.ChunkName.empty()) return;
   AddToFile(search, "]);\n");
   if (search.File.Fd.IsOpen() || OutputFailed(search.File)) {
-    if (FinishOutputFile(search.File)) ReusePreviousFile(*search.Site, search.ChunkName);
+    if (FinishOutputFile(search.File))
+      KeepFirst(search.File.Failure, ReusePreviousFile(*search.Site, search.ChunkName));
     NoteFailure(search);
     search.File = OutputFile{};
   } else {
