@@ -28,6 +28,9 @@ void WriteBytes(OutputFile& file, std::string_view bytes) {
     Fail(file, Step::Write, errorNumber);
     return;
   }
+  // Its writeback starts now, beside the run, so that the one sync before
+  // the commit finds little left to write. Only a start: a failure of the
+  // writing itself still comes from that sync.
   sync_file_range(file.Fd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 

@@ -89,7 +89,7 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 }
 
 // The previous site's file `name` when it can be reused: the program's own
-// (see ReusePreviousPage) and `size` bytes long.
+// (see WriteSitePage) and `size` bytes long.
 Fd OpenPrevious(const SiteDirectory& site, const char* name, off_t size, struct stat& info) {
   if (!site.Previous.IsOpen() || !IsSiteFileName(name) || name == std::string_view(kSiteMarkName))
     return Fd();
@@ -310,8 +310,8 @@ Error ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
   std::vector<char> buffer(kCompareChunk);
   for (off_t done = 0; done < mine.st_size;) {
     size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, mine.st_size - done));
-    if (ReadAt(written, buffer.data(), want, done) != static_cast<ssize_t>(want))
-      return Error{errno != 0 ? errno : EIO, path, Step::Write};
+    ssize_t got = ReadAt(written, buffer.data(), want, done);
+    if (got != static_cast<ssize_t>(want)) return Error{got < 0 ? errno : EIO, path, Step::Write};
     if (int error = WriteAll(again.Get(), buffer.data(), want); error != 0)
       return Error{error, path, Step::Write};
     done += static_cast<off_t>(want);
