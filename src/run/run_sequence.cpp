@@ -317,10 +317,19 @@ bool IsEarlierOutput(const std::string& path, OutputForm form) {
   if (got <= 0) return false;
   if (form == OutputForm::PackedListing)
     return IsPackedListing(std::string_view(bytes, static_cast<size_t>(got)));
-  std::string start;  // of the JSON without its white space
-  for (char c : std::string_view(bytes, static_cast<size_t>(got)))
-    if (form != OutputForm::Json || (c != ' ' && c != '\t' && c != '\r' && c != '\n'))
-      start += c;
+  // Of the JSON without the white space between its tokens (its strings
+  // keep theirs: the generator's name has a blank).
+  std::string start;
+  bool inString = false, escaped = false;
+  for (char c : std::string_view(bytes, static_cast<size_t>(got))) {
+    bool json = form == OutputForm::Json;
+    if (json && !inString && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
+    start += c;
+    if (!json) continue;
+    if (escaped) escaped = false;
+    else if (c == '\\') escaped = inString;
+    else if (c == '"') inString = !inString;
+  }
   std::string_view mark =
       form == OutputForm::Json ? "{\"generator\":\"Tivok File " : "Created by Tivok File ";
   return start.starts_with(mark);

@@ -841,17 +841,34 @@ TEST(CommitOutputs, AForeignLinkInASharedDirectoryIsRefused) {
   EXPECT_EQ(board.Read("out/NEWFILES.TXT"), kOldNew);
 }
 
-// An all-files listing kept in a download directory for callers to fetch
-// is an earlier output of the same form: it is still replaced.
-TEST(CommitOutputs, AListingKeptInADownloadDirectoryIsStillReplaced) {
-  PairBoard board;
-  board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1",
-                  "ALLFILES C:\\BBS\\FILES\\GAMES\\ALLFILES.TXT"};
-  WriteFile(board.OnC("bbs/Files/games/ALLFILES.TXT"),
-            "Created by Tivok File 1.13 on Sunday May 19, 2024 at 10:00\r\n");
-  RunResult result = board.RunWith("");
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(ReadFile(board.OnC("bbs/Files/games/ALLFILES.TXT")).rfind(kPreamble, 0), 0u);
+// An output kept in a download directory for callers to fetch is an
+// earlier output of the same form: it is still replaced, a JSON catalogue
+// too, as the program writes it or laid out by hand.
+TEST(CommitOutputs, AnOutputKeptInADownloadDirectoryIsStillReplaced) {
+  const struct {
+    const char* line;
+    const char* name;
+    const char* earlier;
+    std::string begins;
+  } cases[] = {
+      {"ALLFILES C:\\BBS\\FILES\\GAMES\\ALLFILES.TXT", "ALLFILES.TXT",
+       "Created by Tivok File 1.13 on Sunday May 19, 2024 at 10:00\r\n", kPreamble},
+      {"JSON_CATALOGUE C:\\BBS\\FILES\\GAMES\\CATALOG.JSN", "CATALOG.JSN",
+       "{\"generator\":\"Tivok File 1.13\",\"board\":null}", "{\"generator\":\"Tivok File 1.13\","},
+      {"JSON_CATALOGUE C:\\BBS\\FILES\\GAMES\\CATALOG.JSN", "CATALOG.JSN",
+       "{\n  \"generator\" : \"Tivok File 1.13\",\n  \"board\": null\n}\n",
+       "{\"generator\":\"Tivok File 1.13\","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.earlier);
+    PairBoard board;
+    board.config = {"PROBOARD_PATH C:\\PB", "INCLUDE 1", c.line};
+    std::string path = board.OnC(std::string("bbs/Files/games/") + c.name);
+    WriteFile(path, c.earlier);
+    RunResult result = board.RunWith("");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(path).rfind(c.begins, 0), 0u);
+  }
 }
 
 // A directory under a name the site uses, holding the sysop's files: the
