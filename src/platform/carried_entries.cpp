@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "platform/directory_tree.h"
+#include "platform/same_file.h"
 #include "platform/write_all.h"
 
 namespace {
 
 using Kind = CarryFailure::Kind;
-
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

@@ -22,6 +22,7 @@
 #include "platform/environment.h"
 #include "platform/fault_seams.h"
 #include "platform/file_mode.h"
+#include "platform/same_file.h"
 #include "platform/stop_flag.h"
 #include "platform/write_all.h"
 
@@ -89,10 +90,6 @@ std::string DosDirectoryOf(std::string_view dosPath) {
 
 std::string Where(const std::string& dosPath, const std::string& hostPath) {
   return dosPath.empty() ? hostPath : dosPath + " (" + hostPath + ")";
-}
-
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // One directory of the outputs, however many names lead to it.

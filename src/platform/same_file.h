@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+// Whether two stats are of one file: the same device and inode.
+inline bool SameIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 struct RunFile {
   std::string What;      // for the message: "the all-files listing ALLFILES.TXT"
   std::string HostPath;  // where it is (or would be) on the host

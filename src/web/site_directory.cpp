@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/fd.h"
 #include "platform/file_mode.h"
+#include "platform/same_file.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -82,10 +83,6 @@ bool WriteMark(SiteDirectory& site) {
   int errorNumber = WriteAll(fd.Get(), kMarkText, std::strlen(kMarkText));
   if (int closed = fd.Close(); errorNumber == 0) errorNumber = closed;
   return errorNumber == 0 || Fail(site, Error{errorNumber, path, Step::Write});
-}
-
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The previous site's file `name` when it can be reused: the program's own
