@@ -16,7 +16,7 @@
 namespace {
 
 const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
-constexpr size_t kFlushAt = 64 * 1024;
+
 // A page up to this size is made whole and written with one call, with no
 // buffer of its own (a site has thousands of small pages); a bigger one is
 // written as it is made.
@@ -178,43 +178,24 @@ void AppendBoardText(std::string& out, const std::vector<std::string>& lines,
   out += "</pre>\n";
 }
 
-void NoteFailure(HtmlSite& site, const OutputFile& file) { KeepFirst(site.Failure, file.Failure); }
-
 void NoteSpoolFailure(HtmlSite& site, const WebSpool& spool) {
   KeepFirst(site.Failure, spool.Failure);
 }
 
 // A page in site.Html, as its file `name` of the new site.
 void StartPage(HtmlSite& site, std::string name) {
-  site.FileName = std::move(name);
+  site.Page.Name = std::move(name);
   site.Html.clear();
 }
 
-// A page too big to hold whole goes to its file as it is made.
+// Between rows: a page too big to hold whole goes to its file as it is made.
 void FlushPage(HtmlSite& site) {
-  bool streaming = site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile);
-  if (site.Html.size() < (streaming ? kFlushAt : kWholePage)) return;
-  if (!streaming &&
-      !CreateFileInDirectory(site.Directory.Temporary.Path, site.FileName, site.PageFile))
-    NoteFailure(site, site.PageFile);
-  WriteOutputText(site.PageFile, site.Html);
-  site.Html.clear();
+  KeepFirst(site.Failure, FlushSiteFile(site.Directory, site.Page, site.Html, kWholePage));
 }
 
-// The page is complete: made into its file, or, when it was written as it
-// was made, its file finished. False once the site has failed.
+// The page is complete, made into its file. False once the site has failed.
 bool EndPage(HtmlSite& site) {
-  if (site.PageFile.Fd.IsOpen() || OutputFailed(site.PageFile)) {
-    WriteOutputText(site.PageFile, site.Html);
-    site.Html.clear();
-    if (FinishOutputFile(site.PageFile))
-      KeepFirst(site.PageFile.Failure, ReusePreviousFile(site.Directory, site.FileName));
-    NoteFailure(site, site.PageFile);
-    site.PageFile = OutputFile{};
-  } else if (!Failed(site.Failure)) {
-    KeepFirst(site.Failure, WriteSitePage(site.Directory, site.FileName, site.Html));
-  }
-  site.Html.clear();
+  KeepFirst(site.Failure, FinishSiteFile(site.Directory, site.Page, site.Html));
   return !Failed(site.Failure);
 }
 
@@ -740,7 +721,7 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
 }
 
 void AbandonHtmlSite(HtmlSite& site) {
-  AbandonOutputFile(site.PageFile);
+  AbandonSiteFile(site.Page);
   site.FreshRows.File.Reset();
   site.FeedRows.File.Reset();
   site.Notes.File.Reset();

@@ -59,11 +59,9 @@ struct HtmlSite {
   DownloadLinks Links;
   std::string DownloadBase;  // of the current area: "" when it has no links
   ClockReading Now;
-  // The page being made (site.Html), by its name in the site; held whole
-  // and written with one call when done, unless it grew too big to hold
-  // (then written as it is made, into PageFile).
-  std::string FileName;
-  OutputFile PageFile;
+  // The page being made (site.Html), held whole and written with one call
+  // when done, unless it grew too big to hold (see SiteFile).
+  SiteFile Page;
   bool WritingPage = false;  // an area page is being made
   bool FirstReading = false;  // the area is read for the first time in this run
   bool TableOpen = false;

@@ -98,6 +98,8 @@ Fd OpenPrevious(const SiteDirectory& site, const char* name, off_t size, struct 
 }
 
 constexpr size_t kCompareChunk = 64 * 1024;
+// What a file written as it is made is handed at a time.
+constexpr size_t kStreamedPiece = 64 * 1024;
 
 // Reads up to `size` bytes at `offset`: how many were read, short only at
 // the end of the file; -1 on an error.
@@ -171,6 +173,43 @@ const char* SiteStep(Step step) {
     case Step::Replace: return "cannot replace it";
     default: return "cannot use it";
   }
+}
+
+// A file written as it was made gives way to the previous site's copy
+// when the two are the same; the failure of writing it again where the
+// link cannot be made after all.
+Error ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
+  if (!site.Previous.IsOpen()) return Error{};
+  const Fd& into = site.Temporary.Lock;
+  Fd written = OpenAt(into, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  struct stat mine {}, info {};
+  if (!written.IsOpen() || fstat(written.Get(), &mine) != 0 || !S_ISREG(mine.st_mode))
+    return Error{};
+  Fd previous = OpenPrevious(site, name.c_str(), mine.st_size, info);
+  if (!previous.IsOpen() || !SameBytes(written, previous, mine.st_size) ||
+      unlinkat(into.Get(), name.c_str(), 0) != 0 || LinkPrevious(site, name.c_str(), info))
+    return Error{};
+  // No second link after all: the written bytes again, from the file still
+  // open. (No other name is ever used, so a run killed here leaves nothing
+  // that is not the program's.)
+  std::string path = JoinHostPath(site.Temporary.Path, name);
+  Fd again = OpenAt(into, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
+  if (!again.IsOpen()) return Error{errno, path, Step::Create};
+  std::vector<char> buffer(kCompareChunk);
+  for (off_t done = 0; done < mine.st_size;) {
+    size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, mine.st_size - done));
+    ssize_t got = ReadAt(written, buffer.data(), want, done);
+    if (got != static_cast<ssize_t>(want)) return Error{got < 0 ? errno : EIO, path, Step::Write};
+    if (int error = WriteAll(again.Get(), buffer.data(), want); error != 0)
+      return Error{error, path, Step::Write};
+    done += static_cast<off_t>(want);
+  }
+  int closed = again.Close();
+  return closed == 0 ? Error{} : Error{closed, path, Step::Write};
+}
+
+bool Streaming(const SiteFile& file) {
+  return file.Streamed.Fd.IsOpen() || OutputFailed(file.Streamed);
 }
 
 }  // namespace
@@ -287,34 +326,35 @@ Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::str
   return error == 0 ? Error{} : Error{error, path, Step::Write};
 }
 
-Error ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
-  if (!site.Previous.IsOpen()) return Error{};
-  const Fd& into = site.Temporary.Lock;
-  Fd written = OpenAt(into, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  struct stat mine {}, info {};
-  if (!written.IsOpen() || fstat(written.Get(), &mine) != 0 || !S_ISREG(mine.st_mode))
-    return Error{};
-  Fd previous = OpenPrevious(site, name.c_str(), mine.st_size, info);
-  if (!previous.IsOpen() || !SameBytes(written, previous, mine.st_size) ||
-      unlinkat(into.Get(), name.c_str(), 0) != 0 || LinkPrevious(site, name.c_str(), info))
-    return Error{};
-  // No second link after all: the written bytes again, from the file still
-  // open. (No other name is ever used, so a run killed here leaves nothing
-  // that is not the program's.)
-  std::string path = JoinHostPath(site.Temporary.Path, name);
-  Fd again = OpenAt(into, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
-  if (!again.IsOpen()) return Error{errno, path, Step::Create};
-  std::vector<char> buffer(kCompareChunk);
-  for (off_t done = 0; done < mine.st_size;) {
-    size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, mine.st_size - done));
-    ssize_t got = ReadAt(written, buffer.data(), want, done);
-    if (got != static_cast<ssize_t>(want)) return Error{got < 0 ? errno : EIO, path, Step::Write};
-    if (int error = WriteAll(again.Get(), buffer.data(), want); error != 0)
-      return Error{error, path, Step::Write};
-    done += static_cast<off_t>(want);
+Error FlushSiteFile(const SiteDirectory& site, SiteFile& file, std::string& held, size_t whole) {
+  bool streaming = Streaming(file);
+  // While written as it is made, in pieces that cost little to hand over.
+  if (held.size() < (streaming ? std::min<size_t>(whole, kStreamedPiece) : whole))
+    return file.Streamed.Failure;
+  if (!streaming) CreateFileInDirectory(site.Temporary.Path, file.Name, file.Streamed);
+  WriteOutputText(file.Streamed, held);
+  held.clear();
+  return file.Streamed.Failure;
+}
+
+Error FinishSiteFile(const SiteDirectory& site, SiteFile& file, std::string& held) {
+  Error failure;
+  if (Streaming(file)) {
+    WriteOutputText(file.Streamed, held);
+    if (FinishOutputFile(file.Streamed))
+      KeepFirst(file.Streamed.Failure, ReusePreviousFile(site, file.Name));
+    failure = file.Streamed.Failure;
+  } else {
+    failure = WriteSitePage(site, file.Name, held);
   }
-  int closed = again.Close();
-  return closed == 0 ? Error{} : Error{closed, path, Step::Write};
+  held.clear();
+  file = SiteFile{};
+  return failure;
+}
+
+void AbandonSiteFile(SiteFile& file) {
+  AbandonOutputFile(file.Streamed);
+  file = SiteFile{};
 }
 
 void AbandonSiteDirectory(SiteDirectory& site) { RemoveTemporary(site.Temporary); }

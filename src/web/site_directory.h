@@ -16,6 +16,7 @@
 #include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/output_commit.h"
+#include "platform/output_file.h"
 
 constexpr const char* kSiteMarkName = ".tfile-site";
 
@@ -67,10 +68,24 @@ void AbandonSiteDirectory(SiteDirectory& site);
 // taken (a plain file of the run's user with a new file's mode, which no
 // one else can have changed). The failure names the file by its host path.
 Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::string_view bytes);
-// The same for a file already written into the new site under `name`: it
-// gives way to the previous site's copy when the two are the same. The
-// failure of writing it again where the link cannot be made after all.
-Error ReusePreviousFile(const SiteDirectory& site, const std::string& name);
+// A file of the new site being made, its bytes held by the maker (`held`)
+// and written with one call when it is done (WriteSitePage), unless they
+// grow past `whole` first: from then on it is written as it is made, into
+// Streamed, and once finished gives way to the previous site's copy when
+// the two are the same.
+struct SiteFile {
+  std::string Name;  // "" while none is being made
+  OutputFile Streamed;
+};
+
+// Between pieces of the file: `held` goes to it once it is past `whole`
+// (and from then on as it comes); taken bytes are cleared from `held`.
+// The failure of writing so far.
+Error FlushSiteFile(const SiteDirectory& site, SiteFile& file, std::string& held, size_t whole);
+// The file is complete: written, or finished. Its failure, if any; `file`
+// is ready for the next one.
+Error FinishSiteFile(const SiteDirectory& site, SiteFile& file, std::string& held);
+void AbandonSiteFile(SiteFile& file);
 // "HTML_DIR WEB: cannot read it: Permission denied" for the run's message.
 std::string DescribeSiteFailure(const SiteDirectory& site);
 // A name the program writes into the site: the mark, index.html, new.html,

@@ -120,34 +120,15 @@ void AddText(SiteSearch& search, std::string_view text, const CodePage& page) {
 // A file is held whole up to this size.
 constexpr size_t kWholeChunk = size_t{4} << 20;
 
-void NoteFailure(SiteSearch& search) { KeepFirst(search.Failure, search.File.Failure); }
-
 void AddToFile(SiteSearch& search, std::string_view text) {
-  if (search.File.Fd.IsOpen() || OutputFailed(search.File)) {
-    WriteOutputText(search.File, text);
-    return;
-  }
   search.Chunk += text;
-  if (search.Chunk.size() < kWholeChunk) return;
-  if (!CreateFileInDirectory(search.Site->Temporary.Path, search.ChunkName, search.File))
-    NoteFailure(search);
-  WriteOutputText(search.File, search.Chunk);
-  search.Chunk.clear();
+  KeepFirst(search.Failure, FlushSiteFile(*search.Site, search.File, search.Chunk, kWholeChunk));
 }
 
 void FinishFile(SiteSearch& search) {
-  if (search.ChunkName.empty()) return;
-  AddToFile(search, "]);\n");
-  if (search.File.Fd.IsOpen() || OutputFailed(search.File)) {
-    if (FinishOutputFile(search.File))
-      KeepFirst(search.File.Failure, ReusePreviousFile(*search.Site, search.ChunkName));
-    NoteFailure(search);
-    search.File = OutputFile{};
-  } else {
-    KeepFirst(search.Failure, WriteSitePage(*search.Site, search.ChunkName, search.Chunk));
-  }
-  search.Chunk.clear();
-  search.ChunkName.clear();
+  if (search.File.Name.empty()) return;
+  search.Chunk += "]);\n";
+  KeepFirst(search.Failure, FinishSiteFile(*search.Site, search.File, search.Chunk));
 }
 
 void EndRow(SiteSearch& search) {
@@ -157,7 +138,7 @@ void EndRow(SiteSearch& search) {
   if (search.Rows % kSearchRows == 0) {
     search.Chunks += 1;
     std::string number = std::to_string(search.Chunks);
-    search.ChunkName = "search-" + number + ".js";
+    search.File.Name = "search-" + number + ".js";
     AddToFile(search, "tfileSearchChunk(" + number + ", [");
   }
   search.Row += ',';
@@ -210,7 +191,6 @@ Error FinishSiteSearch(SiteSearch& search) {
 }
 
 void AbandonSiteSearch(SiteSearch& search) {
-  AbandonOutputFile(search.File);
+  AbandonSiteFile(search.File);
   search.Chunk.clear();
-  search.ChunkName.clear();
 }

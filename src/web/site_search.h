@@ -16,7 +16,6 @@
 
 #include "catalogue/catalogue_event.h"
 #include "platform/error.h"
-#include "platform/output_file.h"
 #include "web/byte_forms.h"
 #include "web/download_links.h"
 #include "web/entry_group.h"
@@ -35,12 +34,9 @@ struct SiteSearch {
   std::string DownloadBase;  // of the current area: "" when it has no links
   int RowsInArea = 0;
   bool RowOpen = false;  // an entry's row waits for the rest of its description
-  // The file being made: held whole and written in one call (or the
-  // previous site's same file linked), unless it grows too big to hold,
-  // then written as it is made, into File.
+  // The file being made, its text held in Chunk (see SiteFile).
+  SiteFile File;
   std::string Chunk;
-  std::string ChunkName;  // "" while no file is being made
-  OutputFile File;
   int Chunks = 0;
   int64_t Rows = 0;
   std::string Row;   // the current entry's row, up to its description
