@@ -48,19 +48,6 @@ bool CopyInstead(int error) {
          error == ENOSYS;
 }
 
-int CopyBytes(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (off_t offset = 0;;) {
-    ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    if (int error = WriteAll(to, buffer.data(), static_cast<size_t>(got)); error != 0)
-      return error;
-    offset += got;
-  }
-}
-
 // Root keeps the owner; anyone else keeps the group where they are in it.
 // Failing that the made entry stays the run user's.
 void KeepOwner(int directory, const char* name, const struct stat& original, int flags) {
@@ -83,7 +70,7 @@ int CopyFile(const Fd& from, const char* name, const struct stat& info, const Fd
   if (!SameIdentity(info, opened)) return EAGAIN;  // replaced under us
   Fd copy = OpenAt(into, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   if (!copy.IsOpen()) return errno;
-  int error = CopyBytes(source.Get(), copy.Get());
+  int error = CopyAll(source.Get(), copy.Get());
   struct stat made {};
   if (!error) KeepOwner(copy.Get(), "", opened, AT_EMPTY_PATH);
   if (!error && fstat(copy.Get(), &made) != 0) error = errno;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 int WriteAll(int fd, const void* data, size_t size) {
   const char* next = static_cast<const char*>(data);
@@ -16,4 +17,17 @@ int WriteAll(int fd, const void* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return 0;
+}
+
+int CopyAll(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t offset = 0;;) {
+    ssize_t got = pread(from, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (int error = WriteAll(to, buffer.data(), static_cast<size_t>(got)); error != 0)
+      return error;
+    offset += got;
+  }
 }

@@ -195,15 +195,8 @@ Error ReusePreviousFile(const SiteDirectory& site, const std::string& name) {
   std::string path = JoinHostPath(site.Temporary.Path, name);
   Fd again = OpenAt(into, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, NewFileMode());
   if (!again.IsOpen()) return Error{errno, path, Step::Create};
-  std::vector<char> buffer(kCompareChunk);
-  for (off_t done = 0; done < mine.st_size;) {
-    size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, mine.st_size - done));
-    ssize_t got = ReadAt(written, buffer.data(), want, done);
-    if (got != static_cast<ssize_t>(want)) return Error{got < 0 ? errno : EIO, path, Step::Write};
-    if (int error = WriteAll(again.Get(), buffer.data(), want); error != 0)
-      return Error{error, path, Step::Write};
-    done += static_cast<off_t>(want);
-  }
+  if (int error = CopyAll(written.Get(), again.Get()); error != 0)
+    return Error{error, path, Step::Write};
   int closed = again.Close();
   return closed == 0 ? Error{} : Error{closed, path, Step::Write};
 }
