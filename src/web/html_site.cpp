@@ -1,7 +1,6 @@
 #include "web/html_site.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "catalogue/entry_facts.h"
 #include "platform/dos_path.h"
@@ -23,12 +22,6 @@ const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 constexpr size_t kWholePage = 1024 * 1024;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
 constexpr size_t kFeedEntries = 500;
-
-void AppendNumber(std::string& out, int64_t value) {
-  char digits[24];
-  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end.ptr);
-}
 
 // The head of a page named `page`: its title (with the board's name after
 // it when there is one), the canonical link under SITE_URL, the feed's link

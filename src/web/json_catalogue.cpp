@@ -5,7 +5,6 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -184,12 +183,6 @@ void AppendUtf8(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-void AppendInteger(std::string& out, int64_t number) {
-  char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-  out.append(digits, end);
-}
-
 // An entry is the most of the document: its object is written as one run
 // of text, past the library's writer (which would copy it a character at
 // a time), and counted by the writer as one value of the area's entries.
@@ -216,7 +209,7 @@ void StartEntry(JsonCatalogue& json, const CatalogueEvent& event, bool isNew) {
     out += "null,\"size_text\":";
     AppendText(json, out, entry.SizeField, page);
   } else {
-    AppendInteger(out, entry.Size);
+    AppendNumber(out, entry.Size);
   }
   out += ",\"date\":";
   if (entry.Lookup == EntryLookup::Found) {

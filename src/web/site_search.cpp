@@ -1,6 +1,5 @@
 #include "web/site_search.h"
 
-#include <charconv>
 
 #include "catalogue/entry_facts.h"
 #include "web/html_text.h"
@@ -9,12 +8,6 @@
 namespace {
 
 constexpr size_t kSearchTextLimit = 1000;
-
-void AppendNumber(std::string& out, int64_t value) {
-  char digits[24];
-  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end.ptr);
-}
 
 // Text made for a page, as a JavaScript string: it holds no quote or line
 // break (those are references or glyphs by then), only backslashes to escape.

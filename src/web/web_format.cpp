@@ -6,14 +6,6 @@
 
 namespace {
 
-// Sizes and dates go into every row of the pages: written digit by digit,
-// with no formatting call and no string of their own.
-void AppendNumber(std::string& out, int64_t value) {
-  char digits[24];
-  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, end.ptr);
-}
-
 void AppendTwoDigits(std::string& out, unsigned value) {
   out += static_cast<char>('0' + value / 10 % 10);
   out += static_cast<char>('0' + value % 10);
@@ -27,6 +19,12 @@ std::string Format(int year, int month, int day, int hour, int minute, int secon
 }
 
 }  // namespace
+
+void AppendNumber(std::string& out, int64_t value) {
+  char digits[24];
+  std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end.ptr);
+}
 
 void AppendReadableSize(std::string& out, int64_t bytes) {
   int64_t kilobytes = bytes / 1024;

@@ -9,6 +9,9 @@
 #include "config/list_settings.h"
 #include "platform/clock.h"
 
+// A number in decimal, written digit by digit with no string of its own
+// (sizes and dates go into every row of the pages).
+void AppendNumber(std::string& out, int64_t value);
 // A size as the text listings count it: kilobytes of 1024, cut ("0 KB",
 // "262 KB", "1024 KB"); above 1024 KB megabytes with one decimal, cut
 // ("1.0 MB", "5120.0 MB").
