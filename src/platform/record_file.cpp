@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/write_all.h"
+
 namespace {
 
 // Files up to this size are read whole at the open.
@@ -17,14 +19,8 @@ constexpr uint64_t kWholeFileLimit = uint64_t{16} << 20;
 void ReadWhole(RecordFile& file) {
   if (file.Size > kWholeFileLimit || file.FaultAtRead != 0) return;
   std::vector<char> bytes(file.Size);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = pread(file.Fd.Get(), bytes.data() + done, bytes.size() - done,
-                        static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    done += static_cast<size_t>(got);
-  }
+  if (ReadAllAt(file.Fd.Get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    return;
   file.Bytes = std::move(bytes);
 }
 

@@ -31,3 +31,16 @@ int CopyAll(int from, int to) {
     offset += got;
   }
 }
+
+ssize_t ReadAllAt(int fd, void* into, size_t size, off_t offset) {
+  char* next = static_cast<char*>(into);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(fd, next + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}

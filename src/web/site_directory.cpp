@@ -101,26 +101,12 @@ constexpr size_t kCompareChunk = 64 * 1024;
 // What a file written as it is made is handed at a time.
 constexpr size_t kStreamedPiece = 64 * 1024;
 
-// Reads up to `size` bytes at `offset`: how many were read, short only at
-// the end of the file; -1 on an error.
-ssize_t ReadAt(const Fd& file, char* into, size_t size, off_t offset) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(file.Get(), into + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
 // Whether the file holds `bytes` at `offset`.
 bool HoldsAt(const Fd& file, std::string_view bytes, off_t offset, std::vector<char>& buffer) {
   buffer.resize(kCompareChunk);
   for (size_t done = 0; done < bytes.size();) {
     size_t want = std::min(kCompareChunk, bytes.size() - done);
-    if (ReadAt(file, buffer.data(), want, offset + static_cast<off_t>(done)) !=
+    if (ReadAllAt(file.Get(), buffer.data(), want, offset + static_cast<off_t>(done)) !=
             static_cast<ssize_t>(want) ||
         std::memcmp(buffer.data(), bytes.data() + done, want) != 0)
       return false;
@@ -134,7 +120,7 @@ bool Holds(const Fd& file, std::string_view bytes) {
   std::vector<char> buffer;
   char more;
   return HoldsAt(file, bytes, 0, buffer) &&
-         ReadAt(file, &more, 1, static_cast<off_t>(bytes.size())) == 0;
+         ReadAllAt(file.Get(), &more, 1, static_cast<off_t>(bytes.size())) == 0;
 }
 
 // Whether two files of `size` bytes hold the same bytes.
@@ -142,7 +128,7 @@ bool SameBytes(const Fd& a, const Fd& b, off_t size) {
   std::vector<char> bytes(kCompareChunk), buffer;
   for (off_t done = 0; done < size;) {
     size_t want = static_cast<size_t>(std::min<off_t>(kCompareChunk, size - done));
-    if (ReadAt(a, bytes.data(), want, done) != static_cast<ssize_t>(want) ||
+    if (ReadAllAt(a.Get(), bytes.data(), want, done) != static_cast<ssize_t>(want) ||
         !HoldsAt(b, std::string_view(bytes.data(), want), done, buffer))
       return false;
     done += static_cast<off_t>(want);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/write_all.h"
+
 namespace {
 
 constexpr size_t kMemoryBound = 64 * 1024;
@@ -64,19 +66,11 @@ namespace spool_detail {
 
 bool ReadBack(WebSpool& spool, int64_t offset, std::string& piece, size_t size) {
   piece.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(spool.File.Get(), piece.data() + done, size - done,
-                        offset + static_cast<int64_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      Fail(spool, Step::Read);
-      return false;
-    }
-    done += static_cast<size_t>(got);
-  }
-  return true;
+  ssize_t got = ReadAllAt(spool.File.Get(), piece.data(), size, offset);
+  if (got == static_cast<ssize_t>(size)) return true;
+  if (got >= 0) errno = EIO;
+  Fail(spool, Step::Read);
+  return false;
 }
 
 }  // namespace spool_detail
