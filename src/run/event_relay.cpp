@@ -1,5 +1,6 @@
 #include "run/event_relay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,11 @@ namespace {
 constexpr size_t kSlots = 8;
 constexpr size_t kBatchEvents = 1024;
 constexpr size_t kBatchBytes = 256 * 1024;
+// A form that has caught up sleeps until this many batches wait for it: a
+// wake-up costs the reader a system call, and one for every batch and form
+// is a good part of its time.
+constexpr size_t kWakeBatches = 4;
+static_assert(kWakeBatches < kSlots);
 
 // Taken of a form whose thread is over.
 constexpr size_t kGone = SIZE_MAX;
@@ -35,12 +41,25 @@ bool AllTaken(const EventRelay& relay) {
 
 void Publish(EventRelay& relay) {
   if (!relay.Filling) return;
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(relay.Mutex);
     ++relay.Published;
     relay.Filling = nullptr;
+    wake = relay.Published >= relay.WakeAt;
+    if (wake) relay.WakeAt = SIZE_MAX;
   }
-  relay.Filled.notify_all();
+  if (wake) relay.Filled.notify_all();
+}
+
+// Under the lock, for the form's thread: until there is work, or the end.
+void AwaitBatches(std::unique_lock<std::mutex>& lock, EventRelay& relay, size_t next) {
+  if (next < relay.Published) return;
+  while (relay.Published < next + kWakeBatches && !relay.Closed &&
+         !(relay.Draining && next < relay.Published)) {
+    relay.WakeAt = std::min(relay.WakeAt, next + kWakeBatches);
+    relay.Filled.wait(lock);
+  }
 }
 
 // The fixed part of a packed event; its texts follow it, in the order of
@@ -171,7 +190,7 @@ void RunForm(EventRelay& relay, size_t index) {
       EventBatch* batch = nullptr;
       {
         std::unique_lock<std::mutex> lock(relay.Mutex);
-        relay.Filled.wait(lock, [&] { return next < relay.Published || relay.Closed; });
+        AwaitBatches(lock, relay, next);
         if (relay.Stopped || next >= relay.Published) break;
         batch = &relay.Ring[next % kSlots];
       }
@@ -250,8 +269,14 @@ void RelayEvent(EventRelay& relay, const CatalogueEvent& event) {
 void SettleRelay(EventRelay& relay) {
   if (!relay.Started) return;
   Publish(relay);
+  {
+    std::lock_guard<std::mutex> lock(relay.Mutex);
+    relay.Draining = true;
+  }
+  relay.Filled.notify_all();
   std::unique_lock<std::mutex> lock(relay.Mutex);
   relay.Emptied.wait(lock, [&] { return AllTaken(relay); });
+  relay.Draining = false;
 }
 
 Error FinishRelay(EventRelay& relay) {

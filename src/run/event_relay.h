@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,9 @@
 // stream of bytes, which costs the reader little; the forms' threads
 // unpack it. An area comes with its AreaStart only and an entry with its
 // Entry only: each form's side keeps them for the events that follow.
-struct EventBatch {
+// A cache line each: the reader grows one batch while the forms read the
+// ones beside it, and a shared line would bounce at every event.
+struct alignas(64) EventBatch {
   std::string Bytes;            // kept, with its room, for reuse
   std::vector<FileArea> Areas;  // of the AreaStart events, in order
   size_t Count = 0;
@@ -39,6 +42,8 @@ struct EventRelay {
   std::condition_variable Emptied;  // a form is done with a batch
   std::vector<EventBatch> Ring;
   size_t Published = 0;         // batches handed out so far
+  size_t WakeAt = SIZE_MAX;     // batches out at which a sleeping form is woken
+  bool Draining = false;        // the reader waits for every form to catch up
   std::vector<size_t> Taken;    // per form: batches it is done with
   bool Closed = false;          // no more batches
   bool Stopped = false;         // closed early: the forms do not finish
