@@ -24,6 +24,7 @@
 #include "platform/file_mode.h"
 #include "platform/same_file.h"
 #include "platform/stop_flag.h"
+#include "platform/task_pool.h"
 #include "platform/write_all.h"
 
 namespace {
@@ -495,9 +496,14 @@ void RemoveOwnedAt(const Fd& directory, const std::string& name, const std::stri
   RemoveTreeAt(directory, name);
 }
 
-void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
-  for (const Item& item : items) {
-    if (item.Entry.Step == CommitStep::Create) continue;
+// Side by side where there is a pool: the last name of a big old file
+// frees its cached pages and blocks before the unlink returns, tens of
+// milliseconds for a catalogue of a hundred megabytes.
+void RemoveOldVersions(const Places& places, const std::vector<Item>& items,
+                       TaskPool* tasks = nullptr) {
+  RunEach(tasks, items.size(), [&](size_t index) {
+    const Item& item = items[index];
+    if (item.Entry.Step == CommitStep::Create) return;
     const Fd& directory = places.All[item.Place].Directory;
     if (item.Entry.IsDirectory && item.OldDirectory.IsOpen()) {
       RemoveOldDirectory(directory.Get(), item);
@@ -506,7 +512,7 @@ void RemoveOldVersions(const Places& places, const std::vector<Item>& items) {
     } else {
       unlinkat(directory.Get(), item.Entry.Backup.c_str(), 0);
     }
-  }
+  });
 }
 
 // An old directory output: a directory (no link), holding nothing under
@@ -745,7 +751,8 @@ bool IsUnwritable(int errorNumber) {
 
 }  // namespace
 
-bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure) {
+bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure,
+                   TaskPool* tasks) {
   failure = CommitFailure{};
   if (outputs.empty()) return true;
   Faults faults = ReadFaults();
@@ -798,7 +805,7 @@ bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& fail
     return false;
   }
   SyncAll(places);
-  RemoveOldVersions(places, items);
+  RemoveOldVersions(places, items, tasks);
   SyncAll(places);
   RemoveJournals(places);
   return true;

@@ -60,6 +60,8 @@
 #include "platform/error.h"
 #include "platform/fd.h"
 
+struct TaskPool;
+
 // One output of a commit.
 struct CommitOutput {
   std::string TempPath;    // the complete new version, a sibling of TargetPath
@@ -98,8 +100,10 @@ inline bool StoppedWhileWaiting(const CommitFailure& failure) {
 // with OldKept, each temporary is back under its name holding its new
 // version, for the caller to remove; without OldKept the caller must
 // leave them (ReleaseTemporary), since the journal names them. Termination
-// signals wait until the commit is over.
-bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure);
+// signals wait until the commit is over. The old versions are removed on
+// the pool's workers where there is a pool.
+bool CommitOutputs(const std::vector<CommitOutput>& outputs, CommitFailure& failure,
+                   TaskPool* tasks = nullptr);
 
 // At start-up, before any output is written: under the lock of each
 // directory of the given outputs (TempPath unused), finishes or undoes a

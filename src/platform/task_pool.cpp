@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -85,6 +86,43 @@ void StopTaskPool(TaskPool& pool) {
   }
   pool.Work.notify_all();
   for (std::thread& worker : workers) worker.join();
+}
+
+void RunEach(TaskPool* pool, size_t count, const std::function<void(size_t)>& each) {
+  // Whoever comes first makes the next call. The state is shared, so that
+  // a task that starts after the caller has returned finds it still there
+  // (and nothing left to do).
+  struct Shared {
+    std::atomic<size_t> Next{0};
+    size_t Count = 0;
+    std::function<void(size_t)> Each;
+    std::mutex Mutex;
+    std::condition_variable Done;
+    size_t Finished = 0;
+    std::exception_ptr Thrown;  // the first a call threw
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->Count = count;
+  shared->Each = each;
+  auto work = [](Shared& state) {
+    for (size_t i; (i = state.Next.fetch_add(1)) < state.Count;) {
+      std::exception_ptr thrown;
+      try {
+        state.Each(i);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(state.Mutex);
+      if (thrown && !state.Thrown) state.Thrown = thrown;
+      if (++state.Finished == state.Count) state.Done.notify_all();
+    }
+  };
+  if (pool)
+    for (size_t i = 1; i < count; ++i) SubmitTaskFirst(*pool, [shared, work] { work(*shared); });
+  work(*shared);
+  std::unique_lock<std::mutex> lock(shared->Mutex);
+  shared->Done.wait(lock, [&] { return shared->Finished == shared->Count; });
+  if (shared->Thrown) std::rethrow_exception(shared->Thrown);
 }
 
 std::exception_ptr TaskFailure(TaskPool& pool) {

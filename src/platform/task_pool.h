@@ -17,6 +17,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +46,11 @@ size_t AddWorkers(TaskPool& pool, size_t count);
 // form's thread), at the front.
 void SubmitTask(TaskPool& pool, Task task);
 void SubmitTaskFirst(TaskPool& pool, Task task);
+// Calls each(0) to each(count - 1), some on the pool's workers (none
+// without a pool), and returns once every call has returned. A call the
+// workers do not start in time is made by the caller. The first exception
+// a call threw is thrown again then.
+void RunEach(TaskPool* pool, size_t count, const std::function<void(size_t)>& each);
 // Drops the tasks not started, waits for those under way, joins the
 // workers. The pool takes no task after it.
 void StopTaskPool(TaskPool& pool);

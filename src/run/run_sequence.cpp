@@ -209,7 +209,7 @@ std::string WriteFailureMessage(ListingOutputs& listings, CatalogueOutputs& outp
 // stop that comes before the commit has its locks abandons them; once it
 // has them, the commit runs to its end.
 bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
-                  std::string& failure) {
+                  TaskPool* tasks, std::string& failure) {
   std::vector<OutputFile*> files = OutputFiles(listings, outputs);
   // Each form has written its files out completely (the listings too).
   bool ok = !CatalogueFailed(outputs) && !RunMustStop();
@@ -230,7 +230,7 @@ bool CloseOutputs(Run& run, ListingOutputs& listings, CatalogueOutputs& outputs,
   }
   CommitFailure error;
   run.Committing = true;
-  ok = CommitOutputs(commit, error);
+  ok = CommitOutputs(commit, error, tasks);
   run.Committing = false;
   run.Committed = ok;
   if (!ok && error.Cause.Errno == ENOMEM) {
@@ -487,7 +487,8 @@ bool ProduceOutputs(Run& run, std::string& failure) {
   SettleCatalogue(outputs);
   if (!CatalogueFailed(outputs)) FinishCatalogue(run, outputs);
   StopCatalogue(outputs);  // joined already unless a form failed
-  if (!CloseOutputs(run, listings, outputs, failure)) return false;
+  if (!CloseOutputs(run, listings, outputs, RunThreads() > 1 ? &tasks : nullptr, failure))
+    return false;
   ShowFinishMessage(run.Screen);
   return true;
 }

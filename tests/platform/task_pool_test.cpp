@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -164,6 +165,32 @@ TEST(TaskPool, ALongTaskQueuedFirstStartsAheadOfTheQueue) {
   AddWorkers(pool, 1);
   WaitFor(over, 1);
   EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 2}));
+}
+
+// Every call once, whether workers take some, none start in time (a pool
+// without workers) or there is no pool; it returns only after the last,
+// and a call that throws is thrown again once the others are over.
+TEST(TaskPool, RunEachMakesEveryCallOnceAndWaitsForThem) {
+  TaskPool busy, idle;
+  ASSERT_EQ(AddWorkers(busy, 4), 4u);
+  for (TaskPool* pool : {&busy, &idle, static_cast<TaskPool*>(nullptr)}) {
+    std::vector<std::atomic<int>> calls(50);
+    RunEach(pool, calls.size(), [&](size_t i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++calls[i];
+    });
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].load(), 1) << "call " << i;
+  }
+  std::atomic<size_t> over{0};
+  EXPECT_THROW(RunEach(&busy, 8,
+                       [&](size_t i) {
+                         if (i == 5) throw std::runtime_error("failed");
+                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         ++over;
+                       }),
+               std::runtime_error);
+  EXPECT_EQ(over.load(), 7u);
+  EXPECT_FALSE(TaskFailure(busy));  // the caller's, not the pool's
 }
 
 }  // namespace
