@@ -1,5 +1,6 @@
 #include "platform/task_pool.h"
 
+#include <sched.h>
 #include <signal.h>
 
 #include <memory>
@@ -131,6 +132,12 @@ std::exception_ptr TaskFailure(TaskPool& pool) {
 }
 
 size_t CoreCount() {
+  // The cores the run may use (taskset, a container's cpuset), not all
+  // the machine has.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<size_t>(CPU_COUNT(&allowed));
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/task_pool.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,22 @@ TEST(TaskPool, RunEachMakesEveryCallOnceAndWaitsForThem) {
                std::runtime_error);
   EXPECT_EQ(over.load(), 7u);
   EXPECT_FALSE(TaskFailure(busy));  // the caller's, not the pool's
+}
+
+// The cores the run may use: a thread bound to one core counts one.
+TEST(TaskPool, TheCoresCountedAreThoseTheRunMayUse) {
+  size_t bound = 0;
+  std::thread([&] {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    CPU_ZERO(&allowed);
+    CPU_SET(first, &allowed);
+    ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+    bound = CoreCount();
+  }).join();
+  EXPECT_EQ(bound, 1u);
 }
 
 }  // namespace
