@@ -1,6 +1,7 @@
 #include "platform/directory_pool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +82,9 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
     CachedDirectory& directory = prepared->Node.front();
     size_t begin = chunk * prepared->ChunkSize;
     size_t end = std::min(directory.Entries.size(), begin + prepared->ChunkSize);
-    auto start = std::chrono::steady_clock::now();
+    HostRequest request;
     if (!StatEntries(directory, begin, end, prepared->Directory.Get())) prepared->Failed = true;
-    if (end > begin && std::chrono::steady_clock::now() - start > kSlowStat * (end - begin))
-      AddStatWorkers(pool);
+    if (end > begin && WaitedForHost(request, kSlowStat * (end - begin))) AddStatWorkers(pool);
   }
   CountOff(pool, *prepared);
 }
@@ -94,9 +94,9 @@ void StatChunk(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>& pr
 // or a device); false on anything else, for the writer to meet.
 bool ReadWhole(DirectoryPool& pool, const Fd& directory, const std::string& name,
                PreparedFile& file) {
-  auto start = std::chrono::steady_clock::now();
+  HostRequest request;
   Fd opened = OpenAt(directory, name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (std::chrono::steady_clock::now() - start > kSlowOpen) AddStatWorkers(pool);
+  if (WaitedForHost(request, kSlowOpen)) AddStatWorkers(pool);
   struct stat& info = file.Info;
   if (!opened.IsOpen() || fstat(opened.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   size_t size = static_cast<size_t>(info.st_size);
@@ -160,10 +160,10 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
   if (!pool.Stopping) {
     try {
       directory = &prepared->Node.emplace_back();
-      auto start = std::chrono::steady_clock::now();
+      HostRequest request;
       ok = ReadDirectoryApart(prepared->HostPath, *directory, prepared->Directory);
-      auto spent = std::chrono::steady_clock::now() - start;
-      if (ok && spent > kSlowOpen + kListingPerEntry * directory->Entries.size()) AddStatWorkers(pool);
+      if (ok && WaitedForHost(request, kSlowOpen + kListingPerEntry * directory->Entries.size()))
+        AddStatWorkers(pool);
     } catch (const std::bad_alloc&) {
       // Memory running out is for the writer to meet, in its order.
     }
@@ -205,6 +205,17 @@ void ReadPrepared(DirectoryPool& pool, const std::shared_ptr<PreparedDirectory>&
 }
 
 }  // namespace
+
+long ThreadSleeps() {
+  struct rusage usage {};
+  return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_nvcsw : 0;
+}
+
+bool WaitedForHost(const HostRequest& request, std::chrono::steady_clock::duration limit) {
+  return std::chrono::steady_clock::now() - request.Start > limit &&
+         ThreadSleeps() != request.Sleeps;
+}
+
 
 DirectoryPool::~DirectoryPool() {
   Stopping = true;

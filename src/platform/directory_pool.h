@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <list>
@@ -36,6 +37,21 @@
 #include "platform/fd.h"
 #include "platform/file_system.h"
 #include "platform/task_pool.h"
+
+// Sleeps of the calling thread so far: a thread that waits for a disk or
+// a share sleeps, one that waits for a core on a busy machine is only
+// preempted.
+long ThreadSleeps();
+
+// A request timed to tell whether the host is slow. It is only when the
+// request took long and its thread slept in it: where the run has fewer
+// cores than busy threads every request takes long, and more of them in
+// flight would only crowd the cores further.
+struct HostRequest {
+  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+  long Sleeps = ThreadSleeps();
+};
+bool WaitedForHost(const HostRequest& request, std::chrono::steady_clock::duration limit);
 
 // Entries that prepared directories may hold before they are taken.
 constexpr size_t kPreparedEntryLimit = 100000;
