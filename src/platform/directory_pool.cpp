@@ -216,7 +216,6 @@ bool WaitedForHost(const HostRequest& request, std::chrono::steady_clock::durati
          ThreadSleeps() != request.Sleeps;
 }
 
-
 DirectoryPool::~DirectoryPool() {
   Stopping = true;
   std::unique_lock<std::mutex> lock(Mutex);
