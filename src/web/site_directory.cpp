@@ -115,14 +115,6 @@ bool HoldsAt(const Fd& file, std::string_view bytes, off_t offset, std::vector<c
   return true;
 }
 
-// Whether the file holds exactly `bytes`.
-bool Holds(const Fd& file, std::string_view bytes) {
-  std::vector<char> buffer;
-  char more;
-  return HoldsAt(file, bytes, 0, buffer) &&
-         ReadAllAt(file.Get(), &more, 1, static_cast<off_t>(bytes.size())) == 0;
-}
-
 // Whether two files of `size` bytes hold the same bytes.
 bool SameBytes(const Fd& a, const Fd& b, off_t size) {
   std::vector<char> bytes(kCompareChunk), buffer;
@@ -292,7 +284,10 @@ bool CommitSiteDirectory(SiteDirectory& site) {
 Error WriteSitePage(const SiteDirectory& site, const std::string& name, std::string_view bytes) {
   struct stat info {};
   Fd previous = OpenPrevious(site, name.c_str(), static_cast<off_t>(bytes.size()), info);
-  if (previous.IsOpen() && Holds(previous, bytes) && LinkPrevious(site, name.c_str(), info))
+  // Its size was checked as it was opened.
+  std::vector<char> buffer;
+  if (previous.IsOpen() && HoldsAt(previous, bytes, 0, buffer) &&
+      LinkPrevious(site, name.c_str(), info))
     return Error{};
   std::string path = JoinHostPath(site.Temporary.Path, name);
   Fd file = OpenAt(site.Temporary.Lock, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,

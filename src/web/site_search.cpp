@@ -1,6 +1,5 @@
 #include "web/site_search.h"
 
-
 #include "catalogue/entry_facts.h"
 #include "web/html_text.h"
 #include "web/web_format.h"
