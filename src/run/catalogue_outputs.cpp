@@ -61,14 +61,14 @@ CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
           }};
 }
 
-CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame) {
+CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame, TaskPool* tasks) {
   HtmlSite* form = &site;
   return {[form](const CatalogueEvent& event) {
             HtmlSiteEvent(*form, event);
             return !Failed(form->Failure);
           },
-          [form, &frame] {
-            FinishHtmlSite(*form, frame.Header, frame.Footer);
+          [form, &frame, tasks] {
+            FinishHtmlSite(*form, frame.Header, frame.Footer, tasks);
             return form->Failure;
           },
           [form] { AbandonHtmlSite(*form); }};

@@ -41,7 +41,8 @@ struct CatalogueOutputs {
 // member.
 CatalogueForm ListingsForm(TextListings& listings, const ListSettings& settings,
                            const RunTotals& totals, const FrameText& frame, time_t moment);
-CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame);
+// The site makes its last pages side by side on `tasks` (null: in place).
+CatalogueForm SiteForm(HtmlSite& site, const FrameText& frame, TaskPool* tasks);
 CatalogueForm SearchForm(SiteSearch& search);
 CatalogueForm JsonForm(JsonCatalogue& json);
 // The board check's findings from the events; the check run reads them

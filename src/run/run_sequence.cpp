@@ -121,7 +121,7 @@ int PrintToStandardOutput(const std::string& text) {
 
 // Creates every output the configuration names, each under a temporary
 // name; false (with the message in failure) when one cannot be.
-bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
+bool CreateOutputs(Run& run, CatalogueOutputs& outputs, TaskPool* tasks, std::string& failure) {
   const ListSettings& settings = run.Settings;
   ListingOutputs& listings = run.Listings.Outputs;
   // The run's forms, each listed once as it is created.
@@ -158,7 +158,7 @@ bool CreateOutputs(Run& run, CatalogueOutputs& outputs, std::string& failure) {
   }
   if (!settings.HtmlDirName.empty()) {
     outputs.Site = &run.Site;
-    outputs.Forms.push_back(SiteForm(run.Site, run.Frame));
+    outputs.Forms.push_back(SiteForm(run.Site, run.Frame, tasks));
     if (!BeginHtmlSite(run.Site, run.Fs, settings.HtmlDirName, WebSettingsOf(settings), run.Now)) {
       failure = "tfile: " + DescribeHtmlFailure(run.Site) + "; nothing was changed.\n";
       return false;
@@ -457,7 +457,7 @@ bool ProduceOutputs(Run& run, std::string& failure) {
   // Every thread of the run is one of its workers; it outlives the forms.
   TaskPool tasks;
   CatalogueOutputs outputs;
-  if (!CreateOutputs(run, outputs, failure)) {
+  if (!CreateOutputs(run, outputs, RunThreads() > 1 ? &tasks : nullptr, failure)) {
     AbandonCatalogue(outputs);
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include "catalogue/entry_facts.h"
 #include "platform/dos_path.h"
+#include "platform/task_pool.h"
 #include "version.h"
 #include "web/download_links.h"
 #include "web/html_text.h"
@@ -567,8 +568,9 @@ int NewPages(const HtmlSite& site) {
 }
 
 // Page `page` (from 1) of the new files; they are sorted newest first.
+// The failure of reading their rows back.
 template <typename Flush>
-void NewFilesPage(HtmlSite& site, int page, std::string& out, Flush flush) {
+Error NewFilesPage(const HtmlSite& site, int page, std::string& out, Flush flush) {
   std::string heading = NewFilesHeading(site.Cutoff);
   int pages = NewPages(site);
   std::string title = heading;
@@ -589,17 +591,35 @@ void NewFilesPage(HtmlSite& site, int page, std::string& out, Flush flush) {
     size_t rows = pages == 1 ? site.Fresh.size() : static_cast<size_t>(site.Settings.PageRows);
     size_t first = static_cast<size_t>(page - 1) * rows;
     size_t last = std::min(site.Fresh.size(), first + rows);
+    std::string piece;
     for (size_t i = first; i < last; ++i) {
       const HtmlNewEntry& fresh = site.Fresh[i];
-      CopyFromSpool(site.FreshRows, fresh.Offset, fresh.Length, [&](std::string_view piece) {
-        out += piece;
-        flush();
-      });
+      Error failure = ReadFromSpool(site.FreshRows, fresh.Offset, fresh.Length, piece,
+                                    [&](std::string_view bytes) {
+                                      out += bytes;
+                                      flush();
+                                    });
+      if (Failed(failure)) return failure;
     }
     out += "</table></div>\n";
     AppendNewPager(out, page, pages);
   }
   AppendEnd(out);
+  return {};
+}
+
+// Page `page` of the new files into its file of the new site. Only reads
+// the site: the pages are made side by side.
+Error WriteNewFilesPage(const HtmlSite& site, int page) {
+  SiteFile file;
+  file.Name = NewPageName(page);
+  std::string out;
+  Error failure = NewFilesPage(site, page, out, [&] {
+    KeepFirst(failure, FlushSiteFile(site.Directory, file, out, kWholePage));
+  });
+  if (!Failed(failure)) failure = FinishSiteFile(site.Directory, file, out);
+  if (Failed(failure)) AbandonSiteFile(file);
+  return failure;
 }
 
 // new.atom: the newest kFeedEntries new files, newest first.
@@ -685,7 +705,7 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event) {
 }
 
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
-                    const std::vector<std::string>& footer) {
+                    const std::vector<std::string>& footer, TaskPool* tasks) {
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
   if (Failed(site.Failure)) return false;
@@ -695,12 +715,14 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
   if (!WriteWholeFile(site, "tfile.css", SiteStylesheet()) ||
       !WriteWholeFile(site, "tfile.js", SiteScript()))
     return false;
-  for (int page = 1, pages = NewPages(site); page <= pages; ++page) {
-    if (!WriteStreamedFile(site, NewPageName(page), [&](std::string& out, auto flush) {
-          NewFilesPage(site, page, out, flush);
-        }))
-      return false;
-  }
+  // Each page reads its rows back one by one, scattered over the spool:
+  // side by side, they are no longer most of the site's end.
+  std::vector<Error> failures(static_cast<size_t>(NewPages(site)));
+  RunEach(tasks, failures.size(), [&](size_t i) {
+    failures[i] = WriteNewFilesPage(site, static_cast<int>(i) + 1);
+  });
+  for (const Error& failure : failures) KeepFirst(site.Failure, failure);
+  if (Failed(site.Failure)) return false;
   if (site.Settings.Feed &&
       !WriteStreamedFile(site, "new.atom",
                          [&](std::string& out, auto flush) { FeedDocument(site, out, flush); }))

@@ -23,6 +23,8 @@
 #include "web/web_settings.h"
 #include "web/web_spool.h"
 
+struct TaskPool;
+
 // An area as the index names it (once, however often it is selected).
 struct HtmlAreaSummary {
   int16_t Number = 0;
@@ -105,8 +107,9 @@ void HtmlSiteEvent(HtmlSite& site, const CatalogueEvent& event);
 // bottom), the new-files page, the stylesheet and the script, and closes
 // every file of the new site. The site is put in place by
 // CommitSiteDirectory. False when anything could not be written.
+// The new files' pages are made side by side on `tasks` (null: in place).
 bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
-                    const std::vector<std::string>& footer);
+                    const std::vector<std::string>& footer, TaskPool* tasks);
 // Removes the new site; the old one stays.
 void AbandonHtmlSite(HtmlSite& site);
 std::string DescribeHtmlFailure(const HtmlSite& site);

@@ -10,10 +10,6 @@ namespace {
 
 constexpr size_t kMemoryBound = 64 * 1024;
 
-void Fail(WebSpool& spool, Step step) {
-  KeepFirst(spool.Failure, Error{errno, spool.Directory, step});
-}
-
 // The file is opened on the first spill: most spools never need one. Where
 // it cannot be made (a file system without unnamed files, a full disk),
 // the bytes stay in memory: the output is still right, only bigger to make.
@@ -64,13 +60,11 @@ void ClearSpool(WebSpool& spool) {
 
 namespace spool_detail {
 
-bool ReadBack(WebSpool& spool, int64_t offset, std::string& piece, size_t size) {
+Error ReadBack(const WebSpool& spool, int64_t offset, std::string& piece, size_t size) {
   piece.resize(size);
   ssize_t got = ReadAllAt(spool.File.Get(), piece.data(), size, offset);
-  if (got == static_cast<ssize_t>(size)) return true;
-  if (got >= 0) errno = EIO;
-  Fail(spool, Step::Read);
-  return false;
+  if (got == static_cast<ssize_t>(size)) return {};
+  return Error{got >= 0 ? EIO : errno, spool.Directory, Step::Read};
 }
 
 }  // namespace spool_detail

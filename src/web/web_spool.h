@@ -25,24 +25,30 @@ struct WebSpool {
 int64_t SpoolSize(const WebSpool& spool);
 void AppendToSpool(WebSpool& spool, std::string_view bytes);
 // Hands the bytes [offset, offset + length) to write(std::string_view), a
-// bounded piece at a time. False (with the failure kept) when they cannot
-// be read back.
+// bounded piece at a time, read into `piece`. Reads only: several threads
+// may read one spool at once. The failure of reading them back.
+template <typename Write>
+Error ReadFromSpool(const WebSpool& spool, int64_t offset, int64_t length, std::string& piece,
+                    Write write);
+// The same, the failure kept in the spool. False when they cannot be read.
 template <typename Write>
 bool CopyFromSpool(WebSpool& spool, int64_t offset, int64_t length, Write write);
 // Forgets every byte; the file's room is given back.
 void ClearSpool(WebSpool& spool);
 
 namespace spool_detail {
-bool ReadBack(WebSpool& spool, int64_t offset, std::string& piece, size_t size);
+Error ReadBack(const WebSpool& spool, int64_t offset, std::string& piece, size_t size);
 }
 
 template <typename Write>
-bool CopyFromSpool(WebSpool& spool, int64_t offset, int64_t length, Write write) {
+Error ReadFromSpool(const WebSpool& spool, int64_t offset, int64_t length, std::string& piece,
+                    Write write) {
   constexpr int64_t kPiece = 64 * 1024;
-  std::string piece;
   while (length > 0 && offset < spool.FileSize) {
     int64_t size = std::min({length, kPiece, spool.FileSize - offset});
-    if (!spool_detail::ReadBack(spool, offset, piece, static_cast<size_t>(size))) return false;
+    if (Error failure = spool_detail::ReadBack(spool, offset, piece, static_cast<size_t>(size));
+        Failed(failure))
+      return failure;
     write(std::string_view(piece));
     offset += size;
     length -= size;
@@ -50,5 +56,13 @@ bool CopyFromSpool(WebSpool& spool, int64_t offset, int64_t length, Write write)
   if (length > 0)
     write(std::string_view(spool.Memory).substr(static_cast<size_t>(offset - spool.FileSize),
                                                 static_cast<size_t>(length)));
-  return true;
+  return {};
+}
+
+template <typename Write>
+bool CopyFromSpool(WebSpool& spool, int64_t offset, int64_t length, Write write) {
+  std::string piece;
+  Error failure = ReadFromSpool(spool, offset, length, piece, write);
+  KeepFirst(spool.Failure, failure);
+  return !Failed(failure);
 }

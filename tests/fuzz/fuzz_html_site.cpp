@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     areas = SendFuzzedEvents(std::string_view(reinterpret_cast<const char*>(data), size),
                              kNewerThan,
                              [&](const CatalogueEvent& event) { HtmlSiteEvent(site, event); });
-    FUZZ_CHECK(FinishHtmlSite(site, {"head\x01<"}, {"foot&"}));
+    FUZZ_CHECK(FinishHtmlSite(site, {"head\x01<"}, {"foot&"}, nullptr));
     FUZZ_CHECK(CommitSiteDirectory(site.Directory));
   }
   FUZZ_CHECK(LowestFreeDescriptor() == descriptors);

@@ -33,7 +33,7 @@ struct SiteFixture {
   }
   void Publish(const std::vector<std::string>& header = {},
                const std::vector<std::string>& footer = {}) {
-    ASSERT_TRUE(FinishHtmlSite(site, header, footer));
+    ASSERT_TRUE(FinishHtmlSite(site, header, footer, nullptr));
     ASSERT_TRUE(CommitSiteDirectory(site.Directory));
   }
   std::string Page(const std::string& name) const { return ReadFile(dir.At("web/" + name)); }
