@@ -729,6 +729,10 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
     return false;
   NoteSpoolFailure(site, site.FreshRows);
   NoteSpoolFailure(site, site.FeedRows);
+  // Given up before the commit syncs the file system: the rows put aside
+  // are then never written to the disk, nor their blocks freed again.
+  ReleaseSpool(site.FreshRows);
+  ReleaseSpool(site.FeedRows);
   return !Failed(site.Failure) &&
          WriteStreamedFile(site, "index.html", [&](std::string& out, auto flush) {
            IndexPage(site, header, footer, out, flush);

@@ -58,6 +58,12 @@ void ClearSpool(WebSpool& spool) {
   spool.FileSize = 0;
 }
 
+void ReleaseSpool(WebSpool& spool) {
+  spool.Memory = std::string();
+  spool.File.Reset();
+  spool.FileSize = 0;
+}
+
 namespace spool_detail {
 
 Error ReadBack(const WebSpool& spool, int64_t offset, std::string& piece, size_t size) {

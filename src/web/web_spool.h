@@ -35,6 +35,8 @@ template <typename Write>
 bool CopyFromSpool(WebSpool& spool, int64_t offset, int64_t length, Write write);
 // Forgets every byte; the file's room is given back.
 void ClearSpool(WebSpool& spool);
+// Forgets every byte and closes the file: the spool is not used again.
+void ReleaseSpool(WebSpool& spool);
 
 namespace spool_detail {
 Error ReadBack(const WebSpool& spool, int64_t offset, std::string& piece, size_t size);
