@@ -33,6 +33,30 @@ TEST(CodePage, Cp437PageIsTheProgramsTable) {
     EXPECT_EQ(PageByteOf(page, code), UnicodeToCp437(code)) << static_cast<uint32_t>(code);
 }
 
+// Plain text is passed over eight bytes at a time: a byte to translate is
+// found wherever it stands in a longer text, the first and last included.
+TEST(CodePage, EveryPlaceOfALongTextIsTranslated) {
+  CodePage page = Cp437Page();
+  const std::string plain = "abcdefghijklmnopq";  // 17: two words and one byte
+  const struct {
+    char byte;
+    const char* glyph;  // as the glyph form gives it
+    const char* copy;   // as the plain form gives it
+  } cases[] = {{'\x82', "é", "é"}, {'\x7f', "⌂", "\x7f"}, {'\x1f', "▼", "\x1f"},
+               {'\xff', "\u00a0", "\u00a0"}};
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(at);
+      std::string text = plain, glyphs, copy;
+      text[at] = c.byte;
+      AppendPageGlyphsAsUtf8(glyphs, text, page);
+      AppendPageAsUtf8(copy, text, page);
+      EXPECT_EQ(glyphs, plain.substr(0, at) + c.glyph + plain.substr(at + 1));
+      EXPECT_EQ(copy, plain.substr(0, at) + c.copy + plain.substr(at + 1));
+    }
+  }
+}
+
 // Other pages come from iconv: their characters above 127, the screen's
 // glyphs for the control bytes (or the bytes themselves for the copies).
 TEST(CodePage, PagesFromIconv) {
