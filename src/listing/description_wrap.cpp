@@ -2,16 +2,17 @@
 
 #include "platform/blanks.h"
 
-std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
-  std::vector<std::string> lines(1);
-  lines.reserve(text.size() / (width + 1u) + 2);
-  lines[0].reserve(width + 1u);
+size_t WrapDescriptionInto(std::string_view text, uint8_t width, std::vector<std::string>& lines) {
+  size_t count = 0;
+  auto open = [&](std::string_view item) {
+    if (count == lines.size()) lines.emplace_back().reserve(width + 1u);
+    lines[count++].assign(item);
+  };
+  open({});
   auto add = [&](std::string_view item) {
-    std::string& line = lines.back();
+    std::string& line = lines[count - 1];
     if (line.size() + item.size() + 1 > width) {
-      std::string& next = lines.emplace_back();
-      next.reserve(width + 1u);
-      next = item;
+      open(item);
     } else {
       line += ' ';
       line += item;
@@ -33,7 +34,13 @@ std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
     start = blank + 1;
   }
   for (size_t i = 0; i < emptyItems; ++i) add({});
-  // In place: each line keeps the buffer reserved for it.
-  for (std::string& line : lines) line.assign(TrimBlanks(line));
+  // In place: each line keeps its buffer.
+  for (size_t i = 0; i < count; ++i) lines[i].assign(TrimBlanks(lines[i]));
+  return count;
+}
+
+std::vector<std::string> WrapDescription(std::string_view text, uint8_t width) {
+  std::vector<std::string> lines;
+  lines.resize(WrapDescriptionInto(text, width, lines));
   return lines;
 }

@@ -14,3 +14,6 @@
 // empty piece of the text (doubled, leading or trailing blanks) counts as an
 // item that adds a blank, which may open a last, empty line.
 std::vector<std::string> WrapDescription(std::string_view text, uint8_t width);
+// The same lines in lines[0, count), the count returned. The strings of
+// `lines` are reused, and those past the count kept for the next text.
+size_t WrapDescriptionInto(std::string_view text, uint8_t width, std::vector<std::string>& lines);

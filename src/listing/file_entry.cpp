@@ -1,5 +1,7 @@
 #include "listing/file_entry.h"
 
+#include <algorithm>
+#include <charconv>
 #include <type_traits>
 
 #include "listing/copied_line.h"
@@ -13,11 +15,33 @@ namespace {
 // widens the column.
 constexpr size_t kFileNameWidth = 12;
 
-// A number below 100 as two digits, as TwoDigits writes it, without the
-// temporaries: this runs for every file on the board.
-void AppendTwoDigits(std::string& text, unsigned value) {
-  text += static_cast<char>('0' + value / 10);
-  text += static_cast<char>('0' + value % 10);
+// A number below 100 as two digits, as TwoDigits writes it.
+char* PutTwoDigits(char* at, unsigned value) {
+  *at++ = static_cast<char>('0' + value / 10);
+  *at++ = static_cast<char>('0' + value % 10);
+  return at;
+}
+
+// The size and date column of a found file, laid out in `room`, without
+// the temporaries: this runs for every file on the board.
+constexpr size_t kFoundColumnRoom = 32;
+std::string_view LayOutFoundColumn(char (&room)[kFoundColumnRoom], uint64_t size, uint32_t stamp) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, size / 1024).ptr;
+  size_t length = static_cast<size_t>(end - digits);
+  char* at = room;
+  for (size_t pad = length; pad < 5; ++pad) *at++ = ' ';
+  at = std::copy(digits, end, at);
+  *at++ = 'K';
+  *at++ = ' ';
+  unsigned date = stamp >> 16;
+  at = PutTwoDigits(at, date & 31);
+  *at++ = '-';
+  at = PutTwoDigits(at, (date >> 5) & 15);
+  *at++ = '-';
+  at = PutTwoDigits(at, (1980 + (date >> 9)) % 100);
+  *at++ = ' ';
+  return std::string_view(room, static_cast<size_t>(at - room));
 }
 
 // Blanks for the padding, as a view.
@@ -44,9 +68,13 @@ inline void StartIndented(CopiedLine& line, size_t indent) {
 template <typename Line, typename Text>
 void LayOutEntry(ListingOutputs& outputs, bool toNewFiles, const ListSettings& settings,
                  const CatalogueEntry& entry, const Text& name, const Text& sizeField,
-                 const Text& dateField, const Text& description) {
-  Line first;
-  if constexpr (std::is_same_v<Line, std::string>) first.reserve(kTextCapacity + 1);
+                 const Text& dateField, const Text& description, Line& first, Line& further,
+                 std::vector<std::string>& wrapped) {
+  if constexpr (std::is_same_v<Line, std::string>) {
+    first.clear();
+  } else {
+    first = Line{};
+  }
   // A quoted name keeps its quotes, so that the column still ends at a blank.
   if (entry.Quoted) AddOwn(first, "\"");
   AddAll(first, name);
@@ -64,23 +92,24 @@ void LayOutEntry(ListingOutputs& outputs, bool toNewFiles, const ListSettings& s
     AddAll(first, dateField);
     AddOwn(first, "  ");
   } else {
-    std::string column = entry.Lookup == EntryLookup::Found
-                             ? FoundSizeColumn(static_cast<uint64_t>(entry.Size), entry.Stamp)
-                             : kOfflineColumn;
+    char found[kFoundColumnRoom];
+    std::string_view column =
+        entry.Lookup == EntryLookup::Found
+            ? LayOutFoundColumn(found, static_cast<uint64_t>(entry.Size), entry.Stamp)
+            : std::string_view(kOfflineColumn);
     if (nameFull && column[0] != ' ') AddOwn(first, " ");
     AddOwn(first, column);
   }
   std::string_view shown = ShownOf(description);
   if (shown.size() > settings.DescriptionWidth) {
-    std::vector<std::string> lines = WrapDescription(shown, settings.DescriptionWidth);
+    size_t count = WrapDescriptionInto(shown, settings.DescriptionWidth, wrapped);
     size_t cursor = 0;
-    AddWrapped(first, description, lines[0], cursor);
+    AddWrapped(first, description, wrapped[0], cursor);
     WriteEntryLine(outputs, toNewFiles, first);
     size_t indent = static_cast<uint8_t>(settings.CounterLength + 28);
-    Line further;
-    for (size_t i = 1; i < lines.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
       StartIndented(further, indent);
-      AddWrapped(further, description, lines[i], cursor);
+      AddWrapped(further, description, wrapped[i], cursor);
       WriteEntryLine(outputs, toNewFiles, further);
     }
   } else {
@@ -92,19 +121,12 @@ void LayOutEntry(ListingOutputs& outputs, bool toNewFiles, const ListSettings& s
 }  // namespace
 
 std::string FoundSizeColumn(uint64_t size, uint32_t stamp) {
-  unsigned date = stamp >> 16;
-  std::string column = PadLeft(std::to_string(size / 1024), 5);
-  column += "K ";
-  AppendTwoDigits(column, date & 31);
-  column += '-';
-  AppendTwoDigits(column, (date >> 5) & 15);
-  column += '-';
-  AppendTwoDigits(column, (1980 + (date >> 9)) % 100);
-  column += ' ';
-  return column;
+  char room[kFoundColumnRoom];
+  return std::string(LayOutFoundColumn(room, size, stamp));
 }
 
-void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListSettings& settings,
+void WriteFileEntry(ListingOutputs& outputs, EntryLines& lines, bool& newHeaderWritten,
+                    const ListSettings& settings,
                     const CatalogueEntry& entry, std::string_view description,
                     int16_t areaNumber, std::string_view areaName, const CodePage& page) {
   bool toNewFiles = entry.IsNew && settings.MakeNewFiles;
@@ -114,7 +136,8 @@ void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListS
   }
   if (!entry.Utf8) {
     LayOutEntry<std::string, std::string_view>(outputs, toNewFiles, settings, entry, entry.Name,
-                                               entry.SizeField, entry.DateField, description);
+                                               entry.SizeField, entry.DateField, description,
+                                               lines.First, lines.Further, lines.Wrapped);
     return;
   }
   // Laid out as the area's code page has it: the widths are its.
@@ -122,6 +145,7 @@ void WriteFileEntry(ListingOutputs& outputs, bool& newHeaderWritten, const ListS
   MappedText sizeField = MapUtf8Text(entry.SizeField, page);
   MappedText dateField = MapUtf8Text(entry.DateField, page);
   MappedText text = MapUtf8Text(description, page);
+  CopiedLine first, further;
   LayOutEntry<CopiedLine, MappedText>(outputs, toNewFiles, settings, entry, name, sizeField,
-                                      dateField, text);
+                                      dateField, text, first, further, lines.Wrapped);
 }

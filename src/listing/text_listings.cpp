@@ -29,7 +29,7 @@ void WriteListingEvent(TextListings& listings, const ListSettings& settings,
       WriteAreaHeader(outputs.AllFiles, event.AreaNumber, event.Area->Name, PageOf(*event.Area));
       break;
     case EventKind::Entry:
-      WriteFileEntry(outputs, listings.NewHeaderWritten, settings, *event.Entry,
+      WriteFileEntry(outputs, listings.Lines, listings.NewHeaderWritten, settings, *event.Entry,
                      ListedPart(event.Entry->Description, event), event.AreaNumber,
                      event.Area->Name, PageOf(*event.Area));
       break;

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_event.h"
 #include "config/list_settings.h"
+#include "listing/file_entry.h"
 #include "listing/listing_outputs.h"
 
 struct TextListings {
@@ -11,6 +12,7 @@ struct TextListings {
   // The current area's header box stands in the new-files listing: it is
   // written just before the area's first new entry.
   bool NewHeaderWritten = false;
+  EntryLines Lines;  // reused from entry to entry
 };
 
 void WriteListingEvent(TextListings& listings, const ListSettings& settings,

@@ -51,9 +51,13 @@ TEST(WrapDescription, BreaksAtBlanksAsTheRulesSay) {
       // Width 0: nothing fits, so every item opens a line.
       {"width 0", "ab cd", 0, {"", "ab", "cd"}},
   };
+  // Into lines kept from the case before, and from longer text first.
+  std::vector<std::string> reused(5, "left over");
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(WrapDescription(c.text, c.width), c.lines);
+    size_t count = WrapDescriptionInto(c.text, c.width, reused);
+    EXPECT_EQ(std::vector<std::string>(reused.begin(), reused.begin() + count), c.lines);
   }
 }
 
