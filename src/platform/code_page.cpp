@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "platform/cp437.h"
+#include "platform/plain_words.h"
 
 namespace {
 
@@ -55,29 +54,12 @@ void FinishPage(CodePage& page, const std::array<char32_t, 256>& characters) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-// Whether any of the eight bytes is outside printable ASCII (0x20 to 0x7E):
-// one above 0x7F, below 0x20, or 0x7F itself.
-bool HasUnprintable(uint64_t bytes) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  uint64_t below = (bytes - kOnes * 0x20) & ~bytes;
-  uint64_t rubout = bytes ^ (kOnes * 0x7F);
-  uint64_t deletes = (rubout - kOnes) & ~rubout;
-  return ((bytes | below | deletes) & kHigh) != 0;
-}
-
-// Runs of printable ASCII, the bulk of every text, are found eight bytes
-// at a time and copied in one piece.
+// Runs of printable ASCII, the bulk of every text, are copied in one piece.
 void AppendWith(const CodePage::Utf8Bytes& table, std::string& out, std::string_view text) {
+  static const PlainWords kAscii;
   const char* data = text.data();
   size_t size = text.size(), start = 0;
-  for (size_t i = 0; i < size;) {
-    if (uint64_t word; i + 8 <= size) {
-      std::memcpy(&word, data + i, 8);
-      if (!HasUnprintable(word)) {
-        i += 8;
-        continue;
-      }
-    }
+  for (size_t i = 0; (i = SkipPlainWords(kAscii, data, i, size)) < size;) {
     auto ch = static_cast<uint8_t>(data[i]);
     if (ch >= 0x20 && ch < 0x7F) {
       ++i;

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/plain_words.h"
 
 struct ByteForms {
   char Bytes[256][8];
   uint8_t Length[256];
   bool Plain[256];  // the byte stands for itself
+  PlainWords Words;
 };
 
 // The forms of each code page met so far.
@@ -35,14 +37,15 @@ const ByteForms& FormsOf(ByteFormsMade& made, const CodePage& page, Form form) {
     forms->Length[ch] = static_cast<uint8_t>(text.size());
     forms->Plain[ch] = text.size() == 1 && static_cast<unsigned char>(text[0]) == ch;
   }
+  forms->Words = PlainWordsOf(forms->Plain);
   made.emplace_back(&page, std::move(forms));
   return *made.back().second;
 }
 
 inline void AppendThrough(std::string& out, std::string_view text, const ByteForms& forms) {
   const char* data = text.data();
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  size_t start = 0, size = text.size();
+  for (size_t i = 0; (i = SkipPlainWords(forms.Words, data, i, size)) < size; ++i) {
     auto ch = static_cast<uint8_t>(data[i]);
     if (forms.Plain[ch]) continue;
     out.append(data + start, i - start);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/cp437.h"
+#include "platform/plain_words.h"
 
 namespace {
 
@@ -19,11 +20,17 @@ const char* Reference(char c) {
 
 struct MarkupTable {
   bool Markup[256];
+  PlainWords Words;  // of the bytes that are no markup
 };
 
 MarkupTable MakeMarkupTable() {
   MarkupTable table{};
-  for (unsigned ch = 0; ch < 256; ++ch) table.Markup[ch] = Reference(static_cast<char>(ch));
+  bool plain[256];
+  for (unsigned ch = 0; ch < 256; ++ch) {
+    table.Markup[ch] = Reference(static_cast<char>(ch));
+    plain[ch] = !table.Markup[ch];
+  }
+  table.Words = PlainWordsOf(plain);
   return table;
 }
 
@@ -32,7 +39,8 @@ template <typename AppendRun>
 void Escape(std::string& out, std::string_view text, AppendRun appendRun) {
   static const MarkupTable table = MakeMarkupTable();
   size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; (i = SkipPlainWords(table.Words, text.data(), i, text.size())) < text.size();
+       ++i) {
     if (!table.Markup[static_cast<uint8_t>(text[i])]) continue;
     const char* reference = Reference(text[i]);
     appendRun(out, text.substr(start, i - start));
@@ -49,6 +57,7 @@ struct HtmlTable {
   char Bytes[256][8];
   uint8_t Length[256];
   bool Plain[256];  // the byte stands for itself
+  PlainWords Words;
 };
 
 HtmlTable MakeHtmlTable() {
@@ -65,6 +74,7 @@ HtmlTable MakeHtmlTable() {
     table.Length[ch] = static_cast<uint8_t>(form.size());
     table.Plain[ch] = form.size() == 1 && form[0] == byte;
   }
+  table.Words = PlainWordsOf(table.Plain);
   return table;
 }
 
@@ -74,8 +84,9 @@ void AppendHtmlText(std::string& out, std::string_view text, const CodePage& pag
   static const HtmlTable table = MakeHtmlTable();
   const char* data = text.data();
   size_t start = 0;
+  size_t size = text.size();
   if (page.Number == 437) {
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; (i = SkipPlainWords(table.Words, data, i, size)) < size; ++i) {
       auto ch = static_cast<uint8_t>(data[i]);
       if (table.Plain[ch]) continue;
       out.append(data + start, i - start);
@@ -84,7 +95,7 @@ void AppendHtmlText(std::string& out, std::string_view text, const CodePage& pag
     }
   } else {
     // ASCII and the markup characters are the same in every code page.
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; (i = SkipPlainWords(table.Words, data, i, size)) < size; ++i) {
       auto ch = static_cast<uint8_t>(data[i]);
       if (ch < 0x80 && table.Plain[ch]) continue;
       out.append(data + start, i - start);

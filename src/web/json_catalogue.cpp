@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_path.h"
 #include "platform/json_buffer.h"
+#include "platform/plain_words.h"
 #include "version.h"
 #include "web/web_format.h"
 
@@ -61,8 +62,14 @@ void Push(JsonCatalogue& json, std::string_view bytes) {
 // writes, and every other byte below 0x20 as \u00XX.
 void AppendJsonEscaped(std::string& out, std::string_view utf8) {
   static const char kHex[] = "0123456789ABCDEF";
+  static const PlainWords kWords = [] {
+    bool plain[256];
+    for (unsigned ch = 0; ch < 256; ++ch) plain[ch] = ch >= 0x20 && ch != '"' && ch != '\\';
+    return PlainWordsOf(plain);
+  }();
   size_t start = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
+  for (size_t i = 0; (i = SkipPlainWords(kWords, utf8.data(), i, utf8.size())) < utf8.size();
+       ++i) {
     auto ch = static_cast<unsigned char>(utf8[i]);
     if (ch >= 0x20 && ch != '"' && ch != '\\') continue;
     out.append(utf8, start, i - start);

@@ -47,4 +47,37 @@ TEST(HtmlText, ProgramTextIsEscapedOnly) {
   EXPECT_EQ(out, "<p>Café &amp; &lt;bar&gt; &quot;q&quot; &#39;a&#39;");
 }
 
+// Plain text is passed over eight bytes at a time: a character to escape
+// or translate is found wherever it stands in a longer text, in board text
+// of CP437 and of another page, and in the program's own.
+TEST(HtmlText, EveryPlaceOfALongTextIsEscaped) {
+  CodePage cp866;
+  std::string problem;
+  ASSERT_TRUE(LoadCodePage(866, cp866, problem)) << problem;
+  const std::string plain = "abcdefghijklmnopq";  // 17: two words and one byte
+  const struct {
+    char byte;
+    const char* cp437;  // as CP437 board text shows it
+    const char* cp866;  // as CP866 board text shows it
+    const char* own;    // as the program's own (UTF-8) text shows it
+  } cases[] = {{'&', "&amp;", "&amp;", "&amp;"},     {'<', "&lt;", "&lt;", "&lt;"},
+               {'>', "&gt;", "&gt;", "&gt;"},        {'"', "&quot;", "&quot;", "&quot;"},
+               {'\'', "&#39;", "&#39;", "&#39;"},   {'\x01', "☺", "☺", "\x01"},
+               {'\x7f', "⌂", "⌂", "\x7f"},         {'\x91', "æ", "С", "\x91"}};
+  for (const auto& c : cases) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(at);
+      std::string text = plain, cp437, cp866Text, own;
+      text[at] = c.byte;
+      AppendHtmlText(cp437, text, DefaultCodePage());
+      AppendHtmlText(cp866Text, text, cp866);
+      AppendHtmlEscaped(own, text);
+      std::string before = plain.substr(0, at), after = plain.substr(at + 1);
+      EXPECT_EQ(cp437, before + c.cp437 + after);
+      EXPECT_EQ(cp866Text, before + c.cp866 + after);
+      EXPECT_EQ(own, before + c.own + after);
+    }
+  }
+}
+
 }  // namespace

@@ -189,6 +189,37 @@ TEST(JsonCatalogue, EveryControlByteIsEscaped) {
       << document;
 }
 
+// Plain text is passed over eight bytes at a time: a byte to escape is
+// found wherever it stands in a longer description, of the area's page or
+// saved as UTF-8.
+TEST(JsonCatalogue, EveryPlaceOfALongTextIsEscaped) {
+  const std::string plain = "abcdefghijklmnopq";  // 17: two words and one byte
+  const std::pair<char, std::string> kBytes[] = {
+      {'"', "\\\""}, {'\\', "\\\\"}, {'\x1B', "\\u001B"}};
+  JsonFixture f;
+  f.feed.Start(1, "Places");
+  for (const auto& [byte, escaped] : kBytes) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      std::string text = plain;
+      text[at] = byte;
+      f.feed.Entry(Offline("X", text));
+      CatalogueEntry utf8 = Offline("Y", text + "\xC3\xA9");
+      utf8.Utf8 = true;
+      f.feed.Entry(utf8);
+    }
+  }
+  f.feed.End();
+  std::string document = f.Finish();
+  for (const auto& [byte, escaped] : kBytes) {
+    for (size_t at = 0; at < plain.size(); ++at) {
+      SCOPED_TRACE(at);
+      std::string json = plain.substr(0, at) + escaped + plain.substr(at + 1);
+      EXPECT_NE(document.find("\"description\":\"" + json + "\""), std::string::npos) << json;
+      EXPECT_NE(document.find("\"description\":\"" + json + "é\""), std::string::npos) << json;
+    }
+  }
+}
+
 // Without NEWDAYS there is no cut-off: nothing is new and newer_than is null.
 TEST(JsonCatalogue, WithoutACutOffNothingIsNew) {
   JsonFixture f(WebSettings{});
