@@ -21,6 +21,8 @@ const std::string kProgram = std::string("Tivok File ") + kTfileVersion;
 // buffer of its own (a site has thousands of small pages); a bigger one is
 // written as it is made.
 constexpr size_t kWholePage = 1024 * 1024;
+// The new files' pages made at once.
+constexpr size_t kNewPagesAtOnce = 4;
 constexpr const char* kNumberCellStart = "<td class=\"num\" title=\"";
 constexpr size_t kFeedEntries = 500;
 
@@ -716,10 +718,13 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
       !WriteWholeFile(site, "tfile.js", SiteScript()))
     return false;
   // Each page reads its rows back one by one, scattered over the spool:
-  // side by side, they are no longer most of the site's end.
+  // side by side, they are no longer most of the site's end. A few at a
+  // time, as each is held whole.
   std::vector<Error> failures(static_cast<size_t>(NewPages(site)));
-  RunEach(tasks, failures.size(), [&](size_t i) {
-    failures[i] = WriteNewFilesPage(site, static_cast<int>(i) + 1);
+  size_t lanes = std::min(failures.size(), kNewPagesAtOnce);
+  RunEach(tasks, lanes, [&](size_t lane) {
+    for (size_t i = lane; i < failures.size(); i += lanes)
+      failures[i] = WriteNewFilesPage(site, static_cast<int>(i) + 1);
   });
   for (const Error& failure : failures) KeepFirst(site.Failure, failure);
   if (Failed(site.Failure)) return false;
