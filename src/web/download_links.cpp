@@ -62,17 +62,18 @@ const std::string& AreaDownloadBase(DownloadLinks& links, int16_t number, const 
 
 void AppendPercentEncoded(std::string& out, std::string_view segment) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (char c : segment) {
-    auto byte = static_cast<unsigned char>(c);
+  size_t start = 0;
+  for (size_t i = 0; i < segment.size(); ++i) {
+    auto byte = static_cast<unsigned char>(segment[i]);
     if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
+        (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~')
+      continue;
+    out.append(segment, start, i - start);
+    const char escaped[3] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+    out.append(escaped, 3);
+    start = i + 1;
   }
+  out.append(segment, start);
 }
 
 void AppendDownloadUrl(std::string& out, const std::string& base, std::string_view hostName) {

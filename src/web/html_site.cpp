@@ -113,17 +113,17 @@ void AppendDateCell(std::string& out, uint32_t stamp) {
   out += "</td>";
 }
 
-// The name as listed, linked to its download where DOWNLOAD_URL serves it.
+// The name as listed, linked to its download where DOWNLOAD_URL serves it
+// (`downloadHtml`: the area's download URL as HTML).
 void AppendEntryName(std::string& out, const CatalogueEntry& entry,
-                     const std::string& downloadBase, const CodePage& page) {
-  if (entry.Lookup != EntryLookup::Found || downloadBase.empty()) {
+                     const std::string& downloadHtml, const CodePage& page) {
+  if (entry.Lookup != EntryLookup::Found || downloadHtml.empty()) {
     AppendHtmlText(out, entry.Name, page);
     return;
   }
-  std::string url;
-  AppendDownloadUrl(url, downloadBase, entry.HostName);
   out += "<a href=\"";
-  AppendHtmlEscaped(out, url);
+  out += downloadHtml;
+  AppendPercentEncoded(out, entry.HostName);  // which leaves nothing to escape
   out += "\">";
   AppendHtmlText(out, entry.Name, page);
   out += "</a>";
@@ -133,10 +133,10 @@ void AppendEntryName(std::string& out, const CatalogueEntry& entry,
 // in the row (the stylesheet and the script know them so), since a board
 // has hundreds of thousands of rows.
 void AppendEntryCells(std::string& out, const CatalogueEntry& entry, bool isNew,
-                      const std::string& downloadBase, CdRomDateOrder order,
+                      const std::string& downloadHtml, CdRomDateOrder order,
                       const CodePage& page) {
   out += "<td>";
-  AppendEntryName(out, entry, downloadBase, page);
+  AppendEntryName(out, entry, downloadHtml, page);
   if (isNew) out += "<span class=\"mark new\">new</span>";
   if (entry.IsDirectory) out += "<span class=\"mark folder\">folder</span>";
   out += "</td>";
@@ -354,7 +354,7 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const C
     site.Fresh.push_back(fresh);
     std::string& out = site.Scratch;
     out.assign("<tbody><tr class=\"new\"><td>");
-    AppendEntryName(out, entry, site.DownloadBase, page);
+    AppendEntryName(out, entry, site.DownloadHtml, page);
     out += "</td>";
     AppendSizeCell(out, entry.Size);
     AppendDateCell(out, entry.Stamp);
@@ -371,7 +371,7 @@ void StartGroup(HtmlSite& site, const CatalogueEntry& entry, bool isNew, const C
   if (isNew) out += " class=\"new\"";
   if (entry.Lookup == EntryLookup::Offline) out += " class=\"offline\"";
   out += ">";
-  AppendEntryCells(out, entry, isNew, site.DownloadBase, site.Settings.CdRomDates, page);
+  AppendEntryCells(out, entry, isNew, site.DownloadHtml, site.Settings.CdRomDates, page);
   out += "<td>";
   AppendHtmlText(out, entry.Description, page);
   Flush(site);
@@ -442,6 +442,8 @@ void StartArea(HtmlSite& site, const CatalogueEvent& event) {
   if (first) site.Areas.push_back(HtmlAreaSummary{event.AreaNumber, event.Area->Name, &PageOf(*event.Area)});
   site.CurrentArea = place->second;
   site.DownloadBase = AreaDownloadBase(site.Links, event.AreaNumber, *event.Area);
+  site.DownloadHtml.clear();
+  AppendHtmlEscaped(site.DownloadHtml, site.DownloadBase);
   site.CurrentNewFiles = 0;
   site.FirstReading = first;
   site.TableOpen = site.LinesOpen = false;

@@ -60,6 +60,7 @@ struct HtmlSite {
   std::string BoardHeading;  // the board's name as HTML
   DownloadLinks Links;
   std::string DownloadBase;  // of the current area: "" when it has no links
+  std::string DownloadHtml;  // the same as HTML
   ClockReading Now;
   // The page being made (site.Html), held whole and written with one call
   // when done, unless it grew too big to hold (see SiteFile).

@@ -69,10 +69,9 @@ void StartRow(SiteSearch& search, const CatalogueEntry& entry, const CodePage& p
   AppendScriptText(search, entry.Name, page);
   out += ',';
   search.Scratch.clear();
-  if (entry.Lookup == EntryLookup::Found && !search.DownloadBase.empty()) {
-    std::string url;
-    AppendDownloadUrl(url, search.DownloadBase, entry.HostName);
-    AppendHtmlEscaped(search.Scratch, url);
+  if (entry.Lookup == EntryLookup::Found && !search.DownloadHtml.empty()) {
+    search.Scratch += search.DownloadHtml;
+    AppendPercentEncoded(search.Scratch, entry.HostName);  // which leaves nothing to escape
   }
   AppendScriptString(out, search.Scratch);
   out += ',';
@@ -158,8 +157,11 @@ void SiteSearchEvent(SiteSearch& search, const CatalogueEvent& event) {
       search.FirstReading = search.AreasSeen.insert(event.AreaNumber).second;
       search.Area = event.AreaNumber;
       search.RowsInArea = 0;
-      if (search.FirstReading)
-        search.DownloadBase = AreaDownloadBase(search.Links, event.AreaNumber, *event.Area);
+      if (search.FirstReading) {
+        search.DownloadHtml.clear();
+        AppendHtmlEscaped(search.DownloadHtml,
+                          AreaDownloadBase(search.Links, event.AreaNumber, *event.Area));
+      }
       break;
     case EventKind::Entry:
       EndRow(search);

@@ -31,7 +31,7 @@ struct SiteSearch {
   std::unordered_set<int16_t> AreasSeen;  // an area read again adds no rows
   bool FirstReading = false;
   int16_t Area = 0;
-  std::string DownloadBase;  // of the current area: "" when it has no links
+  std::string DownloadHtml;  // of the current area, as HTML: "" when it has no links
   int RowsInArea = 0;
   bool RowOpen = false;  // an entry's row waits for the rest of its description
   // The file being made, its text held in Chunk (see SiteFile).

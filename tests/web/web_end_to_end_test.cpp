@@ -148,8 +148,10 @@ TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
   board.Area("Utilities", "UTIL.LST", "MY UTIL");
   board.Area("Private", "PRIV.LST", "PRIV");
   board.Area("Deeper", "DEEP.LST", "MY UTIL\\DEEP");
+  board.Area("Odd", "ODD.LST", "ODD");
   board.config.insert(board.config.end(),
-                      {"HTML_DIR Web", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-3",
+                      {"HTML_DIR Web", "JSON_CATALOGUE catalogue.json", "INCLUDE 1-4", "SITE_SEARCH",
+                       "DOWNLOAD_URL C:\\BBS\\FILES\\ODD https://bbs.example/a&b/",
                        "BOARD_NAME The <Board> & Co \x82", "SITE_URL https://bbs.example/cat/",
                        "DOWNLOAD_URL C:\\BBS https://bbs.example/all",
                        "download_url c:\\bbs\\files\\my util\\ https://bbs.example/util/",
@@ -157,6 +159,8 @@ TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
   board.Listing("bbs/lists/util.lst", CrLf({"A#B.ZIP Tools", "GONE.ZIP Not here"}));
   board.Listing("bbs/lists/priv.lst", CrLf({"SECRET.ZIP Private"}));
   board.Listing("bbs/lists/deep.lst", CrLf({"DEEP.ZIP Deeper down"}));
+  board.Listing("bbs/lists/odd.lst", CrLf({"IT'S.ZIP Odd"}));
+  board.Download("bbs/Files/ODD/it's.zip", 100, Feb1995());
   board.Download("bbs/Files/My Util/a#b.zip", 100, Feb1995());
   board.Download("bbs/Files/My Util/Deep/Deep.Zip", 100, Feb1995());
   board.Download("bbs/Files/priv/secret.zip", 100, Feb1995());
@@ -182,6 +186,13 @@ TEST(WebEndToEnd, DownloadLinksAndTheBoardsName) {
             std::string::npos);
   EXPECT_NE(board.Read("Web/area-3.html")
                 .find("<a href=\"https://bbs.example/util/Deep/Deep.Zip\">DEEP.ZIP</a>"),
+            std::string::npos);
+  // A URL with markup in it, escaped on the pages and in the search data.
+  EXPECT_NE(board.Read("Web/area-4.html")
+                .find("<a href=\"https://bbs.example/a&amp;b/it%27s.zip\">IT&#39;S.ZIP</a>"),
+            std::string::npos)
+      << board.Read("Web/area-4.html");
+  EXPECT_NE(board.Read("Web/search-1.js").find("\"https://bbs.example/a&amp;b/it%27s.zip\""),
             std::string::npos);
   std::string index = board.Read("Web/index.html");
   EXPECT_NE(index.find("<title>The &lt;Board&gt; &amp; Co é</title>"), std::string::npos);
