@@ -740,6 +740,41 @@ TEST(WebEndToEnd, APageThatCannotBeWrittenChangesNothing) {
   EXPECT_EQ(board.Read("Web/index.html"), index);
 }
 
+// A new-files page that cannot be written (the pages are made side by
+// side) fails the run the same way, naming the first such page.
+TEST(WebEndToEnd, ANewFilesPageThatCannotBeWrittenChangesNothing) {
+  Board board;
+  // A long area name makes each new file's row, which names its area,
+  // much longer than its row on the area's page.
+  board.Area("A long name " + std::string(120, 'n'), "NEW.LST", "NEW");
+  board.config.insert(board.config.end(), {"INCLUDE 1", "HTML_DIR Web", "NEWFILES NEWFILES.TXT",
+                                           "NEWDAYS 7", "PAGE_ROWS 100"});
+  Lines lines;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "N" + std::to_string(i) + ".ZIP";
+    lines.push_back(name + " x");
+    board.Download("bbs/Files/New/" + name, 10, LocalMoment(2024, 5, 19, i % 24));
+  }
+  board.Listing("bbs/lists/new.lst", CrLf(lines));
+  ASSERT_EQ(board.Run().exitCode, 0);
+  size_t newPage = board.Read("Web/new-2.html").size(), others = 0;
+  for (const std::string& page : Pages(board.dir.At("Web")))
+    if (page.find("/new") == std::string::npos) others = std::max(others, ReadFile(page).size());
+  for (const char* listing : {"ALLFILES.TXT", "NEWFILES.TXT"})
+    others = std::max(others, board.Read(listing).size() + 1000);
+  ASSERT_GT(newPage, others + 1000);
+  std::string before = ListDirectory(board.dir.path), page = board.Read("Web/new-2.html");
+
+  board.Download("bbs/Files/New/N0.ZIP", 20, LocalMoment(2024, 5, 19, 23));  // every page anew
+  RunResult result = board.Run({.fileSizeLimit = others + 500});
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "tfile: HTML_DIR Web: cannot write new.html: File too large; the old "
+                        "outputs are left as they were.\n");
+  EXPECT_EQ(ListDirectory(board.dir.path), before);
+  EXPECT_EQ(board.Read("Web/new-2.html"), page);
+}
+
 // A listing that cannot be read stops the run: the temporaries of every
 // form go (the site's and the JSON's as well as the listings'), the old
 // outputs stay.
