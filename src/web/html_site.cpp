@@ -734,8 +734,7 @@ bool FinishHtmlSite(HtmlSite& site, const std::vector<std::string>& header,
       !WriteStreamedFile(site, "new.atom",
                          [&](std::string& out, auto flush) { FeedDocument(site, out, flush); }))
     return false;
-  NoteSpoolFailure(site, site.FreshRows);
-  NoteSpoolFailure(site, site.FeedRows);
+  NoteSpoolFailure(site, site.FeedRows);  // the feed's rows read back (the pages' are above)
   // Given up before the commit syncs the file system: the rows put aside
   // are then never written to the disk, nor their blocks freed again.
   ReleaseSpool(site.FreshRows);
